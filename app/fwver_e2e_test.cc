@@ -1,0 +1,225 @@
+// Runs the built fwver in a scratch directory and compares the exact bytes
+// of its standard output and its exit code. FWVER_EXE names the program;
+// FWVER_RUNNER, when set, runs it (wine for a Windows build); with
+// FWVER_TARGET=windows each "\n" is expected as "\r\n", as Windows text
+// mode writes it, and the cases of the other platform are skipped.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testing/image_builder.h"
+#include "testing/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Which platforms a case holds on.
+enum class On { kBoth, kPosix, kWindows };
+
+// One entry of the scratch directory.
+struct Entry {
+  enum class Kind { kFile, kDirectory, kFifo, kSparse };
+  Kind kind;
+  std::string name;
+  std::string content;  // kSparse: written at the end of a hole
+  uint64_t holeSize = 0;
+};
+
+Entry file(std::string name, std::string content) {
+  return {Entry::Kind::kFile, std::move(name), std::move(content)};
+}
+Entry directory(std::string name) { return {Entry::Kind::kDirectory, std::move(name), ""}; }
+Entry fifo(std::string name) { return {Entry::Kind::kFifo, std::move(name), ""}; }
+// A ".sbin" whose first record's data is a hole of `holeSize` bytes, then
+// `rest`: big on the face of it, and nearly nothing on the disk.
+Entry sparse(std::string name, uint64_t holeSize, std::string rest) {
+  return {Entry::Kind::kSparse, std::move(name), std::move(rest), holeSize};
+}
+
+struct E2ECase {
+  const char* name;
+  std::vector<Entry> entries;
+  std::vector<std::string> args;
+  std::string out;  // with "\n" line ends
+  int exitCode;
+  On on;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const E2ECase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kSrec1234 = srecLine(2, 0x82000, {3, 4, 1, 2}) + "\n";
+const std::string kSbin1234 = sbinImage({sbinRecord(0x82000, {3, 4, 1, 2})});
+const std::string kSbinWide = sbinImage({sbinRecord(0x3DC010, {30, 40, 10, 20})});
+const char kUnknown[] = "Invalid Command Line - unknown file type";
+
+// A record of nearly 4 GiB of data, in the hole, then the version record.
+const uint32_t kNearly4GiB = 0xFFFFFF00u;
+
+std::vector<E2ECase> cases() {
+  return {
+      {"NoArgumentsNoImages", {file("notes.txt", "")}, {}, "", 0, On::kBoth},
+      {"NoArgumentsSrecBeforeSbin",
+       {file("a.sbin", kSbinWide), file("b.srec", kSrec1234)}, {},
+       "\nVersion: 1.2.3.4     - b.srec\nVersion: 10.20.30.40 - a.sbin\n", 0, On::kBoth},
+      {"NoArgumentsDirectoryNamedSrec",
+       {directory("dir.srec"), file("b.srec", kSrec1234)}, {},
+       "Unable to open dir.srec\n\nVersion: 1.2.3.4 - b.srec\n", 0, On::kBoth},
+      {"NoArgumentsFoldsCase",
+       {file("B.SREC", kSrec1234), file("a.srec", kSrec1234)}, {},
+       "\nVersion: 1.2.3.4 - a.srec\nVersion: 1.2.3.4 - B.SREC\n", 0, On::kBoth},
+      {"UnknownTypeHasNoLineEnd", {file("notes.txt", "")}, {"notes.txt"}, kUnknown, 0,
+       On::kBoth},
+      {"UnknownTypeThenReport", {file("notes.txt", ""), file("a.srec", kSrec1234)},
+       {"notes.txt", "a.srec"}, std::string(kUnknown) + "\nVersion: 1.2.3.4 - a.srec\n",
+       0, On::kBoth},
+      {"ExtensionsInAnyCase",
+       {file("X.SREC", kSrec1234), file("y.Srec", kSrec1234), file("z.SBIN", kSbin1234)},
+       {"X.SREC", "y.Srec", "z.SBIN"},
+       "\nVersion: 1.2.3.4 - X.SREC\nVersion: 1.2.3.4 - y.Srec\n"
+       "Version: 1.2.3.4 - z.SBIN\n",
+       0, On::kBoth},
+      {"NeitherExtension",
+       {file("a.srec.bak", ""), file("a.srec2", ""), file("noext", "")},
+       {"a.srec.bak", "a.srec2", "noext"},
+       std::string(kUnknown) + kUnknown + kUnknown, 0, On::kBoth},
+      {"NoMatchIsSilent", {}, {"missing.srec", "*.sbin", "nodir/*"}, "", 0, On::kBoth},
+      {"DirectoryPartIsKept", {directory("sub"), file("sub/a.srec", kSrec1234)},
+       {"sub/a.srec", "sub/*.srec"},
+       "\nVersion: 1.2.3.4 - sub/a.srec\nVersion: 1.2.3.4 - sub/a.srec\n", 0, On::kBoth},
+      {"BackslashSeparatesOnWindows", {directory("sub"), file("sub/a.srec", kSrec1234)},
+       {"sub\\a.srec", "sub\\*"}, "\nVersion: 1.2.3.4 - sub\\a.srec\n"
+       "Version: 1.2.3.4 - sub\\a.srec\n", 0, On::kWindows},
+      {"BackslashIsANameOnPosix", {file("sub\\a.srec", kSrec1234)}, {"sub\\a.srec"},
+       "\nVersion: 1.2.3.4 - sub\\a.srec\n", 0, On::kPosix},
+      {"PlainNameIsExactOnPosix", {file("a.srec", kSrec1234)}, {"A.SREC"}, "", 0,
+       On::kPosix},
+      {"PlainNameAsStoredOnWindows", {file("a.srec", kSrec1234)}, {"A.SREC"},
+       "\nVersion: 1.2.3.4 - a.srec\n", 0, On::kWindows},
+      {"EveryEntryOfADirectory",
+       {file("a.srec", kSrec1234), directory("d"), file("n.txt", ""),
+        file("z.sbin", kSbinWide)},
+       {"*"},
+       std::string(kUnknown) + kUnknown +
+           "\nVersion: 1.2.3.4     - a.srec\nVersion: 10.20.30.40 - z.sbin\n",
+       0, On::kBoth},
+      {"SameFileTwice", {file("a.srec", kSrec1234)}, {"a.srec", "*.srec"},
+       "\nVersion: 1.2.3.4 - a.srec\nVersion: 1.2.3.4 - a.srec\n", 0, On::kBoth},
+      {"ReportInOrderOfExamination",
+       {file("c.srec", kSrec1234), file("b.sbin", kSbinWide), file("a.srec", kSrec1234)},
+       {"c.srec", "*"},
+       "\nVersion: 1.2.3.4     - c.srec\nVersion: 1.2.3.4     - a.srec\n"
+       "Version: 10.20.30.40 - b.sbin\nVersion: 1.2.3.4     - c.srec\n",
+       0, On::kBoth},
+      {"FilesWithoutVersionOrUnreadable",
+       {file("none.srec", "S9030000FC\n"), file("none.sbin", "xy"), directory("d.sbin")},
+       {"none.srec", "none.sbin", "d.sbin"}, "Unable to open d.sbin\n", 0, On::kBoth},
+      {"FifoIsNotOpened", {fifo("pipe.srec")}, {"pipe.srec"},
+       "Unable to open pipe.srec\n", 0, On::kPosix},
+      {"OddNames",
+       {file("my image.srec", kSrec1234), file("-v.sbin", kSbin1234)},
+       {"my image.srec", "-v.sbin"},
+       "\nVersion: 1.2.3.4 - my image.srec\nVersion: 1.2.3.4 - -v.sbin\n", 0, On::kBoth},
+      {"NonAsciiName", {file("\xC3\xA9t\xC3\xA9.srec", kSrec1234)}, {"*.srec"},
+       "\nVersion: 1.2.3.4 - \xC3\xA9t\xC3\xA9.srec\n", 0, On::kPosix},
+      {"Sparse4GiBSbin",
+       {sparse("big.sbin", kNearly4GiB,
+               sbinRecord(0x108010, {0xFF, 0xFF, 0xFF, 0xFF}))},
+       {"big.sbin"}, "\nVersion: 255.255.255.255 - big.sbin\n", 0, On::kBoth},
+  };
+}
+
+bool targetIsWindows() {
+  const char* target = std::getenv("FWVER_TARGET");
+  return target != nullptr && std::string(target) == "windows";
+}
+
+std::string withPlatformLineEnds(const std::string& text) {
+  if (!targetIsWindows()) return text;
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// A ".sbin" whose first record holds `hole` bytes of a hole, then `rest`.
+void writeSparse(const std::string& path, uint64_t hole, const std::string& rest) {
+  writeFile(path, sbinImage({sbinHeader(0x1000, static_cast<uint32_t>(hole))}));
+  const int fd = open(path.c_str(), O_WRONLY);
+  const uint64_t at = 2 + 14 + hole;
+  ASSERT_EQ(pwrite(fd, rest.data(), rest.size(), static_cast<off_t>(at)),
+            static_cast<ssize_t>(rest.size()));
+  close(fd);
+}
+
+class FwverE2ETest : public ::testing::TestWithParam<E2ECase> {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/fwver-e2e-XXXXXX";
+    root_ = mkdtemp(name);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void create(const Entry& entry) {
+    const std::string path = root_ + "/" + entry.name;
+    switch (entry.kind) {
+      case Entry::Kind::kFile: writeFile(path, entry.content); break;
+      case Entry::Kind::kDirectory: fs::create_directory(path); break;
+      case Entry::Kind::kFifo: mkfifo(path.c_str(), 0644); break;
+      case Entry::Kind::kSparse: writeSparse(path, entry.holeSize, entry.content); break;
+    }
+  }
+
+  ProcessResult run(const std::vector<std::string>& args,
+                    const std::string& stdoutPath = "") {
+    const char* exe = std::getenv("FWVER_EXE");
+    const char* runner = std::getenv("FWVER_RUNNER");
+    std::vector<std::string> argv;
+    if (runner != nullptr && *runner != '\0') argv.push_back(runner);
+    argv.push_back(exe != nullptr ? exe : "fwver");
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(argv, root_, stdoutPath);
+  }
+
+  std::string root_;
+};
+
+TEST_P(FwverE2ETest, WritesExactlyTheReport) {
+  const E2ECase& c = GetParam();
+  if (c.on == (targetIsWindows() ? On::kPosix : On::kWindows)) {
+    GTEST_SKIP() << "holds on the other platform only";
+  }
+  for (const Entry& entry : c.entries) create(entry);
+  const ProcessResult result = run(c.args);
+  EXPECT_EQ(result.out, withPlatformLineEnds(c.out));
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FwverE2ETest, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(FwverE2ETest, FailedWriteOfStandardOutputIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  writeFile(root_ + "/a.srec", kSrec1234);
+  const ProcessResult result = run({}, "/dev/full");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err, "");
+}
+
+}  // namespace

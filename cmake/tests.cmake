@@ -1,0 +1,42 @@
+# Unit tests (beside the code they test) and the end-to-end suite, which
+# runs the built fwver in a temporary directory. With FWVER_WINDOWS_EXE set
+# to a cross-built fwver.exe, the end-to-end suite also runs it under wine.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Helpers shared by the tests: the in-memory disk and image builders.
+add_library(fwver_testing STATIC
+  testing/image_builder.cc
+  platform/memory_disk.cc
+  testing/process.cc
+)
+target_link_libraries(fwver_testing PUBLIC fwver_core)
+
+add_executable(fwver_tests
+  app/fwver_test.cc
+  image/read_window_test.cc
+  image/sbin_image_test.cc
+  image/srec_image_test.cc
+  image/srecord_line_test.cc
+  image/text_line_reader_test.cc
+  platform/directory_search_test.cc
+  platform/disk_test.cc
+  platform/extension_test.cc
+  version/version_class_test.cc
+  version/version_locations_test.cc
+)
+target_link_libraries(fwver_tests PRIVATE fwver_testing GTest::gtest_main)
+gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
+
+add_executable(fwver_e2e_tests app/fwver_e2e_test.cc)
+target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
+gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
+  PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>")
+
+set(FWVER_WINDOWS_EXE "" CACHE FILEPATH
+    "A cross-built fwver.exe to run the end-to-end suite on under wine")
+if(FWVER_WINDOWS_EXE)
+  gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e-windows."
+    PROPERTIES ENVIRONMENT
+      "FWVER_EXE=${FWVER_WINDOWS_EXE};FWVER_RUNNER=wine;FWVER_TARGET=windows;WINEDEBUG=-all")
+endif()

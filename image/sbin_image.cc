@@ -1,0 +1,93 @@
+// A segmented binary image is a 2-byte lead-in, then records up to the end
+// of the file, each a 14-byte header and its data:
+//   +0  2 bytes  not interpreted
+//   +2  4 bytes  target address, little-endian
+//   +6  4 bytes  data length n, little-endian
+//   +10 4 bytes  not interpreted
+//   +14 n bytes  data
+// The walk reads only the headers and the data bytes that a version
+// location needs, so its cost follows the number of records, not the bytes.
+#include "image/sbin_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/read_window.h"
+#include "platform/disk.h"
+#include "version/version_locations.h"
+
+namespace {
+
+constexpr uint64_t kLeadInSize = 2;
+constexpr uint64_t kHeaderSize = 14;
+
+uint32_t littleEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+         uint32_t{p[3]} << 24;
+}
+
+// What the walk ended with.
+enum class WalkEnd { kFound, kNoVersion, kReadError };
+
+// A read that failed is an error; one that found the file shorter than
+// when it was opened just ends the walk.
+WalkEnd endOf(ReadWindow::Status status) {
+  return status == ReadWindow::Status::kError ? WalkEnd::kReadError
+                                              : WalkEnd::kNoVersion;
+}
+
+// Walks the records of `file` in order. A record whose header or data run
+// past the end of the file ends the walk undecided.
+WalkEnd walkRecords(File& file, const std::string& name, VersionClass* found) {
+  ReadWindow window(file);
+  const uint64_t length = file.size();
+  uint64_t offset = kLeadInSize;
+  while (offset < length && length - offset >= kHeaderSize) {
+    const uint8_t* header;
+    ReadWindow::Status status = window.view(offset, kHeaderSize, &header);
+    if (status != ReadWindow::Status::kOk) return endOf(status);
+    const uint32_t address = littleEndian32(header + 2);
+    const uint64_t dataLength = littleEndian32(header + 6);
+    const uint64_t dataStart = offset + kHeaderSize;
+    if (dataLength > length - dataStart) return WalkEnd::kNoVersion;
+    if (findVersionLocation(address) != nullptr) {
+      // The record's leading data bytes, the only ones a location reads;
+      // what a short record lacks stays 0.
+      uint8_t recordStaging[kVersionDataSpan] = {};
+      const size_t staged = static_cast<size_t>(
+          std::min<uint64_t>(dataLength, kVersionDataSpan));
+      const uint8_t* data;
+      status = window.view(dataStart, staged, &data);
+      if (status != ReadWindow::Status::kOk) return endOf(status);
+      std::memcpy(recordStaging, data, staged);
+      if (auto version = decideRecord(address, dataLength, recordStaging, name)) {
+        *found = *version;
+        return WalkEnd::kFound;
+      }
+    }
+    offset = dataStart + dataLength;
+  }
+  return WalkEnd::kNoVersion;
+}
+
+}  // namespace
+
+VersionClass readSbinImage(const std::string& name, Disk& disk,
+                           std::ostream& out) {
+  VersionClass result;
+  std::unique_ptr<File> file = disk.openForRead(name);
+  if (!file) {
+    out << "Unable to open " << name << "\n";
+    return result;
+  }
+  switch (walkRecords(*file, name, &result)) {
+    case WalkEnd::kFound:
+      return result;
+    case WalkEnd::kReadError:
+      out << "Unable to read " << name << "\n";
+      return VersionClass();
+    case WalkEnd::kNoVersion:
+      break;
+  }
+  return VersionClass();
+}

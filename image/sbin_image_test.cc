@@ -1,0 +1,110 @@
+#include "image/sbin_image.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/memory_disk.h"
+#include "testing/image_builder.h"
+
+namespace {
+
+const Bytes kV1234 = {3, 4, 1, 2};
+
+// The version text of one scan of `content`, or "none".
+std::string scan(MemoryDisk& disk, const std::string& name,
+                 const std::string& content) {
+  disk.addFile(name, content);
+  std::ostringstream out;
+  const VersionClass v = readSbinImage(name, disk, out);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(disk.openFiles(), 0);
+  if (!v.valid) return "none";
+  EXPECT_EQ(v.fileName, name);
+  return v.versionText();
+}
+
+TEST(ReadSbinImageTest, WalksRecordsToTheFirstVersion) {
+  const std::string at82000 = sbinRecord(0x82000, kV1234);
+  const struct {
+    const char* what;
+    std::string content;
+    const char* version;
+  } cases[] = {
+      {"empty", "", "none"},
+      {"1 byte", "x", "none"},
+      {"2 bytes", "xy", "none"},
+      {"the 20-byte file",
+       std::string("\x01\x02\x03\x04\x00\x20\x08\x00\x04\x00\x00\x00\x05\x06\x07\x08"
+                   "\x03\x04\x01\x02", 20),
+       "1.2.3.4"},
+      {"big-endian address",
+       std::string("\x01\x02\x03\x04\x00\x08\x20\x00\x04\x00\x00\x00\x05\x06\x07\x08"
+                   "\x03\x04\x01\x02", 20),
+       "none"},
+      {"other address, then 0x3DC010",
+       sbinImage({sbinRecord(0x1000, filled(8, 0xAB)), sbinRecord(0x3DC010, kV1234)}),
+       "1.2.3.4"},
+      {"16 bytes at 0x86000, then 0x82000",
+       sbinImage({sbinRecord(0x86000, filled(16, 9)), at82000}), "1.2.3.4"},
+      {"24 bytes at 0x86000",
+       sbinImage({sbinRecord(0x86000, concat(concat(filled(16, 9), kV1234),
+                                            filled(4, 9)))}),
+       "1.2.3.4"},
+      {"0x3DC010 before 0x82000",
+       sbinImage({sbinRecord(0x3DC010, {1, 0, 9, 0}), at82000}), "9.0.1.0"},
+      {"ends exactly, no version",
+       sbinImage({sbinRecord(0x1000, filled(5, 1)), sbinRecord(0x2000, {})}), "none"},
+      {"garbage after the version", sbinImage({at82000}) + "\xFF\xFF\xFF", "1.2.3.4"},
+      {"empty records on the way",
+       sbinImage({sbinRecord(1, {}), sbinRecord(2, {}), at82000}), "1.2.3.4"},
+      {"3-byte file", "abc", "none"},
+      {"header cut short", sbinImage({sbinHeader(0x82000, 4).substr(0, 13)}), "none"},
+      {"data past the end", sbinImage({sbinHeader(0x82000, 5)}) + "\x03\x04\x01\x02",
+       "none"},
+      {"length past 4 GiB", sbinImage({sbinHeader(0x82000, 0xFFFFFFFF)}) + "abcd",
+       "none"},
+      {"complete records before a cut one",
+       sbinImage({sbinRecord(0x108010, kV1234), sbinHeader(0x82000, 99)}), "1.2.3.4"},
+      {"short record", sbinImage({sbinRecord(0x82000, {3, 4})}), "0.0.3.4"},
+      {"record without data", sbinImage({sbinRecord(0x86008, {})}), "0.0.0.0"},
+      {"longer than 1 MiB", sbinImage({sbinRecord(0x82000, concat(kV1234, filled(3 << 20, 1)))}),
+       "1.2.3.4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryDisk disk;
+    EXPECT_EQ(scan(disk, "f.sbin", c.content), c.version);
+  }
+}
+
+TEST(ReadSbinImageTest, EachFileDependsOnItsOwnBytesAlone) {
+  MemoryDisk disk;
+  EXPECT_EQ(scan(disk, "a.sbin",
+                 sbinImage({sbinRecord(0x86000, concat(filled(16, 9), {7, 7, 7, 7}))})),
+            "7.7.7.7");
+  EXPECT_EQ(scan(disk, "b.sbin",
+                 sbinImage({sbinRecord(0x1000, filled(64, 5)), sbinRecord(0x82000, {3})})),
+            "0.0.3.0");
+}
+
+TEST(ReadSbinImageTest, ComplainsAboutFilesItCannotOpenOrRead) {
+  MemoryDisk disk;
+  disk.addDirectory("dir.sbin");
+  disk.addUnreadable("locked.sbin");
+  disk.addFailingFile("bad.sbin",
+                      sbinImage({sbinRecord(0x1000, filled(100, 0)),
+                                 sbinRecord(0x82000, kV1234)}),
+                      50);
+  std::ostringstream out;
+  for (const char* name : {"missing.sbin", "dir.sbin", "locked.sbin", "bad.sbin"}) {
+    EXPECT_FALSE(readSbinImage(name, disk, out).valid);
+  }
+  EXPECT_EQ(out.str(),
+            "Unable to open missing.sbin\nUnable to open dir.sbin\n"
+            "Unable to open locked.sbin\nUnable to read bad.sbin\n");
+  EXPECT_EQ(disk.openFiles(), 0);
+}
+
+}  // namespace

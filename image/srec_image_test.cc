@@ -1,0 +1,93 @@
+#include "image/srec_image.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/memory_disk.h"
+#include "testing/image_builder.h"
+
+namespace {
+
+const char kHeader[] = "S00600004844521B\n";
+const char kVersion[] = "S20808200003040102C5\n";  // 1.2.3.4 at 0x82000
+const char kEnd[] = "S9030000FC\n";
+
+// The version text a file's scan gives, or "none"; `out` gets what it wrote.
+std::string scan(const std::string& content, std::string* out = nullptr) {
+  MemoryDisk disk;
+  disk.addFile("f.srec", content);
+  std::ostringstream written;
+  const VersionClass v = readSrecImage("f.srec", disk, written);
+  if (out) *out = written.str();
+  EXPECT_EQ(disk.openFiles(), 0);
+  if (!v.valid) return "none";
+  EXPECT_EQ(v.fileName, "f.srec");
+  return v.versionText();
+}
+
+TEST(ReadSrecImageTest, FindsTheFirstLineAtAVersionLocation) {
+  const std::string at86000_20 =
+      "S218086000000000000000000000000000000000000304010275\n";
+  const std::string at86000_19 =
+      "S2170860000000000000000000000000000000000003040178\n";
+  const struct {
+    const char* what;
+    std::string content;
+    const char* version;
+  } cases[] = {
+      {"header, version, end", std::string(kHeader) + kVersion + kEnd, "1.2.3.4"},
+      {"as an S3 line", std::string(kHeader) + "S3090008200003040102C4\n" + kEnd,
+       "1.2.3.4"},
+      {"bad checksum", std::string(kHeader) + "S20808200003040102C6\n" + kEnd, "none"},
+      {"empty file", "", "none"},
+      {"only short lines", "\n\nS1\nS12\n\n", "none"},
+      {"20 bytes at 0x86000", at86000_20, "1.2.3.4"},
+      {"19 bytes at 0x86000, then 0x108010",
+       at86000_19 + "S208108010050607083D\n", "7.8.5.6"},
+      {"two version lines", std::string(kVersion) + "S208108010050607083D\n",
+       "1.2.3.4"},
+      {"after the end line", std::string(kHeader) + kEnd + kVersion, "1.2.3.4"},
+      {"carriage returns", "S00600004844521B\r\nS20808200003040102C5\r\n", "1.2.3.4"},
+      {"lower case", "s9030000fc\nS20808200003040102c5\n", "1.2.3.4"},
+      {"blanks after the checksum", "S20808200003040102C5   \n", "1.2.3.4"},
+      {"a blank before the S", " S20808200003040102C5\n", "none"},
+      {"0x1A before the version", std::string(kHeader) + "\x1a" + kVersion, "none"},
+      {"no final line feed", "S20808200003040102C5", "1.2.3.4"},
+      {"corrupt, then good", "S20808200003040102C4\nS208108010050607083D\n",
+       "7.8.5.6"},
+      {"end line at a location", "S804082000D3\n", "0.0.0.0"},
+      // The 0x86000 line leaves bytes in the data area; the short line after
+      // it must not take them.
+      {"short line borrows nothing", at86000_19 + srecLine(2, 0x82000, {3, 4}) + "\n",
+       "0.0.3.4"},
+      {"a long line at a location",
+       srecLine(2, 0x82000, filled(251, 0)) + std::string(100000, 'F') + "\n" + kVersion,
+       "0.0.0.0"},
+      {"a line past 514 characters",
+       std::string(kHeader) + std::string(5000, 'S') + "\n" + kVersion, "1.2.3.4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    EXPECT_EQ(scan(c.content, &out), c.version);
+    EXPECT_EQ(out, "");
+  }
+}
+
+TEST(ReadSrecImageTest, ComplainsAboutFilesItCannotOpenOrRead) {
+  MemoryDisk disk;
+  disk.addDirectory("dir.srec");
+  disk.addFailingFile("bad.srec", std::string(kHeader) + kVersion, 4);
+  std::ostringstream out;
+  for (const char* name : {"missing.srec", "dir.srec", "bad.srec"}) {
+    EXPECT_FALSE(readSrecImage(name, disk, out).valid);
+  }
+  EXPECT_EQ(out.str(),
+            "Unable to open missing.srec\nUnable to open dir.srec\n"
+            "Unable to read bad.srec\n");
+  EXPECT_EQ(disk.openFiles(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Decodes one line of a Motorola S-record file.
+#ifndef FWVER_IMAGE_SRECORD_LINE_H_
+#define FWVER_IMAGE_SRECORD_LINE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// One decoded S-record line. The caller resets it before every line.
+struct SRecordLine {
+  int32_t type = -1;  // -1: no type decoded
+  int32_t byteCount = 0;
+  uint32_t address = 0;
+  std::array<uint8_t, 256> data{};  // only the first dataLength belong to the line
+  int32_t checksum = 0;
+  int32_t dataLength = 0;
+
+  // Resets every field but the data area.
+  void reset() {
+    type = -1;
+    byteCount = 0;
+    address = 0;
+    checksum = 0;
+    dataLength = 0;
+  }
+};
+
+// A record type and the number of address bytes its lines carry.
+struct SRecordAddressSize {
+  uint16_t type;
+  uint16_t addressBytes;
+};
+
+extern const std::array<SRecordAddressSize, 8> sRecordAddressSizes;
+
+// Converts `count` characters of `line` from `position` as a hexadecimal
+// number. Any character that is not a hex digit, or a position past the
+// end of the line, makes the whole value 0.
+uint32_t hexValue(std::string_view line, size_t position, size_t count);
+
+// Decodes `line` (without its line end) into `record`, which must be reset.
+// True when the line is an S-record line of a known type whose count covers
+// its address and checksum, and whose checksum matches.
+bool decodeSRecordLine(SRecordLine& record, std::string_view line);
+
+// The address that decodeSRecordLine would give `line`, read without
+// decoding the rest of it; 0 when the line would be refused before it.
+uint32_t sRecordLineAddress(std::string_view line);
+
+// Characters of a line that decoding can read: a count of 255 ends its
+// checksum there.
+constexpr size_t kSRecordLineSpan = 4 + 2 * 255;
+
+#endif  // FWVER_IMAGE_SRECORD_LINE_H_

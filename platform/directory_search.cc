@@ -1,0 +1,91 @@
+#include "platform/directory_search.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/disk.h"
+#include "platform/path.h"
+
+namespace {
+
+unsigned char foldCase(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+bool hasWildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool isDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+}  // namespace
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+  // Greedy matching with one back-track point: the last '*' seen. Linear in
+  // practice and never worse than |pattern| * |name|.
+  size_t p = 0, n = 0;
+  size_t starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || foldCase(pattern[p]) == foldCase(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool matchOrderLess(std::string_view a, std::string_view b) {
+  const auto folded = [](char x, char y) { return foldCase(x) < foldCase(y); };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                   folded)) {
+    return true;
+  }
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                   folded)) {
+    return false;
+  }
+  const auto raw = [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      raw);
+}
+
+std::vector<DirectoryMatch> findMatches(Disk& disk, const std::string& pattern) {
+  const size_t split = directoryPartLength(pattern);
+  const std::string directory = pattern.substr(0, split);
+  const std::string last = pattern.substr(split);
+  std::vector<std::string> names;
+  if (hasWildcard(last)) {
+    for (std::string& name : disk.listDirectory(directory)) {
+      if (!isDotEntry(name) && wildcardMatch(last, name)) {
+        names.push_back(std::move(name));
+      }
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) {
+                return matchOrderLess(a, b);
+              });
+  } else if (!last.empty() && !isDotEntry(last)) {
+    if (std::optional<std::string> stored = disk.findEntry(directory, last)) {
+      names.push_back(std::move(*stored));
+    }
+  }
+  std::vector<DirectoryMatch> matches;
+  matches.reserve(names.size());
+  for (std::string& name : names) {
+    matches.push_back({name, directory + name});
+  }
+  return matches;
+}

@@ -1,0 +1,31 @@
+// Expands a file name or wildcard pattern into the names it matches.
+#ifndef FWVER_PLATFORM_DIRECTORY_SEARCH_H_
+#define FWVER_PLATFORM_DIRECTORY_SEARCH_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Disk;
+
+// One name that a pattern matched.
+struct DirectoryMatch {
+  std::string bareName;  // the entry's name, as the directory stores it
+  std::string path;      // the pattern's directory part, then bareName
+};
+
+// Whether `name` matches `pattern`, where '*' stands for any run of
+// characters and '?' for exactly one, ignoring the case of ASCII letters.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+// Whether `a` sorts before `b`: by name with ASCII letters folded to lower
+// case, ties broken by the raw bytes.
+bool matchOrderLess(std::string_view a, std::string_view b);
+
+// The entries that `pattern` matches, in matchOrderLess order. Wildcards
+// count only in the last component; the directory part is taken as it
+// stands. A name without wildcards matches just the entry of that name.
+// "." and ".." are never matched; a missing directory gives nothing.
+std::vector<DirectoryMatch> findMatches(Disk& disk, const std::string& pattern);
+
+#endif  // FWVER_PLATFORM_DIRECTORY_SEARCH_H_

@@ -1,0 +1,93 @@
+#include "platform/directory_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory_disk.h"
+
+namespace {
+
+TEST(WildcardMatchTest, StarAndQuestionMarkIgnoringCase) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.srec", "a.srec", true},    {"*.srec", "B.SREC", true},
+      {"*.srec", ".srec", true},     {"*.srec", "a.srec2", false},
+      {"*.srec", "a.srec.bak", false}, {"a?c", "abc", true},
+      {"a?c", "ac", false},          {"*", "", true},
+      {"*a*b*", "xxaybzb", true},    {"*a*b", "xxaybzc", false},
+      {"a**", "a", true},            {"?", "\xE9", true},
+      {"\xC9", "\xE9", false},       {"plain", "PLAIN", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.matches)
+        << c.pattern << " ~ " << c.name;
+  }
+}
+
+TEST(MatchOrderTest, FoldsCaseThenBreaksTiesByBytes) {
+  std::vector<std::string> names = {"b", "B", "a_", "A", "aB", "ab", "_"};
+  std::sort(names.begin(), names.end(),
+            [](const std::string& x, const std::string& y) {
+              return matchOrderLess(x, y);
+            });
+  EXPECT_EQ(names, (std::vector<std::string>{"_", "A", "a_", "aB", "ab", "B", "b"}));
+}
+
+// The paths that `pattern` gives on a disk with a fixed set of entries.
+std::vector<std::string> paths(const std::string& pattern) {
+  MemoryDisk disk;
+  for (const char* file : {"b.srec", "A.SREC", "c.sbin", "notes.txt",
+                           "sub/x.srec", "sub/y.sbin"}) {
+    disk.addFile(file, "");
+  }
+  disk.addDirectory("dir.srec");
+  std::vector<std::string> result;
+  for (const DirectoryMatch& match : findMatches(disk, pattern)) {
+    result.push_back(match.path);
+  }
+  return result;
+}
+
+TEST(FindMatchesTest, ExpandsTheLastComponentInAStableOrder) {
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(paths("*.srec"), (Paths{"A.SREC", "b.srec", "dir.srec"}));
+  EXPECT_EQ(paths("*"), (Paths{"A.SREC", "b.srec", "c.sbin", "dir.srec",
+                               "notes.txt", "sub"}));
+  EXPECT_EQ(paths("sub/*"), (Paths{"sub/x.srec", "sub/y.sbin"}));
+  EXPECT_EQ(paths("?.s*"), (Paths{"A.SREC", "b.srec", "c.sbin"}));
+}
+
+TEST(FindMatchesTest, APlainNameMatchesItsOwnEntryExactly) {
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(paths("b.srec"), (Paths{"b.srec"}));
+  EXPECT_EQ(paths("B.srec"), Paths{});
+  EXPECT_EQ(paths("sub/x.srec"), (Paths{"sub/x.srec"}));
+  EXPECT_EQ(paths("dir.srec"), (Paths{"dir.srec"}));
+}
+
+TEST(FindMatchesTest, YieldsNothingForMissingPlacesAndDotEntries) {
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(paths("missing/*"), Paths{});
+  EXPECT_EQ(paths("missing.srec"), Paths{});
+  EXPECT_EQ(paths("notes.txt/*"), Paths{});
+  EXPECT_EQ(paths("sub/"), Paths{});
+  EXPECT_EQ(paths("."), Paths{});
+  EXPECT_EQ(paths("sub/.."), Paths{});
+  EXPECT_EQ(paths("s*/x.srec"), Paths{});  // the directory part is literal
+}
+
+TEST(FindMatchesTest, KeepsTheBareNameApartFromThePath) {
+  MemoryDisk disk;
+  disk.addFile("sub/a.srec", "");
+  const std::vector<DirectoryMatch> matches = findMatches(disk, "sub/*.srec");
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_EQ(matches[0].bareName, "a.srec");
+  EXPECT_EQ(matches[0].path, "sub/a.srec");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The operating system's files and directories, as the tool needs them.
+// A real implementation per platform and an in-memory one for tests.
+#ifndef FWVER_PLATFORM_DISK_H_
+#define FWVER_PLATFORM_DISK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// An open, readable regular file.
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Reads up to `size` bytes starting at `offset` into `buffer`. Returns the
+  // number of bytes read, fewer only at the end of the file, or -1 when the
+  // read fails.
+  virtual int64_t readAt(uint64_t offset, void* buffer, size_t size) = 0;
+
+  // The file's length in bytes when it was opened.
+  virtual uint64_t size() const = 0;
+};
+
+// Files and directories by name.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  // Opens `name` for reading. Null unless it is a regular file that can be
+  // read; opening never creates anything and never blocks on a device or a
+  // pipe.
+  virtual std::unique_ptr<File> openForRead(const std::string& name) = 0;
+
+  // The names of the entries of `directory` ("" for the current one), in no
+  // particular order, without "." and "..". Empty when it cannot be read.
+  virtual std::vector<std::string> listDirectory(
+      const std::string& directory) = 0;
+
+  // The name of the entry `name` of `directory` as the directory stores it,
+  // when there is one (of any kind, a dangling link included).
+  virtual std::optional<std::string> findEntry(const std::string& directory,
+                                               const std::string& name) = 0;
+};
+
+// The disk of the machine the tool runs on.
+std::unique_ptr<Disk> makeRealDisk();
+
+#endif  // FWVER_PLATFORM_DISK_H_

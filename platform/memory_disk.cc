@@ -1,0 +1,87 @@
+#include "platform/memory_disk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+class MemoryDisk::MemoryFile : public File {
+ public:
+  MemoryFile(const Entry& entry, int* openFiles)
+      : entry_(entry), openFiles_(openFiles) {
+    ++*openFiles_;
+  }
+  ~MemoryFile() override { --*openFiles_; }
+
+  int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
+    if (offset + size > entry_.failAt) return -1;
+    if (offset >= entry_.content.size()) return 0;
+    const size_t n = std::min<uint64_t>(size, entry_.content.size() - offset);
+    std::memcpy(buffer, entry_.content.data() + offset, n);
+    return static_cast<int64_t>(n);
+  }
+
+  uint64_t size() const override { return entry_.content.size(); }
+
+ private:
+  const Entry& entry_;
+  int* openFiles_;
+};
+
+void MemoryDisk::add(const std::string& path, Entry entry) {
+  for (size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    entries_.insert({path.substr(0, slash), {Kind::kDirectory, "", 0}});
+  }
+  entries_[path] = std::move(entry);
+}
+
+void MemoryDisk::addFile(const std::string& path, std::string content) {
+  add(path, {Kind::kFile, std::move(content),
+             std::numeric_limits<uint64_t>::max()});
+}
+
+void MemoryDisk::addFailingFile(const std::string& path, std::string content,
+                                uint64_t failAt) {
+  add(path, {Kind::kFile, std::move(content), failAt});
+}
+
+void MemoryDisk::addDirectory(const std::string& path) {
+  add(path, {Kind::kDirectory, "", 0});
+}
+
+void MemoryDisk::addUnreadable(const std::string& path) {
+  add(path, {Kind::kUnreadable, "", 0});
+}
+
+std::unique_ptr<File> MemoryDisk::openForRead(const std::string& name) {
+  const auto it = entries_.find(name);
+  if (it == entries_.end() || it->second.kind != Kind::kFile) return nullptr;
+  return std::make_unique<MemoryFile>(it->second, &openFiles_);
+}
+
+std::vector<std::string> MemoryDisk::listDirectory(
+    const std::string& directory) {
+  std::string prefix = directory;
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  if (!prefix.empty()) {
+    const auto dir = entries_.find(prefix.substr(0, prefix.size() - 1));
+    if (dir == entries_.end() || dir->second.kind != Kind::kDirectory) return {};
+  }
+  std::vector<std::string> names;
+  for (const auto& [path, entry] : entries_) {
+    if (path.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = path.substr(prefix.size());
+    if (!rest.empty() && rest.find('/') == std::string::npos) {
+      names.push_back(rest);
+    }
+  }
+  // A real directory gives its entries in no useful order.
+  std::reverse(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> MemoryDisk::findEntry(const std::string& directory,
+                                                 const std::string& name) {
+  if (entries_.count(directory + name) == 0) return std::nullopt;
+  return name;
+}

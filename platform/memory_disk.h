@@ -1,0 +1,47 @@
+// A disk held in memory, for tests: files, directories and injected faults.
+#ifndef FWVER_PLATFORM_MEMORY_DISK_H_
+#define FWVER_PLATFORM_MEMORY_DISK_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/disk.h"
+
+// Paths use '/' and are relative to a current directory that is the root.
+class MemoryDisk : public Disk {
+ public:
+  // Adds a regular file; its directories come into being with it.
+  void addFile(const std::string& path, std::string content);
+  // Adds a regular file whose reads fail from byte `failAt` on.
+  void addFailingFile(const std::string& path, std::string content,
+                      uint64_t failAt);
+  // Adds a directory.
+  void addDirectory(const std::string& path);
+  // Adds an entry that lists and exists but cannot be opened.
+  void addUnreadable(const std::string& path);
+
+  // How many files have been opened and are still open.
+  int openFiles() const { return openFiles_; }
+
+  std::unique_ptr<File> openForRead(const std::string& name) override;
+  std::vector<std::string> listDirectory(const std::string& directory) override;
+  std::optional<std::string> findEntry(const std::string& directory,
+                                       const std::string& name) override;
+
+ private:
+  enum class Kind { kFile, kDirectory, kUnreadable };
+  struct Entry {
+    Kind kind;
+    std::string content;
+    uint64_t failAt;
+  };
+  class MemoryFile;
+
+  void add(const std::string& path, Entry entry);
+
+  std::map<std::string, Entry> entries_;
+  int openFiles_ = 0;
+};
+
+#endif  // FWVER_PLATFORM_MEMORY_DISK_H_

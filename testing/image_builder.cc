@@ -1,0 +1,65 @@
+#include "testing/image_builder.h"
+
+#include <cstdio>
+
+namespace {
+
+int addressBytesOf(int type) {
+  switch (type) {
+    case 2: case 8: return 3;
+    case 3: case 7: return 4;
+    default: return 2;
+  }
+}
+
+void appendLittleEndian32(std::string* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
+}
+
+}  // namespace
+
+std::string srecLine(int type, uint32_t address, const Bytes& data) {
+  const int addressBytes = addressBytesOf(type);
+  Bytes body;
+  body.push_back(static_cast<uint8_t>(addressBytes + data.size() + 1));
+  for (int i = addressBytes - 1; i >= 0; --i) {
+    body.push_back(static_cast<uint8_t>(address >> (8 * i)));
+  }
+  body.insert(body.end(), data.begin(), data.end());
+  unsigned sum = 0;
+  for (uint8_t b : body) sum += b;
+  body.push_back(static_cast<uint8_t>(0xFF - (sum & 0xFF)));
+  std::string line = "S" + std::to_string(type);
+  for (uint8_t b : body) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", b);
+    line += hex;
+  }
+  return line;
+}
+
+std::string sbinHeader(uint32_t address, uint32_t dataLength, uint8_t filler) {
+  std::string header(2, static_cast<char>(filler));
+  appendLittleEndian32(&header, address);
+  appendLittleEndian32(&header, dataLength);
+  header.append(4, static_cast<char>(filler));
+  return header;
+}
+
+std::string sbinRecord(uint32_t address, const Bytes& data, uint8_t filler) {
+  return sbinHeader(address, static_cast<uint32_t>(data.size()), filler) +
+         std::string(data.begin(), data.end());
+}
+
+std::string sbinImage(const std::vector<std::string>& records) {
+  std::string image = "\xA5\x5A";
+  for (const std::string& record : records) image += record;
+  return image;
+}
+
+Bytes filled(size_t count, uint8_t value) { return Bytes(count, value); }
+
+Bytes concat(Bytes prefix, const Bytes& tail) {
+  prefix.insert(prefix.end(), tail.begin(), tail.end());
+  return prefix;
+}

@@ -1,0 +1,37 @@
+#include "version/version_locations.h"
+
+const std::array<VersionLocation, 6> versionLocations = {{
+    {0x82000, 0, 0, VersionBuilder::kBytes},
+    {0x86000, 16, 20, VersionBuilder::kWord},
+    {0x86008, 0, 0, VersionBuilder::kBytes},
+    {0x108010, 0, 0, VersionBuilder::kBytes},
+    {0x3D8010, 0, 0, VersionBuilder::kBytes},
+    {0x3DC010, 0, 0, VersionBuilder::kBytes},
+}};
+
+const VersionLocation* findVersionLocation(uint32_t address) {
+  for (const VersionLocation& location : versionLocations) {
+    if (location.targetAddress == address) return &location;
+  }
+  return nullptr;
+}
+
+std::optional<VersionClass> decideRecord(uint32_t address, uint64_t dataLength,
+                                         const uint8_t* leadingData,
+                                         const std::string& fileName) {
+  const VersionLocation* location = findVersionLocation(address);
+  if (location == nullptr || dataLength < location->minimumDataLength) {
+    return std::nullopt;
+  }
+  uint8_t b[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint64_t index = location->versionOffset + i;
+    b[i] = index < dataLength ? leadingData[index] : 0;
+  }
+  if (location->builder == VersionBuilder::kWord) {
+    const uint32_t word = uint32_t{b[2]} << 24 | uint32_t{b[3]} << 16 |
+                          uint32_t{b[0]} << 8 | uint32_t{b[1]};
+    return VersionClass::fromVersionWord(word, fileName);
+  }
+  return VersionClass::fromVersionBytes(b[0], b[1], b[2], b[3], fileName);
+}

@@ -1,0 +1,41 @@
+// The six places in an image where a firmware version is stored, and the
+// rule that decides whether one record of an image carries the version.
+#ifndef FWVER_VERSION_VERSION_LOCATIONS_H_
+#define FWVER_VERSION_VERSION_LOCATIONS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "version/version_class.h"
+
+// How a location turns its four version bytes into a version.
+enum class VersionBuilder { kBytes, kWord };
+
+// One place where a version is stored: a record that starts exactly at
+// targetAddress carries the version at versionOffset in its data.
+struct VersionLocation {
+  uint32_t targetAddress;
+  uint32_t versionOffset;      // index of the first of the four version bytes
+  uint32_t minimumDataLength;  // 0: a record of any length counts
+  VersionBuilder builder;
+};
+
+extern const std::array<VersionLocation, 6> versionLocations;
+
+// Leading data bytes of a record that any location reads.
+constexpr size_t kVersionDataSpan = 20;
+
+// The location whose target address is `address`, or null.
+const VersionLocation* findVersionLocation(uint32_t address);
+
+// Decides one record of an image. `leadingData` holds the record's first
+// min(dataLength, kVersionDataSpan) data bytes; the bytes a short record
+// lacks count as 0. Returns the version when the record carries one.
+std::optional<VersionClass> decideRecord(uint32_t address, uint64_t dataLength,
+                                         const uint8_t* leadingData,
+                                         const std::string& fileName);
+
+#endif  // FWVER_VERSION_VERSION_LOCATIONS_H_
