@@ -9,6 +9,7 @@ add_library(fwver_testing STATIC
   testing/image_builder.cc
   platform/memory_disk.cc
   testing/process.cc
+  testing/reference_readers.cc
 )
 target_link_libraries(fwver_testing PUBLIC fwver_core)
 
@@ -17,6 +18,7 @@ add_executable(fwver_tests
   image/read_window_test.cc
   image/sbin_image_test.cc
   image/srec_image_test.cc
+  image/srec_objcopy_test.cc
   image/srecord_line_test.cc
   image/text_line_reader_test.cc
   platform/directory_search_test.cc

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "platform/memory_disk.h"
 #include "testing/image_builder.h"
+#include "testing/reference_readers.h"
 
 namespace {
 
@@ -105,6 +107,19 @@ TEST(ReadSbinImageTest, ComplainsAboutFilesItCannotOpenOrRead) {
             "Unable to open missing.sbin\nUnable to open dir.sbin\n"
             "Unable to open locked.sbin\nUnable to read bad.sbin\n");
   EXPECT_EQ(disk.openFiles(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadSbinImageTest, AgreesWithAWalkInMemory) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 5000; ++round) {
+    const std::string image = randomSbinImage(random);
+    MemoryDisk disk;
+    ASSERT_EQ(scan(disk, "f.sbin", image), referenceSbinVersion(image));
+  }
 }
 
 }  // namespace

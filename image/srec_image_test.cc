@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "platform/memory_disk.h"
 #include "testing/image_builder.h"
+#include "testing/reference_readers.h"
 
 namespace {
 
@@ -88,6 +90,18 @@ TEST(ReadSrecImageTest, ComplainsAboutFilesItCannotOpenOrRead) {
             "Unable to open missing.srec\nUnable to open dir.srec\n"
             "Unable to read bad.srec\n");
   EXPECT_EQ(disk.openFiles(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadSrecImageTest, AgreesWithDecodingEveryLine) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 5000; ++round) {
+    const std::string image = randomSrecImage(random);
+    ASSERT_EQ(scan(image), referenceSrecVersion(image)) << image;
+  }
 }
 
 }  // namespace

@@ -1,18 +1,8 @@
 #include "image/srecord_line.h"
 
-const std::array<SRecordAddressSize, 8> sRecordAddressSizes = {{
-    {0, 2}, {1, 2}, {2, 3}, {3, 4}, {5, 2}, {7, 4}, {8, 3}, {9, 2},
-}};
-
 namespace {
 
-// The value of one hex digit, or -1.
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using srecord_internal::kHexDigits;
 
 // The number of address bytes of `type`, or 0 when it has no row.
 uint32_t addressBytesOf(int32_t type) {
@@ -28,9 +18,10 @@ uint32_t hexValue(std::string_view line, size_t position, size_t count) {
   uint32_t value = 0;
   for (size_t i = 0; i < count; ++i) {
     const size_t at = position + i;
-    const int digit = at < line.size() ? hexDigit(line[at]) : -1;
-    if (digit < 0) return 0;
-    value = value * 16 + static_cast<uint32_t>(digit);
+    const uint8_t digit =
+        at < line.size() ? kHexDigits[static_cast<unsigned char>(line[at])] : 0xFF;
+    if (digit == 0xFF) return 0;
+    value = value * 16 + digit;
   }
   return value;
 }
@@ -61,7 +52,18 @@ bool decodeSRecordLine(SRecordLine& record, std::string_view line) {
 
 uint32_t sRecordLineAddress(std::string_view line) {
   if (line.size() < 4 || line[0] != 'S') return 0;
-  const uint32_t addressBytes =
-      addressBytesOf(static_cast<int32_t>(hexValue(line, 1, 1)));
-  return hexValue(line, 4, 2 * addressBytes);
+  const uint32_t addressBytes = srecord_internal::kAddressBytesByTypeChar[
+      static_cast<unsigned char>(line[1])];
+  const size_t digits = 2 * addressBytes;
+  if (line.size() < 4 + digits) return 0;  // hexValue would give 0
+  // hexValue(line, 4, digits), without its checks on every digit: the bad
+  // digits are gathered in one mask.
+  uint32_t value = 0;
+  uint8_t bad = 0;
+  for (size_t i = 0; i < digits; ++i) {
+    const uint8_t digit = kHexDigits[static_cast<unsigned char>(line[4 + i])];
+    bad |= digit;
+    value = value << 4 | (digit & 0xF);
+  }
+  return (bad & 0x80) != 0 ? 0 : value;
 }

@@ -12,49 +12,18 @@ constexpr char kTextEnd = 0x1A;
 }  // namespace
 
 TextLineReader::TextLineReader(File& file, size_t keep, size_t blockSize)
-    : file_(file), keep_(keep), block_(blockSize) {}
-
-TextLineReader::Status TextLineReader::next(std::string_view* head) {
-  for (;;) {
-    if (position_ < end_) {
-      const char* begin = block_.data() + position_;
-      const size_t available = end_ - position_;
-      const auto* lineFeed =
-          static_cast<const char*>(std::memchr(begin, '\n', available));
-      if (lineFeed != nullptr) {
-        const size_t size = static_cast<size_t>(lineFeed - begin);
-        position_ += size + 1;
-        if (carriedTotal_ == 0) {  // the whole line lies in this block
-          *head = finishLine({begin, std::min(size, keep_)}, size,
-                             size > 0 ? begin[size - 1] : 0, true);
-          return Status::kLine;
-        }
-        carry(begin, size);
-        *head = finishLine(carried_, carriedTotal_, carriedLast_, true);
-        carriedTotal_ = 0;
-        return Status::kLine;
-      }
-      carry(begin, available);
-      position_ = end_;
-    }
-    if (noMoreBlocks_) {
-      if (carriedTotal_ == 0) return Status::kEnd;
-      *head = finishLine(carried_, carriedTotal_, carriedLast_, false);
-      carriedTotal_ = 0;
-      return Status::kLine;
-    }
-    if (!refill()) return Status::kError;
-  }
-}
+    : file_(file), keep_(keep), blockSize_(blockSize),
+      block_(blockSize + kChunk) {}
 
 bool TextLineReader::refill() {
-  const int64_t n = file_.readAt(fileOffset_, block_.data(), block_.size());
+  end_ = 0;
+  if (noMoreBlocks_) return true;
+  const int64_t n = file_.readAt(fileOffset_, block_.data(), blockSize_);
   if (n < 0) return false;
-  position_ = 0;
   end_ = static_cast<size_t>(n);
   fileOffset_ += end_;
   // A read comes back short only at the end of the file.
-  noMoreBlocks_ = end_ < block_.size();
+  noMoreBlocks_ = end_ < blockSize_;
   if (const void* mark = std::memchr(block_.data(), kTextEnd, end_)) {
     end_ = static_cast<size_t>(static_cast<const char*>(mark) - block_.data());
     noMoreBlocks_ = true;
@@ -69,9 +38,25 @@ void TextLineReader::carry(const char* piece, size_t size) {
   if (size > 0) carriedLast_ = piece[size - 1];
 }
 
-std::string_view TextLineReader::finishLine(std::string_view kept,
-                                            uint64_t total, char last,
-                                            bool endedByLineFeed) {
-  if (endedByLineFeed && total > 0 && last == '\r') --total;
-  return kept.substr(0, static_cast<size_t>(std::min<uint64_t>(total, keep_)));
+std::string_view TextLineReader::finishCarried(bool endedByLineFeed) {
+  uint64_t total = carriedTotal_;
+  if (endedByLineFeed && carriedLast_ == '\r') --total;
+  carriedTotal_ = 0;
+  return std::string_view(carried_).substr(
+      0, static_cast<size_t>(std::min<uint64_t>(total, keep_)));
+}
+
+bool TextLineReader::endCarriedLine(size_t* next, std::string_view* head) {
+  const char* data = block_.data();
+  const auto* lineFeed = static_cast<const char*>(std::memchr(data, '\n', end_));
+  if (lineFeed == nullptr) {
+    carry(data, end_);
+    *next = end_;
+    return false;
+  }
+  const size_t size = static_cast<size_t>(lineFeed - data);
+  carry(data, size);
+  *head = finishCarried(true);
+  *next = size + 1;
+  return true;
 }

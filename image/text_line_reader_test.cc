@@ -7,27 +7,9 @@
 #include <vector>
 
 #include "platform/memory_disk.h"
+#include "testing/reference_readers.h"
 
 namespace {
-
-// The lines of `content` by the text-mode rules, each cut to `keep`: the
-// obvious whole-file reading that the block-wise reader must agree with.
-std::vector<std::string> referenceLines(std::string content, size_t keep) {
-  content = content.substr(0, content.find('\x1a'));
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < content.size()) {
-    const size_t end = content.find('\n', start);
-    std::string line = content.substr(start, end - start);
-    if (end != std::string::npos && !line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    lines.push_back(line.substr(0, keep));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::vector<std::string> readLines(const std::string& content, size_t keep,
                                    size_t blockSize) {
@@ -36,10 +18,11 @@ std::vector<std::string> readLines(const std::string& content, size_t keep,
   auto file = disk.openForRead("f");
   TextLineReader reader(*file, keep, blockSize);
   std::vector<std::string> lines;
-  std::string_view head;
-  while (reader.next(&head) == TextLineReader::Status::kLine) {
+  const TextLineReader::Status status = reader.forEachLine([&](std::string_view head) {
     lines.emplace_back(head);
-  }
+    return false;
+  });
+  EXPECT_EQ(status, TextLineReader::Status::kEnd);
   return lines;
 }
 
@@ -62,7 +45,7 @@ TEST(TextLineReaderTest, FollowsTheTextModeRules) {
       {"long line kept in part", std::string(20, 'x') + "\ny", {"xxxxxxxx", "y"}},
   };
   for (const auto& c : cases) {
-    for (size_t blockSize : {1, 2, 3, 64}) {
+    for (size_t blockSize : {1, 2, 3, 64, 65}) {
       SCOPED_TRACE(std::string(c.what) + ", block " + std::to_string(blockSize));
       EXPECT_EQ(readLines(c.content, 8, blockSize), c.lines);
     }
@@ -71,27 +54,44 @@ TEST(TextLineReaderTest, FollowsTheTextModeRules) {
 
 TEST(TextLineReaderTest, AgreesWithTheWholeFileReadingAtAnyBlockSize) {
   std::mt19937 random(7);
-  const char alphabet[] = {'a', 'b', '\r', '\n', '\n', '\x1a'};
-  for (int round = 0; round < 2000; ++round) {
-    std::string content(random() % 40, ' ');
-    for (char& c : content) c = alphabet[random() % (round % 3 ? 5 : 6)];
-    const size_t keep = 1 + random() % 6;
-    const size_t blockSize = 1 + random() % 9;
-    ASSERT_EQ(readLines(content, keep, blockSize), referenceLines(content, keep))
+  const size_t blockSizes[] = {1, 2, 3, 5, 8, 9, 63, 64, 65, 127, 200};
+  for (int round = 0; round < 3000; ++round) {
+    // Short lines or long ones, and a 0x1A in every fifth file.
+    const std::string characters =
+        round % 2 ? "\n\ra" : "\n\rabcdefghijklmnopqrstuvwxyz";
+    std::string content(random() % 400, ' ');
+    for (char& c : content) c = characters[random() % characters.size()];
+    if (round % 5 == 0 && !content.empty()) content[random() % content.size()] = '\x1a';
+    const size_t keep = 1 + random() % 70;
+    const size_t blockSize = blockSizes[random() % std::size(blockSizes)];
+    ASSERT_EQ(readLines(content, keep, blockSize), referenceTextLines(content, keep))
         << "keep " << keep << ", block " << blockSize;
   }
 }
 
 TEST(TextLineReaderTest, ReportsAFailedRead) {
   MemoryDisk disk;
-  disk.addFailingFile("f", "line one\nline two\n", 10);
+  disk.addFailingFile("f", "line one\nline two\n", 14);
   auto file = disk.openForRead("f");
   TextLineReader reader(*file, 8, 4);
-  std::string_view head;
-  TextLineReader::Status status;
-  while ((status = reader.next(&head)) == TextLineReader::Status::kLine) {
-  }
-  EXPECT_EQ(status, TextLineReader::Status::kError);
+  int lines = 0;
+  EXPECT_EQ(reader.forEachLine([&](std::string_view) { return ++lines, false; }),
+            TextLineReader::Status::kError);
+  EXPECT_EQ(lines, 1);
+}
+
+TEST(TextLineReaderTest, StopsWhenTold) {
+  MemoryDisk disk;
+  disk.addFile("f", "a\nb\nc\n");
+  auto file = disk.openForRead("f");
+  TextLineReader reader(*file, 8);
+  std::string seen;
+  EXPECT_EQ(reader.forEachLine([&](std::string_view head) {
+              seen += head;
+              return head == "b";
+            }),
+            TextLineReader::Status::kStopped);
+  EXPECT_EQ(seen, "ab");
 }
 
 }  // namespace

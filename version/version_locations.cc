@@ -1,14 +1,5 @@
 #include "version/version_locations.h"
 
-const std::array<VersionLocation, 6> versionLocations = {{
-    {0x82000, 0, 0, VersionBuilder::kBytes},
-    {0x86000, 16, 20, VersionBuilder::kWord},
-    {0x86008, 0, 0, VersionBuilder::kBytes},
-    {0x108010, 0, 0, VersionBuilder::kBytes},
-    {0x3D8010, 0, 0, VersionBuilder::kBytes},
-    {0x3DC010, 0, 0, VersionBuilder::kBytes},
-}};
-
 const VersionLocation* findVersionLocation(uint32_t address) {
   for (const VersionLocation& location : versionLocations) {
     if (location.targetAddress == address) return &location;

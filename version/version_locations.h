@@ -23,7 +23,14 @@ struct VersionLocation {
   VersionBuilder builder;
 };
 
-extern const std::array<VersionLocation, 6> versionLocations;
+inline constexpr std::array<VersionLocation, 6> versionLocations = {{
+    {0x82000, 0, 0, VersionBuilder::kBytes},
+    {0x86000, 16, 20, VersionBuilder::kWord},
+    {0x86008, 0, 0, VersionBuilder::kBytes},
+    {0x108010, 0, 0, VersionBuilder::kBytes},
+    {0x3D8010, 0, 0, VersionBuilder::kBytes},
+    {0x3DC010, 0, 0, VersionBuilder::kBytes},
+}};
 
 // Leading data bytes of a record that any location reads.
 constexpr size_t kVersionDataSpan = 20;

@@ -1,0 +1,33 @@
+// Slow, obviously correct readings of whole files held in memory, for tests
+// and fuzzers to hold the real readers against.
+#ifndef FWVER_TESTING_REFERENCE_READERS_H_
+#define FWVER_TESTING_REFERENCE_READERS_H_
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+// The lines of `content` by the text-mode rules (cut at the first 0x1A,
+// split at line feeds, a carriage return before a line feed dropped), each
+// cut to its first `keep` characters.
+std::vector<std::string> referenceTextLines(std::string content,
+                                            size_t keep = std::string::npos);
+
+// The version text that an S-record file gives when every line is decoded
+// in full, or "none".
+std::string referenceSrecVersion(const std::string& content);
+
+// The version text that a segmented binary file gives when it is walked in
+// memory with every bound checked, or "none".
+std::string referenceSbinVersion(const std::string& content);
+
+// A random S-record file that often holds lines at and near the version
+// locations, damaged ones among them.
+std::string randomSrecImage(std::mt19937& random);
+
+// A random segmented binary file with records at and near the version
+// locations, and a cut or damaged end now and then.
+std::string randomSbinImage(std::mt19937& random);
+
+#endif  // FWVER_TESTING_REFERENCE_READERS_H_
