@@ -1,8 +1,8 @@
 // Runs the built fwver in a scratch directory and compares the exact bytes
-// of its standard output and its exit code. FWVER_EXE names the program;
-// FWVER_RUNNER, when set, runs it (wine for a Windows build); with
-// FWVER_TARGET=windows each "\n" is expected as "\r\n", as Windows text
-// mode writes it, and the cases of the other platform are skipped.
+// of its standard output and its exit code. FWVER_EXE names the program. A
+// Windows build (a name ending in ".exe") runs under wine; each "\n" is then
+// expected as "\r\n", as Windows text mode writes it, and the cases of the
+// other platform are skipped.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,9 +138,14 @@ std::vector<E2ECase> cases() {
   };
 }
 
+std::string programUnderTest() {
+  const char* exe = std::getenv("FWVER_EXE");
+  return exe != nullptr ? exe : "fwver";
+}
+
 bool targetIsWindows() {
-  const char* target = std::getenv("FWVER_TARGET");
-  return target != nullptr && std::string(target) == "windows";
+  const std::string exe = programUnderTest();
+  return exe.size() >= 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
 }
 
 std::string withPlatformLineEnds(const std::string& text) {
@@ -187,11 +192,12 @@ class FwverE2ETest : public ::testing::TestWithParam<E2ECase> {
 
   ProcessResult run(const std::vector<std::string>& args,
                     const std::string& stdoutPath = "") {
-    const char* exe = std::getenv("FWVER_EXE");
-    const char* runner = std::getenv("FWVER_RUNNER");
     std::vector<std::string> argv;
-    if (runner != nullptr && *runner != '\0') argv.push_back(runner);
-    argv.push_back(exe != nullptr ? exe : "fwver");
+    if (targetIsWindows()) {
+      setenv("WINEDEBUG", "-all", 1);  // keeps wine's own notes off stderr
+      argv.push_back("wine");
+    }
+    argv.push_back(programUnderTest());
     argv.insert(argv.end(), args.begin(), args.end());
     return runProcess(argv, root_, stdoutPath);
   }

@@ -1,0 +1,98 @@
+// The real disk on Windows: the system's own file and directory calls, on
+// narrow names in the process's code page.
+#include <windows.h>
+
+#include "platform/disk.h"
+
+namespace {
+
+// A regular file read at explicit offsets, so reads need no seek.
+class Win32File : public File {
+ public:
+  Win32File(HANDLE handle, uint64_t size) : handle_(handle), size_(size) {}
+  ~Win32File() override { CloseHandle(handle_); }
+
+  int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
+    char* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+      const uint64_t at = offset + done;
+      OVERLAPPED overlapped = {};
+      overlapped.Offset = static_cast<DWORD>(at);
+      overlapped.OffsetHigh = static_cast<DWORD>(at >> 32);
+      const DWORD want = static_cast<DWORD>(
+          size - done < (1u << 30) ? size - done : (1u << 30));
+      DWORD got = 0;
+      if (!ReadFile(handle_, out + done, want, &got, &overlapped)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        return -1;
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  uint64_t size() const override { return size_; }
+
+ private:
+  HANDLE handle_;
+  uint64_t size_;
+};
+
+// The search of one pattern, closed when it goes out of scope.
+class Search {
+ public:
+  explicit Search(const std::string& pattern)
+      : handle_(FindFirstFileA(pattern.c_str(), &data_)) {}
+  ~Search() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  bool found() const { return handle_ != INVALID_HANDLE_VALUE; }
+  const char* name() const { return data_.cFileName; }
+  bool next() { return FindNextFileA(handle_, &data_) != 0; }
+
+ private:
+  WIN32_FIND_DATAA data_;
+  HANDLE handle_;
+};
+
+class Win32Disk : public Disk {
+ public:
+  std::unique_ptr<File> openForRead(const std::string& name) override {
+    // No sharing, as the tool has always opened images: a file that another
+    // process holds open is refused rather than read half-written.
+    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    LARGE_INTEGER size;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+      CloseHandle(handle);
+      return nullptr;
+    }
+    return std::make_unique<Win32File>(handle, static_cast<uint64_t>(size.QuadPart));
+  }
+
+  std::vector<std::string> listDirectory(const std::string& directory) override {
+    std::vector<std::string> names;
+    Search search(directory + "*");
+    for (bool more = search.found(); more; more = search.next()) {
+      const std::string name = search.name();
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    return names;
+  }
+
+  std::optional<std::string> findEntry(const std::string& directory,
+                                       const std::string& name) override {
+    // The system's search finds the entry whatever the case of the name,
+    // and gives it back as the directory stores it.
+    Search search(directory + name);
+    if (!search.found()) return std::nullopt;
+    return std::string(search.name());
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Disk> makeRealDisk() { return std::make_unique<Win32Disk>(); }
