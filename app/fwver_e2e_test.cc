@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,11 +28,12 @@ enum class On { kBoth, kPosix, kWindows };
 
 // One entry of the scratch directory.
 struct Entry {
-  enum class Kind { kFile, kDirectory, kFifo, kSparse };
+  enum class Kind { kFile, kDirectory, kFifo, kSparse, kLongLine };
   Kind kind;
   std::string name;
-  std::string content;  // kSparse: written at the end of a hole
+  std::string content;  // kSparse: written after the holes
   uint64_t holeSize = 0;
+  int holes = 0;
 };
 
 Entry file(std::string name, std::string content) {
@@ -39,10 +41,15 @@ Entry file(std::string name, std::string content) {
 }
 Entry directory(std::string name) { return {Entry::Kind::kDirectory, std::move(name), ""}; }
 Entry fifo(std::string name) { return {Entry::Kind::kFifo, std::move(name), ""}; }
-// A ".sbin" whose first record's data is a hole of `holeSize` bytes, then
-// `rest`: big on the face of it, and nearly nothing on the disk.
-Entry sparse(std::string name, uint64_t holeSize, std::string rest) {
-  return {Entry::Kind::kSparse, std::move(name), std::move(rest), holeSize};
+// A file that starts with a line of `size` characters, then `rest`; made
+// as it is written, so that the table of cases stays small.
+Entry longLine(std::string name, uint64_t size, std::string rest) {
+  return {Entry::Kind::kLongLine, std::move(name), std::move(rest), size};
+}
+// A ".sbin" of `holes` records whose data are holes of `holeSize` bytes
+// each, then `rest`: big on the face of it, and nearly nothing on the disk.
+Entry sparse(std::string name, int holes, uint64_t holeSize, std::string rest) {
+  return {Entry::Kind::kSparse, std::move(name), std::move(rest), holeSize, holes};
 }
 
 struct E2ECase {
@@ -132,9 +139,19 @@ std::vector<E2ECase> cases() {
       {"NonAsciiName", {file("\xC3\xA9t\xC3\xA9.srec", kSrec1234)}, {"*.srec"},
        "\nVersion: 1.2.3.4 - \xC3\xA9t\xC3\xA9.srec\n", 0, On::kPosix},
       {"Sparse4GiBSbin",
-       {sparse("big.sbin", kNearly4GiB,
+       {sparse("big.sbin", 1, kNearly4GiB,
                sbinRecord(0x108010, {0xFF, 0xFF, 0xFF, 0xFF}))},
        {"big.sbin"}, "\nVersion: 255.255.255.255 - big.sbin\n", 0, On::kBoth},
+      {"Sparse8GiBSbin",
+       {sparse("huge.sbin", 2, kNearly4GiB, sbinRecord(0x3D8010, {9, 0, 1, 0}))},
+       {"huge.sbin"}, "\nVersion: 1.0.9.0 - huge.sbin\n", 0, On::kBoth},
+      {"SbinLengthFarPastTheEnd",
+       {file("cut.sbin", sbinImage({sbinRecord(0x1000, {1, 2}),
+                                    sbinHeader(0x82000, 0xFFFFFFF0)}) + "\x03\x04\x01\x02")},
+       {"cut.sbin"}, "", 0, On::kBoth},
+      {"SrecWithA100MiBLine",
+       {longLine("long.srec", 100 << 20, kSrec1234)},
+       {"long.srec"}, "\nVersion: 1.2.3.4 - long.srec\n", 0, On::kBoth},
   };
 }
 
@@ -162,13 +179,37 @@ void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-// A ".sbin" whose first record holds `hole` bytes of a hole, then `rest`.
-void writeSparse(const std::string& path, uint64_t hole, const std::string& rest) {
-  writeFile(path, sbinImage({sbinHeader(0x1000, static_cast<uint32_t>(hole))}));
+// A line of `size` characters, an S3 line whose data never ends, then
+// `rest`.
+void writeLongLine(const std::string& path, uint64_t size, const std::string& rest) {
+  std::ofstream out(path, std::ios::binary);
+  const std::string block(1 << 20, 'F');
+  out << "S3";
+  for (uint64_t left = size - 2; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+    out.write(block.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+  out << "\n" << rest;
+}
+
+// Writes `bytes` at `offset` of the file at `fd`.
+void writeAt(int fd, uint64_t offset, const std::string& bytes) {
+  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+            static_cast<ssize_t>(bytes.size()));
+}
+
+// A ".sbin" of `holes` records of `hole` bytes of holes each, then `rest`.
+void writeSparse(const std::string& path, int holes, uint64_t hole,
+                 const std::string& rest) {
+  writeFile(path, sbinImage({}));
   const int fd = open(path.c_str(), O_WRONLY);
-  const uint64_t at = 2 + 14 + hole;
-  ASSERT_EQ(pwrite(fd, rest.data(), rest.size(), static_cast<off_t>(at)),
-            static_cast<ssize_t>(rest.size()));
+  uint64_t offset = 2;
+  for (int i = 0; i < holes; ++i) {
+    writeAt(fd, offset, sbinHeader(0x1000 + i, static_cast<uint32_t>(hole)));
+    offset += 14 + hole;
+  }
+  writeAt(fd, offset, rest);
   close(fd);
 }
 
@@ -186,7 +227,10 @@ class FwverE2ETest : public ::testing::TestWithParam<E2ECase> {
       case Entry::Kind::kFile: writeFile(path, entry.content); break;
       case Entry::Kind::kDirectory: fs::create_directory(path); break;
       case Entry::Kind::kFifo: mkfifo(path.c_str(), 0644); break;
-      case Entry::Kind::kSparse: writeSparse(path, entry.holeSize, entry.content); break;
+      case Entry::Kind::kLongLine: writeLongLine(path, entry.holeSize, entry.content); break;
+      case Entry::Kind::kSparse:
+        writeSparse(path, entry.holes, entry.holeSize, entry.content);
+        break;
     }
   }
 
@@ -215,6 +259,11 @@ TEST_P(FwverE2ETest, WritesExactlyTheReport) {
   EXPECT_EQ(result.out, withPlatformLineEnds(c.out));
   EXPECT_EQ(result.exitCode, c.exitCode);
   EXPECT_EQ(result.err, "");
+  // Memory stays small whatever the files hold: gigabyte images and a
+  // 100 MiB line among them. (Wine's own footprint would hide the tool's.)
+  if (!targetIsWindows()) {
+    EXPECT_LT(result.maxResidentKiB, 48 * 1024);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FwverE2ETest, ::testing::ValuesIn(cases()),

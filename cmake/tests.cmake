@@ -4,17 +4,9 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Helpers shared by the tests: the in-memory disk and image builders.
-add_library(fwver_testing STATIC
-  testing/image_builder.cc
-  platform/memory_disk.cc
-  testing/process.cc
-  testing/reference_readers.cc
-)
-target_link_libraries(fwver_testing PUBLIC fwver_core)
-
 add_executable(fwver_tests
   app/fwver_test.cc
+  fuzz/fuzz_regression_test.cc
   image/read_window_test.cc
   image/sbin_image_test.cc
   image/srec_image_test.cc
@@ -27,7 +19,8 @@ add_executable(fwver_tests
   version/version_class_test.cc
   version/version_locations_test.cc
 )
-target_link_libraries(fwver_tests PRIVATE fwver_testing GTest::gtest_main)
+target_link_libraries(fwver_tests PRIVATE fwver_fuzz_checks GTest::gtest_main)
+target_compile_definitions(fwver_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
 
 add_executable(fwver_e2e_tests app/fwver_e2e_test.cc)

@@ -11,6 +11,7 @@ struct ProcessResult {
   std::string out;
   std::string err;
   int exitCode = -1;  // -1 when it did not exit normally
+  long maxResidentKiB = 0;  // the most memory it held at once
 };
 
 // Runs `argv` (argv[0] looked up on PATH) in `directory`, with standard

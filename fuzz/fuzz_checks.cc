@@ -1,0 +1,83 @@
+#include "fuzz/fuzz_checks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/sbin_image.h"
+#include "image/srec_image.h"
+#include "image/srecord_line.h"
+#include "image/text_line_reader.h"
+#include "platform/memory_disk.h"
+#include "testing/reference_readers.h"
+#include "version/version_locations.h"
+
+namespace {
+
+// Stops the run on a broken promise, whatever the build's assertions.
+void check(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+  }
+}
+
+std::string versionOf(const VersionClass& version) {
+  return version.valid ? version.versionText() : "none";
+}
+
+}  // namespace
+
+void checkSRecordLine(const uint8_t* data, size_t size) {
+  const std::string_view line(reinterpret_cast<const char*>(data), size);
+  SRecordLine record;
+  record.data.fill(0xA5);
+  record.reset();
+  const bool accepted = decodeSRecordLine(record, line);
+  check(record.dataLength >= 0 && record.dataLength <= 252, "dataLength in 0..252");
+  for (size_t i = static_cast<size_t>(record.dataLength); i < record.data.size(); ++i) {
+    check(record.data[i] == 0xA5, "no write past the reported data");
+  }
+  if (!accepted || size < 4) return;
+  check(sRecordLineAddress(line) == record.address, "first look gives the address");
+  if (findVersionLocation(record.address) != nullptr) {
+    check(sRecordLowAddress16(line) == static_cast<int32_t>(record.address & 0xFFFF),
+          "first look passes every line at a location");
+  }
+}
+
+void checkSrecImage(const uint8_t* data, size_t size) {
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  MemoryDisk disk;
+  disk.addFile("f", content);
+  std::ostringstream out;
+  check(versionOf(readSrecImage("f", disk, out)) == referenceSrecVersion(content),
+        "S-record scan agrees with decoding every line");
+  check(out.str().empty(), "no message for a readable file");
+
+  // The line reader at a small block size, chosen by the input itself, so
+  // that lines run across blocks.
+  const size_t blockSize = size > 0 ? 1 + data[0] % 80 : 1;
+  const size_t keep = size > 1 ? 1 + data[1] % 40 : 4;
+  auto file = disk.openForRead("f");
+  TextLineReader reader(*file, keep, blockSize);
+  std::vector<std::string> lines;
+  reader.forEachLine([&](std::string_view head) {
+    lines.emplace_back(head);
+    return false;
+  });
+  check(lines == referenceTextLines(content, keep), "lines agree with the whole-file reading");
+}
+
+void checkSbinImage(const uint8_t* data, size_t size) {
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  MemoryDisk disk;
+  disk.addFile("f", content);
+  std::ostringstream out;
+  check(versionOf(readSbinImage("f", disk, out)) == referenceSbinVersion(content),
+        "segmented binary walk agrees with the walk in memory");
+  check(out.str().empty(), "no message for a readable file");
+}

@@ -1,0 +1,22 @@
+// What each fuzz target checks of one input, beyond "no crash": shared by
+// the fuzzers and by the regression test that replays their findings.
+#ifndef FWVER_FUZZ_FUZZ_CHECKS_H_
+#define FWVER_FUZZ_FUZZ_CHECKS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+// Decodes the input as one line: the decoder never reports more than 252
+// data bytes, never writes past the ones it reports, and the first look at
+// a line agrees with the full decoding.
+void checkSRecordLine(const uint8_t* data, size_t size);
+
+// Reads the input as an S-record file: the same version as decoding every
+// line of a whole-file reading, and the same lines at any block size.
+void checkSrecImage(const uint8_t* data, size_t size);
+
+// Reads the input as a segmented binary file: the same version as a walk
+// over it in memory with every bound checked.
+void checkSbinImage(const uint8_t* data, size_t size);
+
+#endif  // FWVER_FUZZ_FUZZ_CHECKS_H_
