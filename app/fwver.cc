@@ -2,6 +2,8 @@
 
 #include "app/report.h"
 #include "app/scanner.h"
+#include "image/sbin_image.h"
+#include "image/srec_image.h"
 #include "platform/directory_search.h"
 #include "platform/platform.h"
 
@@ -19,8 +21,7 @@ void examineCurrentDirectory(Platform& platform, VersionList* versions) {
   const struct {
     const char* pattern;
     Scanner scanner;
-  } kinds[] = {{"*.srec", scannerForName(".srec")},
-               {"*.sbin", scannerForName(".sbin")}};
+  } kinds[] = {{"*.srec", readSrecImage}, {"*.sbin", readSbinImage}};
   for (const auto& kind : kinds) {
     for (const DirectoryMatch& match : findMatches(platform.disk, kind.pattern)) {
       examine(kind.scanner, match.path, platform, versions);

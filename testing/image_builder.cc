@@ -2,14 +2,15 @@
 
 #include <cstdio>
 
+#include "image/srecord_line.h"
+
 namespace {
 
 int addressBytesOf(int type) {
-  switch (type) {
-    case 2: case 8: return 3;
-    case 3: case 7: return 4;
-    default: return 2;
+  for (const SRecordAddressSize& row : sRecordAddressSizes) {
+    if (row.type == type) return row.addressBytes;
   }
+  return 2;  // a type without a row: written like S1, for damaged lines
 }
 
 void appendLittleEndian32(std::string* out, uint32_t value) {
