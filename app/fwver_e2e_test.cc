@@ -103,6 +103,11 @@ std::vector<E2ECase> cases() {
       {"DirectoryPartIsKept", {directory("sub"), file("sub/a.srec", kSrec1234)},
        {"sub/a.srec", "sub/*.srec"},
        "\nVersion: 1.2.3.4 - sub/a.srec\nVersion: 1.2.3.4 - sub/a.srec\n", 0, On::kBoth},
+      // On Windows this also shows that the C run-time start-up left the
+      // pattern alone: its own expansion would have found sub/a.srec.
+      {"WildcardsInTheDirectoryPartAreLiteral",
+       {directory("sub"), file("sub/a.srec", kSrec1234)}, {"s*/a.srec", "su?/*"},
+       "", 0, On::kBoth},
       {"BackslashSeparatesOnWindows", {directory("sub"), file("sub/a.srec", kSrec1234)},
        {"sub\\a.srec", "sub\\*"}, "\nVersion: 1.2.3.4 - sub\\a.srec\n"
        "Version: 1.2.3.4 - sub\\a.srec\n", 0, On::kWindows},
@@ -118,6 +123,11 @@ std::vector<E2ECase> cases() {
        {"*"},
        std::string(kUnknown) + kUnknown +
            "\nVersion: 1.2.3.4     - a.srec\nVersion: 10.20.30.40 - z.sbin\n",
+       0, On::kBoth},
+      {"MatchesInUpperCaseOrder",
+       {file("_x.srec", kSrec1234), file("a.srec", kSrec1234), file("B.srec", kSrec1234)},
+       {"*.srec"},
+       "\nVersion: 1.2.3.4 - a.srec\nVersion: 1.2.3.4 - B.srec\nVersion: 1.2.3.4 - _x.srec\n",
        0, On::kBoth},
       {"SameFileTwice", {file("a.srec", kSrec1234)}, {"a.srec", "*.srec"},
        "\nVersion: 1.2.3.4 - a.srec\nVersion: 1.2.3.4 - a.srec\n", 0, On::kBoth},

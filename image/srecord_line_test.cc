@@ -70,6 +70,8 @@ TEST(DecodeSRecordLineTest, DecodesEveryFieldOrRefuses) {
       {"S105G234ABCD4E", true, 1, 5, 0, 2, {0xAB, 0xCD}, 0x4E},
       // A bad data digit zeroes that byte alone (05 + 12 + 34 + CD = 0x118).
       {"S1051234AXCDE7", true, 1, 5, 0x1234, 2, {0x00, 0xCD}, 0xE7},
+      // A bad checksum digit reads as a checksum of 0.
+      {"S1051234ABCD3X", false, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0},
       // A line that ends inside its data (05 + 12 + 34 + AB = 0xF6).
       {"S1051234AB", false, 1, 5, 0x1234, 2, {0xAB, 0x00}, 0},
       {"S1051234", false, 1, 5, 0x1234, 2, {0x00, 0x00}, 0},

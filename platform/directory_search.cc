@@ -8,9 +8,11 @@
 
 namespace {
 
+// ASCII letters in upper case: the folding of Windows file systems, so that
+// matches come in the order of a Windows directory listing.
 unsigned char foldCase(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
-  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - ('a' - 'A')) : u;
 }
 
 bool hasWildcard(std::string_view text) {

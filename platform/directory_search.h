@@ -18,7 +18,7 @@ struct DirectoryMatch {
 // characters and '?' for exactly one, ignoring the case of ASCII letters.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
-// Whether `a` sorts before `b`: by name with ASCII letters folded to lower
+// Whether `a` sorts before `b`: by name with ASCII letters folded to upper
 // case, ties broken by the raw bytes.
 bool matchOrderLess(std::string_view a, std::string_view b);
 

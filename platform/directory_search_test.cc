@@ -35,7 +35,7 @@ TEST(MatchOrderTest, FoldsCaseThenBreaksTiesByBytes) {
             [](const std::string& x, const std::string& y) {
               return matchOrderLess(x, y);
             });
-  EXPECT_EQ(names, (std::vector<std::string>{"_", "A", "a_", "aB", "ab", "B", "b"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "aB", "ab", "a_", "B", "b", "_"}));
 }
 
 // The paths that `pattern` gives on a disk with a fixed set of entries.
