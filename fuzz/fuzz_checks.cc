@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/scanner.h"
 #include "image/sbin_image.h"
 #include "image/srec_image.h"
 #include "image/srecord_line.h"
@@ -25,8 +26,15 @@ void check(bool holds, const char* what) {
   }
 }
 
-std::string versionOf(const VersionClass& version) {
-  return version.valid ? version.versionText() : "none";
+// Scans `content` as the file "f" of `disk` and checks that `scanner` finds
+// what the reference reading does, without a message.
+void checkScan(Scanner scanner, MemoryDisk& disk, const std::string& content,
+               const std::string& reference, const char* what) {
+  disk.addFile("f", content);
+  std::ostringstream out;
+  const VersionClass version = scanner("f", disk, out);
+  check((version.valid ? version.versionText() : "none") == reference, what);
+  check(out.str().empty(), "no message for a readable file");
 }
 
 }  // namespace
@@ -52,11 +60,8 @@ void checkSRecordLine(const uint8_t* data, size_t size) {
 void checkSrecImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   MemoryDisk disk;
-  disk.addFile("f", content);
-  std::ostringstream out;
-  check(versionOf(readSrecImage("f", disk, out)) == referenceSrecVersion(content),
-        "S-record scan agrees with decoding every line");
-  check(out.str().empty(), "no message for a readable file");
+  checkScan(readSrecImage, disk, content, referenceSrecVersion(content),
+            "S-record scan agrees with decoding every line");
 
   // The line reader at a small block size, chosen by the input itself, so
   // that lines run across blocks.
@@ -75,9 +80,6 @@ void checkSrecImage(const uint8_t* data, size_t size) {
 void checkSbinImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   MemoryDisk disk;
-  disk.addFile("f", content);
-  std::ostringstream out;
-  check(versionOf(readSbinImage("f", disk, out)) == referenceSbinVersion(content),
-        "segmented binary walk agrees with the walk in memory");
-  check(out.str().empty(), "no message for a readable file");
+  checkScan(readSbinImage, disk, content, referenceSbinVersion(content),
+            "segmented binary walk agrees with the walk in memory");
 }

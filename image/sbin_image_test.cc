@@ -109,10 +109,6 @@ TEST(ReadSbinImageTest, ComplainsAboutFilesItCannotOpenOrRead) {
   EXPECT_EQ(disk.openFiles(), 0);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ReadSbinImageTest, AgreesWithAWalkInMemory) {
   std::mt19937 random(13);
   for (int round = 0; round < 5000; ++round) {

@@ -92,10 +92,6 @@ TEST(ReadSrecImageTest, ComplainsAboutFilesItCannotOpenOrRead) {
   EXPECT_EQ(disk.openFiles(), 0);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ReadSrecImageTest, AgreesWithDecodingEveryLine) {
   std::mt19937 random(11);
   for (int round = 0; round < 5000; ++round) {
