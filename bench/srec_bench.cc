@@ -5,7 +5,7 @@
 //
 // Writes a MEGABYTES (default 200) S-record image with 16 data bytes a line
 // and the version in its last line to a scratch directory, warms the page
-// cache, then takes the best of RUNS (default 5) runs of each command.
+// cache, then runs the three commands in turn RUNS (default 11) times.
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,18 +46,21 @@ uint64_t writeImage(const std::string& path, uint64_t megabytes) {
   return written + version.size();
 }
 
-// The best wall time of `runs` runs of `argv`, in seconds.
-double bestTime(const std::vector<std::string>& argv, const std::string& dir,
-                int runs, std::string* out) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    const ProcessResult result = runProcess(argv, dir, out ? "" : "/dev/null");
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-    if (out) *out = result.out;
-  }
-  return best;
+// The wall time of one run of `argv`, in seconds; its output in `*out`
+// when asked for, else thrown away.
+double timeOnce(const std::vector<std::string>& argv, const std::string& dir,
+                std::string* out) {
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult result = runProcess(argv, dir, out ? "" : "/dev/null");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (out) *out = result.out;
+  return took.count();
+}
+
+// The best and the median of `times`.
+std::pair<double, double> bestAndMedian(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return {times.front(), times[times.size() / 2]};
 }
 
 }  // namespace
@@ -69,25 +72,36 @@ int main(int argc, char** argv) {
   }
   const std::string fwver = std::filesystem::absolute(argv[1]).string();
   const uint64_t megabytes = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 200;
-  const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 11;
   char name[] = "/tmp/fwver-bench-XXXXXX";
   const std::string dir = mkdtemp(name);
   const uint64_t size = writeImage(dir + "/big.srec", megabytes);
 
-  bestTime({"cat", "big.srec"}, dir, 1, nullptr);  // warm the page cache
+  timeOnce({"cat", "big.srec"}, dir, nullptr);  // warm the page cache
+  // The three commands take turns, so that a slow spell of the machine
+  // falls on all of them alike.
   std::string report;
-  const double fwverTime = bestTime({fwver, "big.srec"}, dir, runs, &report);
-  const double wcTime = bestTime({"wc", "-l", "big.srec"}, dir, runs, nullptr);
-  const double catTime = bestTime({"cat", "big.srec"}, dir, runs, nullptr);
+  std::vector<double> fwverTimes, wcTimes, catTimes;
+  for (int i = 0; i < runs; ++i) {
+    fwverTimes.push_back(timeOnce({fwver, "big.srec"}, dir, &report));
+    wcTimes.push_back(timeOnce({"wc", "-l", "big.srec"}, dir, nullptr));
+    catTimes.push_back(timeOnce({"cat", "big.srec"}, dir, nullptr));
+  }
   if (getenv("KEEP")) std::printf("kept %s\n", dir.c_str()); else std::filesystem::remove_all(dir);
 
   const double mb = static_cast<double>(size) / (1 << 20);
-  std::printf("image: %.0f MiB, best of %d runs\n", mb, runs);
-  std::printf("fwver : %7.3f s  %7.0f MiB/s\n", fwverTime, mb / fwverTime);
-  std::printf("wc -l : %7.3f s  %7.0f MiB/s\n", wcTime, mb / wcTime);
-  std::printf("cat   : %7.3f s  %7.0f MiB/s\n", catTime, mb / catTime);
-  std::printf("fwver / wc -l: %.2f\nfwver / cat  : %.2f\n", fwverTime / wcTime,
-              fwverTime / catTime);
+  const auto [fwverBest, fwverMedian] = bestAndMedian(fwverTimes);
+  const auto [wcBest, wcMedian] = bestAndMedian(wcTimes);
+  const auto [catBest, catMedian] = bestAndMedian(catTimes);
+  std::printf("image: %.0f MiB, %d runs each, taking turns\n", mb, runs);
+  std::printf("          best     median   MiB/s (best)\n");
+  std::printf("fwver : %7.3f s  %7.3f s  %6.0f\n", fwverBest, fwverMedian, mb / fwverBest);
+  std::printf("wc -l : %7.3f s  %7.3f s  %6.0f\n", wcBest, wcMedian, mb / wcBest);
+  std::printf("cat   : %7.3f s  %7.3f s  %6.0f\n", catBest, catMedian, mb / catBest);
+  std::printf("fwver / wc -l: %.2f best, %.2f median\n", fwverBest / wcBest,
+              fwverMedian / wcMedian);
+  std::printf("fwver / cat  : %.2f best, %.2f median\n", fwverBest / catBest,
+              fwverMedian / catMedian);
   const bool found = report.find("Version: 1.2.3.4 - big.srec") != std::string::npos;
   std::printf("report: %s\n", found ? "version found" : "VERSION MISSING");
   return found ? 0 : 1;

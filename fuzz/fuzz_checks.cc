@@ -51,10 +51,6 @@ void checkSRecordLine(const uint8_t* data, size_t size) {
   }
   if (!accepted || size < 4) return;
   check(sRecordLineAddress(line) == record.address, "first look gives the address");
-  if (findVersionLocation(record.address) != nullptr) {
-    check(sRecordLowAddress16(line) == static_cast<int32_t>(record.address & 0xFFFF),
-          "first look passes every line at a location");
-  }
 }
 
 void checkSrecImage(const uint8_t* data, size_t size) {

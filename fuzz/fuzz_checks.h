@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Decodes the input as one line: the decoder never reports more than 252
-// data bytes, never writes past the ones it reports, and the first look at
-// a line agrees with the full decoding.
+// data bytes, never writes past the ones it reports, and the address read
+// at a glance agrees with the full decoding.
 void checkSRecordLine(const uint8_t* data, size_t size);
 
 // Reads the input as an S-record file: the same version as decoding every

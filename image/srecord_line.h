@@ -90,24 +90,6 @@ bool decodeSRecordLine(SRecordLine& record, std::string_view line);
 // decoding the rest of it; 0 when the line would be refused before it.
 uint32_t sRecordLineAddress(std::string_view line);
 
-// A first look at a line of four characters or more, cheap enough for every
-// line of a file: the low 16 bits of the address that decodeSRecordLine
-// would give it, or -1 when they cannot be read as they stand (the address
-// would then be 0, or the type has no row).
-inline int32_t sRecordLowAddress16(std::string_view line) {
-  using namespace srecord_internal;
-  const size_t addressBytes =
-      kAddressBytesByTypeChar[static_cast<unsigned char>(line[1])];
-  const size_t at = 2 * addressBytes;  // the last four address digits
-  if (addressBytes == 0 || line.size() < at + 4) return -1;
-  const auto digit = [&](size_t i) {
-    return int32_t{kHexDigits[static_cast<unsigned char>(line[at + i])]};
-  };
-  const int32_t d0 = digit(0), d1 = digit(1), d2 = digit(2), d3 = digit(3);
-  if (((d0 | d1 | d2 | d3) & 0x80) != 0) return -1;
-  return d0 << 12 | d1 << 8 | d2 << 4 | d3;
-}
-
 // Characters of a line that decoding can read: a count of 255 ends its
 // checksum there.
 constexpr size_t kSRecordLineSpan = 4 + 2 * 255;
