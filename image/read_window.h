@@ -17,6 +17,7 @@ class ReadWindow {
 
   // Points `*span` at the `size` bytes at `offset` (size <= the block
   // size). kShort when the file holds fewer, kError when a read fails.
+  // Offsets only move forward.
   Status view(uint64_t offset, size_t size, const uint8_t** span);
 
  private:
@@ -24,6 +25,7 @@ class ReadWindow {
   std::vector<uint8_t> block_;
   uint64_t start_ = 0;  // file offset of block_[0]
   size_t length_ = 0;   // valid bytes in block_
+  size_t readSize_;     // bytes the next read asks for
 };
 
 #endif  // FWVER_IMAGE_READ_WINDOW_H_
