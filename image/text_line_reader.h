@@ -15,6 +15,9 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
 
 class File;
 
@@ -36,6 +39,8 @@ class TextLineReader {
 
   // A bit for each of the kChunk characters at `p` that is a line feed.
   static uint64_t lineFeedBits(const char* p);
+  // The index of the lowest set bit of `bits`, which is not 0.
+  static size_t lowestBit(uint64_t bits);
   // Reads the next block; false when the read fails.
   bool refill();
   // The kept head of a line of `size` characters at `line`.
@@ -82,6 +87,16 @@ inline uint64_t TextLineReader::lineFeedBits(const char* p) {
 #endif
 }
 
+inline size_t TextLineReader::lowestBit(uint64_t bits) {
+#if defined(_MSC_VER)
+  unsigned long index;
+  _BitScanForward64(&index, bits);
+  return index;
+#else
+  return static_cast<size_t>(__builtin_ctzll(bits));
+#endif
+}
+
 inline std::string_view TextLineReader::lineHead(const char* line,
                                                  size_t size) const {
   if (size > 0 && line[size - 1] == '\r') --size;
@@ -106,7 +121,7 @@ TextLineReader::Status TextLineReader::forEachLine(OnLine&& onLine) {
     while (chunk < end) {
       if (end - chunk < kChunk) lineFeeds &= (uint64_t{1} << (end - chunk)) - 1;
       while (lineFeeds != 0) {
-        const size_t lineFeed = chunk + static_cast<size_t>(__builtin_ctzll(lineFeeds));
+        const size_t lineFeed = chunk + lowestBit(lineFeeds);
         lineFeeds &= lineFeeds - 1;
         if (onLine(lineHead(data + start, lineFeed - start))) return Status::kStopped;
         start = lineFeed + 1;
