@@ -1,7 +1,15 @@
 #include "app/fwver.h"
 
-#include "app/report.h"
+#include <memory>
+#include <vector>
+
+#include "app/check_status.h"
+#include "app/json_report.h"
+#include "app/options.h"
+#include "app/outcome_writer.h"
 #include "app/scanner.h"
+#include "app/text_report.h"
+#include "app/verbose_notes.h"
 #include "image/sbin_image.h"
 #include "image/srec_image.h"
 #include "platform/directory_search.h"
@@ -9,38 +17,121 @@
 
 namespace {
 
-// Scans one file and keeps its version when it has one.
-void examine(Scanner scanner, const std::string& name, Platform& platform,
-             VersionList* versions) {
-  VersionClass version = scanner(name, platform.disk, platform.out);
-  if (version.valid) versions->push_back(version);
+// Hands every outcome to each writer that the options ask for.
+class Writers : public OutcomeWriter {
+ public:
+  void add(OutcomeWriter* writer) { writers_.push_back(writer); }
+  void write(const Outcome& outcome) override {
+    for (OutcomeWriter* writer : writers_) writer->write(outcome);
+  }
+  void finish() override {
+    for (OutcomeWriter* writer : writers_) writer->finish();
+  }
+
+ private:
+  std::vector<OutcomeWriter*> writers_;
+};
+
+// What every examination of the run needs.
+struct Run {
+  Platform& platform;
+  Detail detail;
+  OutcomeWriter& writers;
+};
+
+// An outcome that no reader made: a pattern's or an unknown type's.
+Outcome outcomeOf(const std::string& name, OutcomeKind kind, std::string reason) {
+  Outcome outcome;
+  outcome.name = name;
+  outcome.kind = kind;
+  outcome.reason = std::move(reason);
+  return outcome;
 }
 
-// Every ".srec" file of the current directory, then every ".sbin" file.
-void examineCurrentDirectory(Platform& platform, VersionList* versions) {
+// Reads one match with `reader`, or tells that its type is unknown.
+void examine(const DirectoryMatch& match, ImageReader reader, Run& run) {
+  if (reader.scanner == nullptr) {
+    run.writers.write(outcomeOf(match.path, OutcomeKind::kUnknownType,
+                                "unknown file type: only .srec and .sbin files are read"));
+    return;
+  }
+  run.writers.write(reader.scanner(match.path, run.platform.disk, run.detail));
+}
+
+// Searches `pattern` and examines its matches, each with `fixed` when it
+// has a scanner, else with the reader of its extension. Tells a search that
+// failed, at once. Whether the pattern matched anything.
+bool examinePattern(const std::string& pattern, ImageReader fixed, Run& run) {
+  const PatternSearch search = findMatches(run.platform.disk, pattern);
+  if (search.failed) {
+    run.writers.write(outcomeOf(pattern, OutcomeKind::kSearchFailed,
+                                "the directory cannot be searched: " + search.error));
+  }
+  for (const DirectoryMatch& match : search.matches) {
+    examine(match, fixed.scanner ? fixed : readerForName(match.bareName), run);
+  }
+  return !search.matches.empty() || search.failed;
+}
+
+// A pattern that matched nothing.
+Outcome noMatch(const std::string& pattern) {
+  const bool wildcard = pattern.find_first_of("*?") != std::string::npos;
+  return outcomeOf(pattern, OutcomeKind::kNoMatch,
+                   wildcard ? "nothing matches" : "no such file");
+}
+
+// Every ".srec" file of the current directory, then every ".sbin" file. The
+// two patterns count as one: they matched nothing only when neither did.
+void examineCurrentDirectory(Run& run) {
   const struct {
     const char* pattern;
-    Scanner scanner;
-  } kinds[] = {{"*.srec", readSrecImage}, {"*.sbin", readSbinImage}};
-  for (const auto& kind : kinds) {
-    for (const DirectoryMatch& match : findMatches(platform.disk, kind.pattern)) {
-      examine(kind.scanner, match.path, platform, versions);
-    }
-  }
+    ImageReader reader;
+  } kinds[] = {{"*.srec", {ImageKind::kSrec, readSrecImage}},
+               {"*.sbin", {ImageKind::kSbin, readSbinImage}}};
+  bool matched = false;
+  for (const auto& kind : kinds) matched |= examinePattern(kind.pattern, kind.reader, run);
+  if (matched) return;
+  for (const auto& kind : kinds) run.writers.write(noMatch(kind.pattern));
 }
 
 // Every match of every pattern, dispatched by the match's extension.
-void examinePatterns(const std::vector<std::string>& patterns,
-                     Platform& platform, VersionList* versions) {
+void examinePatterns(const std::vector<std::string>& patterns, Run& run) {
   for (const std::string& pattern : patterns) {
-    for (const DirectoryMatch& match : findMatches(platform.disk, pattern)) {
-      if (Scanner scanner = scannerForName(match.bareName)) {
-        examine(scanner, match.path, platform, versions);
-      } else {
-        platform.out << "Invalid Command Line - unknown file type";
-      }
+    if (!examinePattern(pattern, {ImageKind::kNone, nullptr}, run)) {
+      run.writers.write(noMatch(pattern));
     }
   }
+}
+
+// The first argument that looks like an option, is none and matches no
+// entry; null when there is none.
+const std::string* unknownOption(const Options& options, Disk& disk) {
+  for (const std::string& arg : options.dashPatterns) {
+    if (findMatches(disk, arg).matches.empty()) return &arg;
+  }
+  return nullptr;
+}
+
+// Examines what the options name through the writers they ask for and
+// returns the exit code.
+int examineAll(const Options& options, Platform& platform) {
+  TextReport text(platform.out);
+  JsonReport json(platform.out);
+  VerboseNotes notes(platform.err);
+  CheckStatus check;
+  Writers writers;
+  writers.add(options.json ? static_cast<OutcomeWriter*>(&json) : &text);
+  if (options.verbose) writers.add(&notes);
+  writers.add(&check);
+  const bool explain = options.json || options.verbose;
+  Run run{platform, explain ? Detail::kExplained : Detail::kVersion, writers};
+  if (options.patterns.empty()) {
+    examineCurrentDirectory(run);
+  } else {
+    examinePatterns(options.patterns, run);
+  }
+  writers.finish();
+  return options.check ? check.exitCode() : 0;
 }
 
 }  // namespace
@@ -50,16 +141,23 @@ int runFwver(const std::vector<std::string>& args, Platform& platform) {
     platform.out << "Fatal Error: GetModuleHandle failed\n";
     return 1;
   }
-  VersionList versions;
-  int exitCode = 0;
   if (!platform.startUp.startFramework()) {
     platform.out << "Fatal Error: MFC initialization failed\n";
-    exitCode = 1;
-  } else if (args.size() <= 1) {
-    examineCurrentDirectory(platform, &versions);
-  } else {
-    examinePatterns({args.begin() + 1, args.end()}, platform, &versions);
+    return 1;
   }
-  writeReport(versions, platform.out);
-  return exitCode;
+  const Options options = parseOptions(args);
+  if (options.help) {
+    platform.out << usageText();
+    return 0;
+  }
+  if (options.version) {
+    platform.out << "fwver " << fwverVersion() << "\n";
+    return 0;
+  }
+  if (const std::string* arg = unknownOption(options, platform.disk)) {
+    platform.err << "fwver: unknown option '" << *arg
+                 << "' (fwver --help lists the options)\n";
+    return 2;
+  }
+  return examineAll(options, platform);
 }

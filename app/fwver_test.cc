@@ -30,13 +30,14 @@ class RunFwverTest : public ::testing::Test {
   }
 
   int run(const std::vector<std::string>& args) {
-    Platform platform{startUp_, disk_, out_};
+    Platform platform{startUp_, disk_, out_, err_};
     return runFwver(args, platform);
   }
 
   FakeStartUp startUp_;
   MemoryDisk disk_;
   std::ostringstream out_;
+  std::ostringstream err_;
 };
 
 TEST_F(RunFwverTest, NoModuleHandleWritesOnlyTheFatalMessage) {

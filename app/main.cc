@@ -6,28 +6,32 @@
 #include <vector>
 
 #include "app/fwver.h"
+#include "app/options.h"
 #include "platform/disk.h"
 #include "platform/platform.h"
 #include "platform/start_up.h"
 
 int main(int argc, char** argv) {
+  // With --check, a failure of the tool itself is an error (2), not a file
+  // without a version (1).
+  const int failedExitCode = checkRequested(argc, argv) ? 2 : 1;
   int exitCode;
   try {
     std::unique_ptr<StartUp> startUp = makeRealStartUp();
     std::unique_ptr<Disk> disk = makeRealDisk();
-    Platform platform{*startUp, *disk, std::cout};
+    Platform platform{*startUp, *disk, std::cout, std::cerr};
     exitCode = runFwver(std::vector<std::string>(argv, argv + argc), platform);
   } catch (const std::exception& error) {
     std::cout.flush();
     std::fprintf(stderr, "fwver: %s\n", error.what());
-    return 1;
+    return failedExitCode;
   }
   // The report is only as good as its delivery: a failed write of standard
   // output (a full disk, a closed pipe) must not look like success.
   std::cout.flush();
   if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "fwver: error writing standard output\n");
-    return 1;
+    return failedExitCode;
   }
   return exitCode;
 }

@@ -4,9 +4,13 @@
 #include "image/srec_image.h"
 #include "platform/extension.h"
 
-Scanner scannerForName(std::string_view bareName) {
+ImageReader readerForName(std::string_view bareName) {
   const std::string_view extension = findExtension(bareName);
-  if (equalsIgnoringAsciiCase(extension, ".srec")) return readSrecImage;
-  if (equalsIgnoringAsciiCase(extension, ".sbin")) return readSbinImage;
-  return nullptr;
+  if (equalsIgnoringAsciiCase(extension, ".srec")) {
+    return {ImageKind::kSrec, readSrecImage};
+  }
+  if (equalsIgnoringAsciiCase(extension, ".sbin")) {
+    return {ImageKind::kSbin, readSbinImage};
+  }
+  return {ImageKind::kNone, nullptr};
 }

@@ -2,21 +2,25 @@
 #ifndef FWVER_APP_SCANNER_H_
 #define FWVER_APP_SCANNER_H_
 
-#include <ostream>
 #include <string>
 #include <string_view>
 
-#include "version/version_class.h"
+#include "app/outcome.h"
 
 class Disk;
 
-// Reads the file `name` and returns its version, valid when one was found.
-// Writes its own complaint to `out` when the file cannot be read.
-using Scanner = VersionClass (*)(const std::string& name, Disk& disk,
-                                 std::ostream& out);
+// Reads the file `name` and tells what it came to: its version, or that it
+// has none or could not be read. Writes nothing; the run reports it.
+using Scanner = Outcome (*)(const std::string& name, Disk& disk, Detail detail);
 
-// The scanner for a name by its extension, ".srec" or ".sbin" in any letter
-// case; null for any other name.
-Scanner scannerForName(std::string_view bareName);
+// A reader of one kind of image.
+struct ImageReader {
+  ImageKind kind;
+  Scanner scanner;
+};
+
+// The reader for a name by its extension, ".srec" or ".sbin" in any letter
+// case; kind kNone and a null scanner for any other name.
+ImageReader readerForName(std::string_view bareName);
 
 #endif  // FWVER_APP_SCANNER_H_

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +26,21 @@ void check(bool holds, const char* what) {
 }
 
 // Scans `content` as the file "f" of `disk` and checks that `scanner` finds
-// what the reference reading does, without a message.
+// what the reference reading does, at both levels of detail, and that a
+// file without a version is explained.
 void checkScan(Scanner scanner, MemoryDisk& disk, const std::string& content,
                const std::string& reference, const char* what) {
   disk.addFile("f", content);
-  std::ostringstream out;
-  const VersionClass version = scanner("f", disk, out);
-  check((version.valid ? version.versionText() : "none") == reference, what);
-  check(out.str().empty(), "no message for a readable file");
+  for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+    const Outcome outcome = scanner("f", disk, detail);
+    const VersionClass& version = outcome.version;
+    check((version.valid ? version.versionText() : "none") == reference, what);
+    check(outcome.kind == (version.valid ? OutcomeKind::kVersion : OutcomeKind::kNoVersion),
+          "a readable file gives a version or none");
+    if (detail == Detail::kExplained && !version.valid) {
+      check(!outcome.reason.empty(), "a file without a version is explained");
+    }
+  }
 }
 
 }  // namespace

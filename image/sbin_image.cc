@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/missed_version.h"
+#include "image/open_image.h"
 #include "image/read_window.h"
 #include "platform/disk.h"
 #include "version/version_locations.h"
@@ -37,8 +39,9 @@ WalkEnd endOf(ReadWindow::Status status) {
 }
 
 // Walks the records of `file` in order. A record whose header or data run
-// past the end of the file ends the walk undecided.
-WalkEnd walkRecords(File& file, const std::string& name, VersionClass* found) {
+// past the end of the file ends the walk undecided. With `missed`, every
+// record that gives no version is noted there.
+WalkEnd walkRecords(File& file, Outcome* outcome, MissedVersion* missed) {
   ReadWindow window(file);
   const uint64_t length = file.size();
   uint64_t offset = kLeadInSize;
@@ -49,10 +52,9 @@ WalkEnd walkRecords(File& file, const std::string& name, VersionClass* found) {
     const uint32_t address = littleEndian32(header + 2);
     const uint64_t dataLength = littleEndian32(header + 6);
     const uint64_t dataStart = offset + kHeaderSize;
-    if (dataLength > length - dataStart) return WalkEnd::kNoVersion;
+    if (dataLength > length - dataStart) break;
     if (findVersionLocation(address) != nullptr) {
-      // The record's leading data bytes, the only ones a location reads;
-      // what a short record lacks stays 0.
+      // The record's leading data bytes, the only ones a location reads.
       uint8_t recordStaging[kVersionDataSpan] = {};
       const size_t staged = static_cast<size_t>(
           std::min<uint64_t>(dataLength, kVersionDataSpan));
@@ -60,34 +62,41 @@ WalkEnd walkRecords(File& file, const std::string& name, VersionClass* found) {
       status = window.view(dataStart, staged, &data);
       if (status != ReadWindow::Status::kOk) return endOf(status);
       std::memcpy(recordStaging, data, staged);
-      if (auto version = decideRecord(address, dataLength, recordStaging, name)) {
-        *found = *version;
+      if (auto version = decideRecord(address, dataLength, recordStaging,
+                                      outcome->name)) {
+        outcome->version = *version;
+        outcome->address = address;
+        outcome->position = offset;
         return WalkEnd::kFound;
       }
     }
+    if (missed) missed->noteRecord(address, dataLength, offset);
     offset = dataStart + dataLength;
   }
+  if (missed && offset < length) missed->cutRecord = offset;
   return WalkEnd::kNoVersion;
 }
 
 }  // namespace
 
-VersionClass readSbinImage(const std::string& name, Disk& disk,
-                           std::ostream& out) {
-  VersionClass result;
-  std::unique_ptr<File> file = disk.openForRead(name);
-  if (!file) {
-    out << "Unable to open " << name << "\n";
-    return result;
-  }
-  switch (walkRecords(*file, name, &result)) {
+Outcome readSbinImage(const std::string& name, Disk& disk, Detail detail) {
+  Outcome outcome = imageOutcome(name, ImageKind::kSbin);
+  std::unique_ptr<File> file = openImage(disk, &outcome);
+  if (!file) return outcome;
+  MissedVersion missed;
+  missed.place = RecordPlace::kOffset;
+  const bool explain = detail == Detail::kExplained;
+  switch (walkRecords(*file, &outcome, explain ? &missed : nullptr)) {
     case WalkEnd::kFound:
-      return result;
+      outcome.kind = OutcomeKind::kVersion;
+      break;
     case WalkEnd::kReadError:
-      out << "Unable to read " << name << "\n";
-      return VersionClass();
+      readFailed(&outcome);
+      break;
     case WalkEnd::kNoVersion:
+      outcome.kind = OutcomeKind::kNoVersion;
+      if (explain) outcome.reason = noVersionReason(missed);
       break;
   }
-  return VersionClass();
+  return outcome;
 }

@@ -2,17 +2,15 @@
 #ifndef FWVER_IMAGE_SBIN_IMAGE_H_
 #define FWVER_IMAGE_SBIN_IMAGE_H_
 
-#include <ostream>
 #include <string>
 
-#include "version/version_class.h"
+#include "app/outcome.h"
 
 class Disk;
 
-// Walks the records of the file `name` and returns the version of the first
-// one that carries it, or an invalid record. Complains on `out` when the
-// file cannot be opened or read.
-VersionClass readSbinImage(const std::string& name, Disk& disk,
-                           std::ostream& out);
+// Walks the records of the file `name` and tells the version of the first
+// one that carries it; explained, also the record's offset, or why none
+// did.
+Outcome readSbinImage(const std::string& name, Disk& disk, Detail detail);
 
 #endif  // FWVER_IMAGE_SBIN_IMAGE_H_

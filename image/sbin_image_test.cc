@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "platform/memory_disk.h"
@@ -14,17 +13,20 @@ namespace {
 
 const Bytes kV1234 = {3, 4, 1, 2};
 
-// The version text of one scan of `content`, or "none".
+// The version text of one scan of `content`, or "none". Both levels of
+// detail must come to the same version.
 std::string scan(MemoryDisk& disk, const std::string& name,
                  const std::string& content) {
   disk.addFile(name, content);
-  std::ostringstream out;
-  const VersionClass v = readSbinImage(name, disk, out);
-  EXPECT_EQ(out.str(), "");
+  const Outcome fast = readSbinImage(name, disk, Detail::kVersion);
+  const Outcome explained = readSbinImage(name, disk, Detail::kExplained);
   EXPECT_EQ(disk.openFiles(), 0);
-  if (!v.valid) return "none";
-  EXPECT_EQ(v.fileName, name);
-  return v.versionText();
+  EXPECT_EQ(fast.kind, explained.kind);
+  EXPECT_EQ(fast.version.valid, fast.kind == OutcomeKind::kVersion);
+  if (!fast.version.valid) return "none";
+  EXPECT_EQ(fast.version.fileName, name);
+  EXPECT_EQ(fast.version.versionText(), explained.version.versionText());
+  return fast.version.versionText();
 }
 
 TEST(ReadSbinImageTest, WalksRecordsToTheFirstVersion) {
@@ -69,8 +71,9 @@ TEST(ReadSbinImageTest, WalksRecordsToTheFirstVersion) {
        "none"},
       {"complete records before a cut one",
        sbinImage({sbinRecord(0x108010, kV1234), sbinHeader(0x82000, 99)}), "1.2.3.4"},
-      {"short record", sbinImage({sbinRecord(0x82000, {3, 4})}), "0.0.3.4"},
-      {"record without data", sbinImage({sbinRecord(0x86008, {})}), "0.0.0.0"},
+      {"short record", sbinImage({sbinRecord(0x82000, {3, 4})}), "none"},
+      {"record without data, then the version",
+       sbinImage({sbinRecord(0x86008, {}), sbinRecord(0x108010, kV1234)}), "1.2.3.4"},
       {"longer than 1 MiB", sbinImage({sbinRecord(0x82000, concat(kV1234, filled(3 << 20, 1)))}),
        "1.2.3.4"},
   };
@@ -88,10 +91,10 @@ TEST(ReadSbinImageTest, EachFileDependsOnItsOwnBytesAlone) {
             "7.7.7.7");
   EXPECT_EQ(scan(disk, "b.sbin",
                  sbinImage({sbinRecord(0x1000, filled(64, 5)), sbinRecord(0x82000, {3})})),
-            "0.0.3.0");
+            "none");
 }
 
-TEST(ReadSbinImageTest, ComplainsAboutFilesItCannotOpenOrRead) {
+TEST(ReadSbinImageTest, TellsFilesItCannotOpenOrRead) {
   MemoryDisk disk;
   disk.addDirectory("dir.sbin");
   disk.addUnreadable("locked.sbin");
@@ -99,13 +102,23 @@ TEST(ReadSbinImageTest, ComplainsAboutFilesItCannotOpenOrRead) {
                       sbinImage({sbinRecord(0x1000, filled(100, 0)),
                                  sbinRecord(0x82000, kV1234)}),
                       50);
-  std::ostringstream out;
-  for (const char* name : {"missing.sbin", "dir.sbin", "locked.sbin", "bad.sbin"}) {
-    EXPECT_FALSE(readSbinImage(name, disk, out).valid);
+  const struct {
+    const char* name;
+    OutcomeKind kind;
+    const char* reason;
+  } cases[] = {
+      {"missing.sbin", OutcomeKind::kUnableToOpen, "no such file"},
+      {"dir.sbin", OutcomeKind::kUnableToOpen, "is a directory"},
+      {"locked.sbin", OutcomeKind::kUnableToOpen, "permission denied"},
+      {"bad.sbin", OutcomeKind::kUnableToRead,
+       "reading the file failed after it was opened"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = readSbinImage(c.name, disk, Detail::kVersion);
+    EXPECT_EQ(outcome.kind, c.kind) << c.name;
+    EXPECT_EQ(outcome.reason, c.reason) << c.name;
+    EXPECT_FALSE(outcome.version.valid);
   }
-  EXPECT_EQ(out.str(),
-            "Unable to open missing.sbin\nUnable to open dir.sbin\n"
-            "Unable to open locked.sbin\nUnable to read bad.sbin\n");
   EXPECT_EQ(disk.openFiles(), 0);
 }
 

@@ -2,17 +2,14 @@
 #ifndef FWVER_IMAGE_SREC_IMAGE_H_
 #define FWVER_IMAGE_SREC_IMAGE_H_
 
-#include <ostream>
 #include <string>
 
-#include "version/version_class.h"
+#include "app/outcome.h"
 
 class Disk;
 
-// Reads the file `name` as text and returns the version of the first line
-// that carries it, or an invalid record. Complains on `out` when the file
-// cannot be opened or read.
-VersionClass readSrecImage(const std::string& name, Disk& disk,
-                           std::ostream& out);
+// Reads the file `name` as text and tells the version of the first line
+// that carries it; explained, also that line's number, or why none did.
+Outcome readSrecImage(const std::string& name, Disk& disk, Detail detail);
 
 #endif  // FWVER_IMAGE_SREC_IMAGE_H_

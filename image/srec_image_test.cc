@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "platform/memory_disk.h"
@@ -16,17 +15,20 @@ const char kHeader[] = "S00600004844521B\n";
 const char kVersion[] = "S20808200003040102C5\n";  // 1.2.3.4 at 0x82000
 const char kEnd[] = "S9030000FC\n";
 
-// The version text a file's scan gives, or "none"; `out` gets what it wrote.
-std::string scan(const std::string& content, std::string* out = nullptr) {
+// The version text a file's scan gives, or "none". Both levels of detail
+// must come to the same version.
+std::string scan(const std::string& content) {
   MemoryDisk disk;
   disk.addFile("f.srec", content);
-  std::ostringstream written;
-  const VersionClass v = readSrecImage("f.srec", disk, written);
-  if (out) *out = written.str();
+  const Outcome fast = readSrecImage("f.srec", disk, Detail::kVersion);
+  const Outcome explained = readSrecImage("f.srec", disk, Detail::kExplained);
   EXPECT_EQ(disk.openFiles(), 0);
-  if (!v.valid) return "none";
-  EXPECT_EQ(v.fileName, "f.srec");
-  return v.versionText();
+  EXPECT_EQ(fast.kind, explained.kind);
+  EXPECT_EQ(fast.version.valid, fast.kind == OutcomeKind::kVersion);
+  if (!fast.version.valid) return "none";
+  EXPECT_EQ(fast.version.fileName, "f.srec");
+  EXPECT_EQ(fast.version.versionText(), explained.version.versionText());
+  return fast.version.versionText();
 }
 
 TEST(ReadSrecImageTest, FindsTheFirstLineAtAVersionLocation) {
@@ -59,11 +61,13 @@ TEST(ReadSrecImageTest, FindsTheFirstLineAtAVersionLocation) {
       {"no final line feed", "S20808200003040102C5", "1.2.3.4"},
       {"corrupt, then good", "S20808200003040102C4\nS208108010050607083D\n",
        "7.8.5.6"},
-      {"end line at a location", "S804082000D3\n", "0.0.0.0"},
-      // The 0x86000 line leaves bytes in the data area; the short line after
-      // it must not take them.
+      // A version needs its four bytes: an end line at a location, or any
+      // shorter line there, carries none and a later line still decides.
+      {"end line at a location", "S804082000D3\n", "none"},
+      {"end line at a location, then the version",
+       "S804082000D3\nS208108010050607083D\n", "7.8.5.6"},
       {"short line borrows nothing", at86000_19 + srecLine(2, 0x82000, {3, 4}) + "\n",
-       "0.0.3.4"},
+       "none"},
       {"a long line at a location",
        srecLine(2, 0x82000, filled(251, 0)) + std::string(100000, 'F') + "\n" + kVersion,
        "0.0.0.0"},
@@ -72,23 +76,30 @@ TEST(ReadSrecImageTest, FindsTheFirstLineAtAVersionLocation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string out;
-    EXPECT_EQ(scan(c.content, &out), c.version);
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(scan(c.content), c.version);
   }
 }
 
-TEST(ReadSrecImageTest, ComplainsAboutFilesItCannotOpenOrRead) {
+TEST(ReadSrecImageTest, TellsFilesItCannotOpenOrRead) {
   MemoryDisk disk;
   disk.addDirectory("dir.srec");
   disk.addFailingFile("bad.srec", std::string(kHeader) + kVersion, 4);
-  std::ostringstream out;
-  for (const char* name : {"missing.srec", "dir.srec", "bad.srec"}) {
-    EXPECT_FALSE(readSrecImage(name, disk, out).valid);
+  const struct {
+    const char* name;
+    OutcomeKind kind;
+    const char* reason;
+  } cases[] = {
+      {"missing.srec", OutcomeKind::kUnableToOpen, "no such file"},
+      {"dir.srec", OutcomeKind::kUnableToOpen, "is a directory"},
+      {"bad.srec", OutcomeKind::kUnableToRead,
+       "reading the file failed after it was opened"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = readSrecImage(c.name, disk, Detail::kVersion);
+    EXPECT_EQ(outcome.kind, c.kind) << c.name;
+    EXPECT_EQ(outcome.reason, c.reason) << c.name;
+    EXPECT_FALSE(outcome.version.valid);
   }
-  EXPECT_EQ(out.str(),
-            "Unable to open missing.srec\nUnable to open dir.srec\n"
-            "Unable to read bad.srec\n");
   EXPECT_EQ(disk.openFiles(), 0);
 }
 

@@ -60,10 +60,11 @@ TEST_F(ObjcopyTest, ReadsTheVersionAtEveryLocation) {
                                  ".srec";
         SCOPED_TRACE(srec);
         objcopy(bytes, location.targetAddress, lineLength, forceS3, srec);
-        std::ostringstream out;
         const std::string path = dir_ + "/" + srec;
-        const VersionClass version = readSrecImage(path, *disk, out);
-        EXPECT_EQ(out.str(), "");
+        const Outcome outcome = readSrecImage(path, *disk, Detail::kVersion);
+        const VersionClass& version = outcome.version;
+        EXPECT_TRUE(outcome.kind == OutcomeKind::kVersion ||
+                    outcome.kind == OutcomeKind::kNoVersion);
         // 0x86000 needs 20 data bytes in its line. With shorter lines it
         // is passed over, and with lines of 8 bytes the next line starts at
         // 0x86008, another location, whose filler is then the version.

@@ -33,6 +33,14 @@ class TextLineReader {
   template <typename OnLine>
   Status forEachLine(OnLine&& onLine);
 
+  // The file offset of the first character of the line whose head `onLine`
+  // was just given.
+  uint64_t lineOffset(std::string_view head) const;
+
+  // The file offset of the 0x1A that ended the text, once the reading has
+  // reached it; the file's end otherwise.
+  uint64_t textEnd() const { return textEnd_; }
+
  private:
   // Line feeds are found 64 characters at a time: a bit mask per chunk.
   static constexpr size_t kChunk = 64;
@@ -60,12 +68,15 @@ class TextLineReader {
   std::vector<char> block_;  // blockSize_ characters and room for one chunk
   size_t end_ = 0;           // valid characters of block_
   uint64_t fileOffset_ = 0;
+  uint64_t blockStart_ = 0;    // file offset of block_[0]
+  uint64_t textEnd_ = UINT64_MAX;
   bool noMoreBlocks_ = false;  // the end of the file or a 0x1A was reached
 
   // The line that runs across blocks: its first keep_ characters, its
   // length so far and its last character.
   std::string carried_;
   uint64_t carriedTotal_ = 0;
+  uint64_t carriedStart_ = 0;  // file offset of its first character
   char carriedLast_ = 0;
 };
 

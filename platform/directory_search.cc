@@ -64,7 +64,7 @@ bool matchOrderLess(std::string_view a, std::string_view b) {
                                       raw);
 }
 
-std::vector<DirectoryMatch> findMatches(Disk& disk, const std::string& pattern) {
+PatternSearch findMatches(Disk& disk, const std::string& pattern) {
   const size_t split = directoryPartLength(pattern);
   const std::string directory = pattern.substr(0, split);
   const std::string last = pattern.substr(split);
@@ -84,10 +84,10 @@ std::vector<DirectoryMatch> findMatches(Disk& disk, const std::string& pattern) 
       names.push_back(std::move(*stored));
     }
   }
-  std::vector<DirectoryMatch> matches;
-  matches.reserve(names.size());
+  PatternSearch search;
+  search.matches.reserve(names.size());
   for (std::string& name : names) {
-    matches.push_back({name, directory + name});
+    search.matches.push_back({name, directory + name});
   }
-  return matches;
+  return search;
 }

@@ -26,6 +26,12 @@ bool matchOrderLess(std::string_view a, std::string_view b);
 // count only in the last component; the directory part is taken as it
 // stands. A name without wildcards matches just the entry of that name.
 // "." and ".." are never matched; a missing directory gives nothing.
-std::vector<DirectoryMatch> findMatches(Disk& disk, const std::string& pattern);
+// What searching one pattern gave.
+struct PatternSearch {
+  std::vector<DirectoryMatch> matches;
+  bool failed = false;  // the directory exists but could not be (fully) listed
+  std::string error;    // why, when failed
+};
+PatternSearch findMatches(Disk& disk, const std::string& pattern);
 
 #endif  // FWVER_PLATFORM_DIRECTORY_SEARCH_H_

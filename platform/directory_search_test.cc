@@ -47,7 +47,7 @@ std::vector<std::string> paths(const std::string& pattern) {
   }
   disk.addDirectory("dir.srec");
   std::vector<std::string> result;
-  for (const DirectoryMatch& match : findMatches(disk, pattern)) {
+  for (const DirectoryMatch& match : findMatches(disk, pattern).matches) {
     result.push_back(match.path);
   }
   return result;
@@ -84,7 +84,7 @@ TEST(FindMatchesTest, YieldsNothingForMissingPlacesAndDotEntries) {
 TEST(FindMatchesTest, KeepsTheBareNameApartFromThePath) {
   MemoryDisk disk;
   disk.addFile("sub/a.srec", "");
-  const std::vector<DirectoryMatch> matches = findMatches(disk, "sub/*.srec");
+  const std::vector<DirectoryMatch> matches = findMatches(disk, "sub/*.srec").matches;
   ASSERT_EQ(matches.size(), 1u);
   EXPECT_EQ(matches[0].bareName, "a.srec");
   EXPECT_EQ(matches[0].path, "sub/a.srec");

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -38,17 +40,45 @@ class PosixFile : public File {
   uint64_t size_;
 };
 
+// Why a call failed with `code`, in a user's words.
+std::string errorText(int code) {
+  switch (code) {
+    case ENOENT: return "no such file";
+    case EACCES: case EPERM: return "permission denied";
+    case EISDIR: return "is a directory";
+    case ENAMETOOLONG: return "name too long";
+    default: break;
+  }
+  std::string text = std::strerror(code);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// Sets `*error`, when there is one to set, and gives null.
+std::unique_ptr<File> refuse(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return nullptr;
+}
+
 class PosixDisk : public Disk {
  public:
-  std::unique_ptr<File> openForRead(const std::string& name) override {
+  using Disk::openForRead;
+
+  std::unique_ptr<File> openForRead(const std::string& name,
+                                    std::string* error) override {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the
     // file is refused below unless it is regular, where the flag is inert.
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return refuse(error, errorText(errno));
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+      const int code = errno;
       close(fd);
-      return nullptr;
+      return refuse(error, errorText(code));
+    }
+    if (!S_ISREG(st.st_mode)) {
+      close(fd);
+      return refuse(error, S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
     }
     return std::make_unique<PosixFile>(fd, static_cast<uint64_t>(st.st_size));
   }

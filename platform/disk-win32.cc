@@ -2,6 +2,8 @@
 // narrow names in the process's code page.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/disk.h"
 
 namespace {
@@ -57,18 +59,38 @@ class Search {
   HANDLE handle_;
 };
 
+// Why an open failed with the system's error `code`, in a user's words.
+std::string openErrorText(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: return "no such file";
+    case ERROR_ACCESS_DENIED: return "permission denied, or a directory";
+    case ERROR_SHARING_VIOLATION: return "in use by another process";
+    case ERROR_FILENAME_EXCED_RANGE: return "name too long";
+    default: return "cannot be opened (system error " + std::to_string(code) + ")";
+  }
+}
+
+// Sets `*error`, when there is one to set, and gives null.
+std::unique_ptr<File> refuse(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return nullptr;
+}
+
 class Win32Disk : public Disk {
  public:
-  std::unique_ptr<File> openForRead(const std::string& name) override {
+  using Disk::openForRead;
+
+  std::unique_ptr<File> openForRead(const std::string& name,
+                                    std::string* error) override {
     // No sharing, as the tool has always opened images: a file that another
     // process holds open is refused rather than read half-written.
     const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (handle == INVALID_HANDLE_VALUE) return refuse(error, openErrorText(GetLastError()));
     LARGE_INTEGER size;
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
       CloseHandle(handle);
-      return nullptr;
+      return refuse(error, "not a regular file");
     }
     return std::make_unique<Win32File>(handle, static_cast<uint64_t>(size.QuadPart));
   }

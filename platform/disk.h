@@ -30,9 +30,14 @@ class Disk {
   virtual ~Disk() = default;
 
   // Opens `name` for reading. Null unless it is a regular file that can be
-  // read; opening never creates anything and never blocks on a device or a
-  // pipe.
-  virtual std::unique_ptr<File> openForRead(const std::string& name) = 0;
+  // read, and then `*error`, when given, says why in a user's words ("no
+  // such file", "is a directory"). Opening never creates anything and never
+  // blocks on a device or a pipe.
+  virtual std::unique_ptr<File> openForRead(const std::string& name,
+                                            std::string* error) = 0;
+  std::unique_ptr<File> openForRead(const std::string& name) {
+    return openForRead(name, nullptr);
+  }
 
   // The names of the entries of `directory` ("" for the current one), in no
   // particular order, without "." and "..". Empty when it cannot be read.

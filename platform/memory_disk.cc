@@ -53,9 +53,17 @@ void MemoryDisk::addUnreadable(const std::string& path) {
   add(path, {Kind::kUnreadable, "", 0});
 }
 
-std::unique_ptr<File> MemoryDisk::openForRead(const std::string& name) {
+std::unique_ptr<File> MemoryDisk::openForRead(const std::string& name,
+                                              std::string* error) {
   const auto it = entries_.find(name);
-  if (it == entries_.end() || it->second.kind != Kind::kFile) return nullptr;
+  if (it == entries_.end() || it->second.kind != Kind::kFile) {
+    if (error) {
+      *error = it == entries_.end()                     ? "no such file"
+               : it->second.kind == Kind::kDirectory ? "is a directory"
+                                                       : "permission denied";
+    }
+    return nullptr;
+  }
   return std::make_unique<MemoryFile>(it->second, &openFiles_);
 }
 

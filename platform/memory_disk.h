@@ -24,7 +24,9 @@ class MemoryDisk : public Disk {
   // How many files have been opened and are still open.
   int openFiles() const { return openFiles_; }
 
-  std::unique_ptr<File> openForRead(const std::string& name) override;
+  using Disk::openForRead;
+  std::unique_ptr<File> openForRead(const std::string& name,
+                                    std::string* error) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;
   std::optional<std::string> findEntry(const std::string& directory,
                                        const std::string& name) override;

@@ -12,6 +12,7 @@ struct Platform {
   StartUp& startUp;
   Disk& disk;
   std::ostream& out;  // standard output: the report and every message
+  std::ostream& err;  // standard error: the verbose notes and usage errors
 };
 
 #endif  // FWVER_PLATFORM_PLATFORM_H_

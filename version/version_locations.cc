@@ -7,18 +7,19 @@ const VersionLocation* findVersionLocation(uint32_t address) {
   return nullptr;
 }
 
+uint64_t requiredDataLength(const VersionLocation& location) {
+  const uint64_t reach = uint64_t{location.versionOffset} + 4;
+  return location.minimumDataLength > reach ? location.minimumDataLength : reach;
+}
+
 std::optional<VersionClass> decideRecord(uint32_t address, uint64_t dataLength,
                                          const uint8_t* leadingData,
                                          const std::string& fileName) {
   const VersionLocation* location = findVersionLocation(address);
-  if (location == nullptr || dataLength < location->minimumDataLength) {
+  if (location == nullptr || dataLength < requiredDataLength(*location)) {
     return std::nullopt;
   }
-  uint8_t b[4];
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint64_t index = location->versionOffset + i;
-    b[i] = index < dataLength ? leadingData[index] : 0;
-  }
+  const uint8_t* b = leadingData + location->versionOffset;
   if (location->builder == VersionBuilder::kWord) {
     const uint32_t word = uint32_t{b[2]} << 24 | uint32_t{b[3]} << 16 |
                           uint32_t{b[0]} << 8 | uint32_t{b[1]};

@@ -38,9 +38,14 @@ constexpr size_t kVersionDataSpan = 20;
 // The location whose target address is `address`, or null.
 const VersionLocation* findVersionLocation(uint32_t address);
 
+// The data bytes a record at `location` must carry to hold the version: its
+// minimum, and never fewer than reach the last of the four version bytes.
+uint64_t requiredDataLength(const VersionLocation& location);
+
 // Decides one record of an image. `leadingData` holds the record's first
-// min(dataLength, kVersionDataSpan) data bytes; the bytes a short record
-// lacks count as 0. Returns the version when the record carries one.
+// min(dataLength, kVersionDataSpan) data bytes. A record that starts at a
+// location but is shorter than requiredDataLength carries no version.
+// Returns the version when the record carries one.
 std::optional<VersionClass> decideRecord(uint32_t address, uint64_t dataLength,
                                          const uint8_t* leadingData,
                                          const std::string& fileName);

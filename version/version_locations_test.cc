@@ -30,8 +30,10 @@ TEST(VersionLocationsTest, DecidesRecordsByTheirStartAddress) {
       {"covering 0x82000", 0x82000 - 16, filled(32, 1), nullptr},
       {"4 above 0x86000", 0x86004, filled(32, 1), nullptr},
       {"no location", 0x12345678, filled(32, 1), nullptr},
-      {"short record", 0x82000, {3, 4}, "0.0.3.4"},
-      {"empty record", 0x108010, {}, "0.0.0.0"},
+      // A version needs its four bytes: a shorter record carries none.
+      {"3 bytes at 0x82000", 0x82000, {3, 4, 1}, nullptr},
+      {"4 bytes at 0x82000", 0x82000, v1234, "1.2.3.4"},
+      {"empty record", 0x108010, {}, nullptr},
   };
   for (const DecideCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,36 @@
+// The command line: which arguments are options and which are patterns.
+#ifndef FWVER_APP_OPTIONS_H_
+#define FWVER_APP_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+struct Options {
+  bool help = false;     // -h, --help
+  bool version = false;  // -V, --version
+  bool json = false;     // --json
+  bool check = false;    // --check
+  bool verbose = false;  // -v, --verbose
+  // Every argument that is no option, in order; none: the current directory.
+  std::vector<std::string> patterns;
+  // Patterns before "--" that start with '-': an unknown option unless they
+  // match an entry.
+  std::vector<std::string> dashPatterns;
+};
+
+// Splits `args` (args[0] is the program's name). An argument is an option
+// only when it is exactly one of the spellings; "--" ends the options.
+Options parseOptions(const std::vector<std::string>& args);
+
+// The usage text of --help.
+const char* usageText();
+
+// The version of fwver itself, "X.Y.Z".
+const char* fwverVersion();
+
+// Whether the arguments ask for --check, found without allocating, so that
+// even a run that ran out of memory ends with the status --check promises.
+bool checkRequested(int argc, const char* const* argv);
+
+#endif  // FWVER_APP_OPTIONS_H_

@@ -1,0 +1,50 @@
+// What a reading saw on its way through an image that gave no version, and
+// the one sentence that tells a user why.
+#ifndef FWVER_IMAGE_MISSED_VERSION_H_
+#define FWVER_IMAGE_MISSED_VERSION_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// How records are placed in a file: by line (.srec) or byte offset (.sbin).
+enum class RecordPlace { kLine, kOffset };
+
+// The near misses of one file, each the first of its kind.
+struct MissedVersion {
+  // A record that starts at a location but is too short to hold the version.
+  struct ShortRecord {
+    uint32_t address;
+    uint64_t dataLength;
+    uint64_t required;
+    uint64_t at;  // line or offset
+  };
+  // A record that covers a location without starting there.
+  struct CoveringRecord {
+    uint32_t start;
+    uint64_t end;  // its last byte's address
+    uint32_t location;
+    uint64_t at;
+  };
+
+  RecordPlace place = RecordPlace::kLine;
+  std::optional<ShortRecord> shortRecord;
+  std::optional<CoveringRecord> covering;
+  uint64_t checksumFailures = 0;      // lines at a location that fail it
+  std::vector<uint64_t> checksumLines;  // the first few of them
+  std::optional<uint64_t> cutRecord;  // offset of a record past the end
+  std::optional<uint64_t> textEnd;    // offset of a 0x1A that ends the text
+  uint64_t bytesAfterTextEnd = 0;
+
+  // Notes a record of `dataLength` data bytes that starts at `address`, at
+  // line or offset `at`, that gave no version: short, covering or neither.
+  void noteRecord(uint32_t address, uint64_t dataLength, uint64_t at);
+  // Notes a line at a location whose checksum fails.
+  void noteChecksumFailure(uint64_t line);
+};
+
+// The most telling reason of `missed`, in a user's words, without the name.
+std::string noVersionReason(const MissedVersion& missed);
+
+#endif  // FWVER_IMAGE_MISSED_VERSION_H_
