@@ -6,7 +6,10 @@ include(GoogleTest)
 
 add_executable(fwver_tests
   app/fwver_test.cc
+  app/json_text_test.cc
+  app/options_test.cc
   fuzz/fuzz_regression_test.cc
+  image/missed_version_test.cc
   image/read_window_test.cc
   image/sbin_image_test.cc
   image/srec_image_test.cc
