@@ -59,6 +59,7 @@ struct E2ECase {
   std::string out;  // with "\n" line ends
   int exitCode;
   On on;
+  std::string err = "";  // standard error, with "\n" line ends
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -68,6 +69,8 @@ const std::string kSrec1234 = srecLine(2, 0x82000, {3, 4, 1, 2}) + "\n";
 const std::string kSbin1234 = sbinImage({sbinRecord(0x82000, {3, 4, 1, 2})});
 const std::string kSbinWide = sbinImage({sbinRecord(0x3DC010, {30, 40, 10, 20})});
 const char kUnknown[] = "Invalid Command Line - unknown file type";
+// 16 data bytes at 0x86000, where the version needs 20.
+const std::string kSrec86000With16 = srecLine(2, 0x86000, Bytes(16, 0)) + "\n";
 
 // A record of nearly 4 GiB of data, in the hole, then the version record.
 const uint32_t kNearly4GiB = 0xFFFFFF00u;
@@ -159,11 +162,96 @@ std::vector<E2ECase> cases() {
        {file("cut.sbin", sbinImage({sbinRecord(0x1000, {1, 2}),
                                     sbinHeader(0x82000, 0xFFFFFFF0)}) + "\x03\x04\x01\x02")},
        {"cut.sbin"}, "", 0, On::kBoth},
+      // A version needs its four bytes: the end record that objcopy writes
+      // at the start address carries none.
+      {"EndRecordAtALocationIsNoVersion",
+       {file("end.srec", "S804082000D3\n"), file("v.srec", "S804082000D3\n" + kSrec1234)},
+       {"end.srec", "v.srec"}, "\nVersion: 1.2.3.4 - v.srec\n", 0, On::kBoth},
+      {"CheckAllFound", {file("a.srec", kSrec1234), file("b.sbin", kSbin1234)},
+       {"--check"}, "\nVersion: 1.2.3.4 - a.srec\nVersion: 1.2.3.4 - b.sbin\n", 0,
+       On::kBoth},
+      {"CheckOneWithoutVersion", {file("a.srec", kSrec1234), file("none.sbin", "xy")},
+       {"a.srec", "--check", "none.sbin"}, "\nVersion: 1.2.3.4 - a.srec\n", 1, On::kBoth},
+      {"CheckSomethingWentWrong",
+       {file("a.srec", kSrec1234), file("none.sbin", "xy"), directory("d.sbin")},
+       {"--check", "a.srec", "none.sbin", "d.sbin"},
+       "Unable to open d.sbin\n\nVersion: 1.2.3.4 - a.srec\n", 2, On::kBoth},
+      {"CheckNoMatch", {file("a.srec", kSrec1234)}, {"--check", "a.srec", "gone.srec"},
+       "\nVersion: 1.2.3.4 - a.srec\n", 2, On::kBoth},
+      {"CheckUnknownType", {file("notes.txt", "")}, {"--check", "notes.txt"}, kUnknown, 2,
+       On::kBoth},
+      {"CheckBuiltInPatternsCountAsOne", {file("b.sbin", kSbin1234)}, {"--check"},
+       "\nVersion: 1.2.3.4 - b.sbin\n", 0, On::kBoth},
+      {"CheckNothingHere", {file("notes.txt", "")}, {"--check"}, "", 2, On::kBoth},
+      {"VerboseReasons",
+       {file("a.srec", kSrec1234), file("short.srec", kSrec86000With16),
+        file("blank.sbin", sbinImage({sbinRecord(0x1000, {1, 2})})), directory("d.srec"),
+        file("notes.txt", "")},
+       {"-v", "a.srec", "short.srec", "blank.sbin", "d.srec", "notes.txt", "gone.srec"},
+       std::string("Unable to open d.srec\n") + kUnknown + "\nVersion: 1.2.3.4 - a.srec\n", 0,
+       On::kBoth,
+       "short.srec: the record at 0x86000 (line 1) has 16 data bytes; the version there "
+       "needs 20\n"
+       "blank.sbin: no record starts at a version location (0x82000, 0x86000, 0x86008, "
+       "0x108010, 0x3D8010, 0x3DC010)\n"
+       "d.srec: is a directory\n"
+       "notes.txt: unknown file type: only .srec and .sbin files are read\n"
+       "gone.srec: no such file\n"},
+      {"Json",
+       {file("a.srec", kSrec1234), file("b.sbin", kSbinWide), file("none.sbin", "xy"),
+        file("notes.txt", "")},
+       {"--json", "a.srec", "b.sbin", "none.sbin", "notes.txt", "*.none"},
+       "{\"name\":\"a.srec\",\"kind\":\"srec\",\"outcome\":\"version\",\"version\":\"1.2.3.4\","
+       "\"numbers\":[1,2,3,4],\"address\":\"0x82000\",\"line\":1}\n"
+       "{\"name\":\"b.sbin\",\"kind\":\"sbin\",\"outcome\":\"version\",\"version\":\"10.20.30.40\","
+       "\"numbers\":[10,20,30,40],\"address\":\"0x3DC010\",\"offset\":2}\n"
+       "{\"name\":\"none.sbin\",\"kind\":\"sbin\",\"outcome\":\"no_version\",\"reason\":"
+       "\"no record starts at a version location (0x82000, 0x86000, 0x86008, 0x108010, "
+       "0x3D8010, 0x3DC010)\"}\n"
+       "{\"name\":\"notes.txt\",\"kind\":null,\"outcome\":\"unknown_type\",\"reason\":"
+       "\"unknown file type: only .srec and .sbin files are read\"}\n"
+       "{\"name\":\"*.none\",\"kind\":null,\"outcome\":\"no_match\",\"reason\":"
+       "\"nothing matches\"}\n",
+       0, On::kBoth},
+      {"UnknownOption", {file("a.srec", kSrec1234)}, {"a.srec", "-x"}, "", 2, On::kBoth,
+       "fwver: unknown option '-x' (fwver --help lists the options)\n"},
+      {"DashPatternsThatNameEntries",
+       {file("-x.srec", kSrec1234), file("-v", "")}, {"-x.srec", "--", "-v"},
+       std::string("\nVersion: 1.2.3.4 - -x.srec\n").insert(0, kUnknown), 0, On::kBoth},
+      // Names that the text report can only print as they are stored.
+      {"NamesWithControlCharactersAndBrokenUtf8",
+       {file("line\nfeed.srec", kSrec1234), file("tab\t\"quote\\.sbin", kSbin1234),
+        file("latin1-\xE9.srec", kSrec1234)},
+       {"*"},
+       "\nVersion: 1.2.3.4 - latin1-\xE9.srec\nVersion: 1.2.3.4 - line\nfeed.srec\n"
+       "Version: 1.2.3.4 - tab\t\"quote\\.sbin\n",
+       0, On::kPosix},
       {"SrecWithA100MiBLine",
        {longLine("long.srec", 100 << 20, kSrec1234)},
        {"long.srec"}, "\nVersion: 1.2.3.4 - long.srec\n", 0, On::kBoth},
   };
 }
+
+// Parses each line of the file argv[1] as a JSON object with the fields
+// every outcome has, and prints each name's bytes (name_hex where the name
+// is not UTF-8), sorted, one a line.
+const char kJsonCheck[] = R"(
+import json, sys
+names = []
+for line in open(sys.argv[1], "rb").read().decode("utf-8").splitlines():
+    o = json.loads(line)
+    assert isinstance(o["name"], str) and o["kind"] in ("srec", "sbin", None), o
+    assert o["outcome"] in ("version", "no_version", "unable_to_open", "unable_to_read",
+                            "unknown_type", "no_match", "search_failed"), o
+    if o["outcome"] == "version":
+        assert o["version"] == ".".join(map(str, o["numbers"])), o
+        assert ("line" in o) == (o["kind"] == "srec") and int(o["address"], 16) > 0, o
+    else:
+        assert isinstance(o["reason"], str) and o["reason"], o
+    raw = bytes.fromhex(o["name_hex"]) if "name_hex" in o else o["name"].encode()
+    names.append(raw)
+sys.stdout.buffer.write(b"".join(n + b"\n" for n in sorted(names)))
+)";
 
 std::string programUnderTest() {
   const char* exe = std::getenv("FWVER_EXE");
@@ -268,7 +356,7 @@ TEST_P(FwverE2ETest, WritesExactlyTheReport) {
   const ProcessResult result = run(c.args);
   EXPECT_EQ(result.out, withPlatformLineEnds(c.out));
   EXPECT_EQ(result.exitCode, c.exitCode);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, withPlatformLineEnds(c.err));
   // Memory stays small whatever the files hold: gigabyte images and a
   // 100 MiB line among them. (Wine's own footprint would hide the tool's.)
   if (!targetIsWindows()) {
@@ -276,8 +364,43 @@ TEST_P(FwverE2ETest, WritesExactlyTheReport) {
   }
 }
 
+// Every line of --json is a JSON object that a real parser takes, whatever
+// the case's names hold, and its names give back the bytes of the files'.
+TEST_P(FwverE2ETest, JsonParsesLineByLine) {
+  const E2ECase& c = GetParam();
+  if (c.on == (targetIsWindows() ? On::kPosix : On::kWindows)) {
+    GTEST_SKIP() << "holds on the other platform only";
+  }
+  for (const Entry& entry : c.entries) create(entry);
+  std::vector<std::string> args = {"--json"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const std::string json = root_ + "/../" + fs::path(root_).filename().string() + ".json";
+  const ProcessResult result = run(args, json);
+  const ProcessResult parsed = runProcess({"python3", "-c", kJsonCheck, json}, root_);
+  fs::remove(json);
+  EXPECT_EQ(parsed.exitCode, 0) << parsed.err;
+  if (c.on == On::kPosix && std::string(c.name).find("Names") != std::string::npos) {
+    std::vector<std::string> names;
+    for (const Entry& entry : c.entries) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    std::string lines;
+    for (const std::string& name : names) lines += name + "\n";
+    EXPECT_EQ(parsed.out, lines);
+  }
+  EXPECT_EQ(result.exitCode, c.exitCode);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, FwverE2ETest, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(FwverE2ETest, HelpAndVersion) {
+  const ProcessResult version = run({"--version"});
+  EXPECT_EQ(version.out, withPlatformLineEnds("fwver " FWVER_VERSION "\n"));
+  EXPECT_EQ(version.exitCode, 0);
+  const ProcessResult help = run({"-h"});
+  EXPECT_EQ(help.out.rfind("Usage: fwver [OPTION]... [PATTERN]...", 0), 0u) << help.out;
+  EXPECT_EQ(help.exitCode, 0);
+}
 
 TEST_F(FwverE2ETest, FailedWriteOfStandardOutputIsAnError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";

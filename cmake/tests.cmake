@@ -28,6 +28,7 @@ gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
 
 add_executable(fwver_e2e_tests app/fwver_e2e_test.cc)
 target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
+target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}")
 gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
   PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>")
 

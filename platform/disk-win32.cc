@@ -59,11 +59,18 @@ class Search {
   HANDLE handle_;
 };
 
-// Why an open failed with the system's error `code`, in a user's words.
-std::string openErrorText(DWORD code) {
+// Why the open of `name` failed with the system's error `code`, in a
+// user's words.
+std::string openErrorText(const std::string& name, DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: return "no such file";
-    case ERROR_ACCESS_DENIED: return "permission denied, or a directory";
+    case ERROR_ACCESS_DENIED: {
+      // The system refuses to open a directory as a file the same way.
+      const DWORD attributes = GetFileAttributesA(name.c_str());
+      const bool directory = attributes != INVALID_FILE_ATTRIBUTES &&
+                             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      return directory ? "is a directory" : "permission denied";
+    }
     case ERROR_SHARING_VIOLATION: return "in use by another process";
     case ERROR_FILENAME_EXCED_RANGE: return "name too long";
     default: return "cannot be opened (system error " + std::to_string(code) + ")";
@@ -86,7 +93,7 @@ class Win32Disk : public Disk {
     // process holds open is refused rather than read half-written.
     const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return refuse(error, openErrorText(GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) return refuse(error, openErrorText(name, GetLastError()));
     LARGE_INTEGER size;
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
       CloseHandle(handle);
