@@ -78,6 +78,11 @@ IMAGES = {
     "dsp.sbin": sbin_image([(0x86000, code(16, 6) + version_bytes(255, 0, 12, 3) + code(4, 7))]),
     # No record at a version location: it gives no line in the report.
     "blank.sbin": sbin_image([(0x1000, code(32, 8))]),
+    # The version 4.5.6.7 in bytes 16 to 19 at 0x86000, but written in lines
+    # of 16 data bytes, as objcopy writes by default: the line at 0x86000 is
+    # too short to hold it, and the file gives no line in the report
+    # (`fwver -v` tells why).
+    "short.srec": srec_image(2, [(0x86000, code(16, 10) + version_bytes(4, 5, 6, 7))], 8),
 }
 
 
