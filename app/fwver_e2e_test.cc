@@ -197,6 +197,22 @@ std::vector<E2ECase> cases() {
        "d.srec: is a directory\n"
        "notes.txt: unknown file type: only .srec and .sbin files are read\n"
        "gone.srec: no such file\n"},
+      {"VerboseEveryReason",
+       {file("sum.srec", "S20808200003040102C6\n"),
+        file("cover.srec", srecLine(2, 0x81FF0, Bytes(32, 0)) + "\n"),
+        file("eof.srec", "S00600004844521B\n\x1a" + kSrec1234),
+        file("end.srec", "S804082000D3\n"),
+        file("cut.sbin", sbinImage({sbinHeader(0x82000, 8)}) + "abc"),
+        file("cover.sbin", sbinImage({sbinRecord(0x3D8000, Bytes(17, 0))}))},
+       {"--verbose", "*.srec", "*.sbin"}, "", 0, On::kBoth,
+       "cover.srec: the record at line 1 spans 0x81FF0-0x8200F and covers 0x82000, but a "
+       "version record must start there\n"
+       "end.srec: the record at 0x82000 (line 1) has 0 data bytes; the version there needs 4\n"
+       "eof.srec: a byte 0x1A at offset 17 ends the text; the 21 bytes after it are not read\n"
+       "sum.srec: 1 line at a version location fails its checksum (line 1)\n"
+       "cover.sbin: the record at offset 2 spans 0x3D8000-0x3D8010 and covers 0x3D8010, but "
+       "a version record must start there\n"
+       "cut.sbin: the record at offset 2 runs past the end of the file\n"},
       {"Json",
        {file("a.srec", kSrec1234), file("b.sbin", kSbinWide), file("none.sbin", "xy"),
         file("notes.txt", "")},
