@@ -9,6 +9,16 @@
 
 namespace {
 
+// The matches of `pattern`. When its directory exists but could not be
+// (fully) listed, says so at once; the names read before a failure midway
+// are still matched.
+std::vector<DirectoryMatch> searchPattern(const std::string& pattern,
+                                          Platform& platform) {
+  PatternSearch search = findMatches(platform.disk, pattern);
+  if (search.failed) platform.out << "Unable to search " << pattern << "\n";
+  return std::move(search.matches);
+}
+
 // Scans one file and keeps its version when it has one.
 void examine(Scanner scanner, const std::string& name, Platform& platform,
              VersionList* versions) {
@@ -23,7 +33,7 @@ void examineCurrentDirectory(Platform& platform, VersionList* versions) {
     Scanner scanner;
   } kinds[] = {{"*.srec", readSrecImage}, {"*.sbin", readSbinImage}};
   for (const auto& kind : kinds) {
-    for (const DirectoryMatch& match : findMatches(platform.disk, kind.pattern)) {
+    for (const DirectoryMatch& match : searchPattern(kind.pattern, platform)) {
       examine(kind.scanner, match.path, platform, versions);
     }
   }
@@ -33,7 +43,7 @@ void examineCurrentDirectory(Platform& platform, VersionList* versions) {
 void examinePatterns(const std::vector<std::string>& patterns,
                      Platform& platform, VersionList* versions) {
   for (const std::string& pattern : patterns) {
-    for (const DirectoryMatch& match : findMatches(platform.disk, pattern)) {
+    for (const DirectoryMatch& match : searchPattern(pattern, platform)) {
       if (Scanner scanner = scannerForName(match.bareName)) {
         examine(scanner, match.path, platform, versions);
       } else {

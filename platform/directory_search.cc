@@ -64,13 +64,19 @@ bool matchOrderLess(std::string_view a, std::string_view b) {
                                       raw);
 }
 
-std::vector<DirectoryMatch> findMatches(Disk& disk, const std::string& pattern) {
+PatternSearch findMatches(Disk& disk, const std::string& pattern) {
   const size_t split = directoryPartLength(pattern);
   const std::string directory = pattern.substr(0, split);
   const std::string last = pattern.substr(split);
+  PatternSearch search;
   std::vector<std::string> names;
   if (hasWildcard(last)) {
-    for (std::string& name : disk.listDirectory(directory)) {
+    DirectoryListing listing = disk.listDirectory(directory);
+    if (listing.status == DirectoryListing::Status::kFailed) {
+      search.failed = true;
+      search.error = std::move(listing.error);
+    }
+    for (std::string& name : listing.names) {
       if (!isDotEntry(name) && wildcardMatch(last, name)) {
         names.push_back(std::move(name));
       }
@@ -84,10 +90,9 @@ std::vector<DirectoryMatch> findMatches(Disk& disk, const std::string& pattern) 
       names.push_back(std::move(*stored));
     }
   }
-  std::vector<DirectoryMatch> matches;
-  matches.reserve(names.size());
+  search.matches.reserve(names.size());
   for (std::string& name : names) {
-    matches.push_back({name, directory + name});
+    search.matches.push_back({name, directory + name});
   }
-  return matches;
+  return search;
 }

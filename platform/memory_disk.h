@@ -20,12 +20,16 @@ class MemoryDisk : public Disk {
   void addDirectory(const std::string& path);
   // Adds an entry that lists and exists but cannot be opened.
   void addUnreadable(const std::string& path);
+  // Makes each listing of `directory` ("" for the current one) fail with
+  // `error` once `entries` names have been read (0: it cannot be listed).
+  void failListing(const std::string& directory, size_t entries,
+                   std::string error);
 
   // How many files have been opened and are still open.
   int openFiles() const { return openFiles_; }
 
   std::unique_ptr<File> openForRead(const std::string& name) override;
-  std::vector<std::string> listDirectory(const std::string& directory) override;
+  DirectoryListing listDirectory(const std::string& directory) override;
   std::optional<std::string> findEntry(const std::string& directory,
                                        const std::string& name) override;
 
@@ -36,11 +40,16 @@ class MemoryDisk : public Disk {
     std::string content;
     uint64_t failAt;
   };
+  struct ListingFault {
+    size_t entries;
+    std::string error;
+  };
   class MemoryFile;
 
   void add(const std::string& path, Entry entry);
 
   std::map<std::string, Entry> entries_;
+  std::map<std::string, ListingFault> listingFaults_;
   int openFiles_ = 0;
 };
 
