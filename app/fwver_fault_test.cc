@@ -317,6 +317,11 @@ TEST_P(FaultSweepTest, EveryFailingCallIsSoundAndVisible) {
     ++outcomes[judge(result, clean)];
     if (HasFailure()) break;
   }
+  if (c.fault.expect == Expect::kVisible) {
+    const auto unchanged = outcomes.find("unchanged");
+    EXPECT_TRUE(unchanged == outcomes.end() || unchanged->second < calls)
+        << "no failing call ever showed";
+  }
   std::ostringstream summary;
   summary << c.fault.name << " on " << c.scene.name << ": " << calls << " points;";
   for (const auto& [outcome, count] : outcomes) summary << " " << outcome << " " << count;
