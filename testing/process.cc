@@ -19,11 +19,12 @@ namespace {
                             int errPipe, char* const* environment) {
   const int in = open("/dev/null", O_RDONLY);
   dup2(in, 0);
-  if (!options.stdoutPath.empty()) {
-    const int out = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-  } else {
+  if (options.stdoutPath.empty()) {
     dup2(outPipe, 1);
+  } else {
+    const int out =
+        open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
   }
   dup2(errPipe, 2);
   signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);

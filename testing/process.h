@@ -17,10 +17,10 @@ struct ProcessResult {
 
 // How to start the child, beyond its arguments and directory.
 struct ProcessOptions {
-  std::string stdoutPath;       // write standard output here instead of capturing it
-  bool stdoutClosedPipe = false;  // standard output is a pipe that nobody reads
-  bool ignoreSigpipe = false;   // start with SIGPIPE ignored (else its default)
-  std::vector<std::string> environment;  // "NAME=value" settings added for the child
+  std::string stdoutPath;         // standard output goes here, not captured
+  bool stdoutClosedPipe = false;  // standard output is a pipe nobody reads
+  bool ignoreSigpipe = false;     // SIGPIPE ignored; else at its default
+  std::vector<std::string> environment;  // "NAME=value", added or replaced
 };
 
 // Runs `argv` (argv[0] looked up on PATH) in `directory`, with standard
