@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,10 +29,10 @@ enum class On { kBoth, kPosix, kWindows };
 
 // One entry of the scratch directory.
 struct Entry {
-  enum class Kind { kFile, kDirectory, kFifo, kSparse, kLongLine };
+  enum class Kind { kFile, kDirectory, kFifo, kSparse, kLongLine, kLink };
   Kind kind;
   std::string name;
-  std::string content;  // kSparse: written after the holes
+  std::string content;  // kSparse: written after the holes; kLink: the target
   uint64_t holeSize = 0;
   int holes = 0;
 };
@@ -41,6 +42,9 @@ Entry file(std::string name, std::string content) {
 }
 Entry directory(std::string name) { return {Entry::Kind::kDirectory, std::move(name), ""}; }
 Entry fifo(std::string name) { return {Entry::Kind::kFifo, std::move(name), ""}; }
+Entry link(std::string name, std::string target) {
+  return {Entry::Kind::kLink, std::move(name), std::move(target)};
+}
 // A file that starts with a line of `size` characters, then `rest`; made
 // as it is written, so that the table of cases stays small.
 Entry longLine(std::string name, uint64_t size, std::string rest) {
@@ -71,6 +75,15 @@ const std::string kSbinWide = sbinImage({sbinRecord(0x3DC010, {30, 40, 10, 20})}
 const char kUnknown[] = "Invalid Command Line - unknown file type";
 // 16 data bytes at 0x86000, where the version needs 20.
 const std::string kSrec86000With16 = srecLine(2, 0x86000, Bytes(16, 0)) + "\n";
+
+// A name of 60 characters behind a directory part of 4040 ("./" repeated):
+// the directory can be listed, but the whole name is too long to open.
+const std::string kLongDirectory = [] {
+  std::string dots;
+  for (int i = 0; i < 2020; ++i) dots += "./";
+  return dots;
+}();
+const std::string kLongName = std::string(55, 'n') + ".srec";
 
 // A record of nearly 4 GiB of data, in the hole, then the version record.
 const uint32_t kNearly4GiB = 0xFFFFFF00u;
@@ -242,6 +255,16 @@ std::vector<E2ECase> cases() {
        "\nVersion: 1.2.3.4 - latin1-\xE9.srec\nVersion: 1.2.3.4 - line\nfeed.srec\n"
        "Version: 1.2.3.4 - tab\t\"quote\\.sbin\n",
        0, On::kPosix},
+      {"UnlistableDirectoryIsTold",
+       {link("loop", "loop"), file("a.srec", kSrec1234)},
+       {"loop/*", "a.srec/*", "nodir/*", "a.srec"},
+       "Unable to search loop/*\n\nVersion: 1.2.3.4 - a.srec\n", 0, On::kPosix},
+      // Typed or matched by a wildcard, a name too long to open is told.
+      {"NameTooLongToOpen", {file(kLongName, kSrec1234)},
+       {kLongDirectory + kLongName, kLongDirectory + "*.srec"},
+       "Unable to open " + kLongDirectory + kLongName + "\nUnable to open " +
+           kLongDirectory + kLongName + "\n",
+       0, On::kPosix},
       {"SrecWithA100MiBLine",
        {longLine("long.srec", 100 << 20, kSrec1234)},
        {"long.srec"}, "\nVersion: 1.2.3.4 - long.srec\n", 0, On::kBoth},
@@ -341,6 +364,7 @@ class FwverE2ETest : public ::testing::TestWithParam<E2ECase> {
       case Entry::Kind::kFile: writeFile(path, entry.content); break;
       case Entry::Kind::kDirectory: fs::create_directory(path); break;
       case Entry::Kind::kFifo: mkfifo(path.c_str(), 0644); break;
+      case Entry::Kind::kLink: fs::create_symlink(entry.content, path); break;
       case Entry::Kind::kLongLine: writeLongLine(path, entry.holeSize, entry.content); break;
       case Entry::Kind::kSparse:
         writeSparse(path, entry.holes, entry.holeSize, entry.content);
@@ -424,6 +448,25 @@ TEST_F(FwverE2ETest, FailedWriteOfStandardOutputIsAnError) {
   const ProcessResult result = run({}, "/dev/full");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err, "");
+}
+
+// A closed pipe ends fwver as it ends other Unix tools: quietly, by SIGPIPE.
+// Where SIGPIPE is ignored, the write fails instead, and fwver says so.
+TEST_F(FwverE2ETest, ClosedPipeEndsTheRunBySigpipeUnlessIgnored) {
+  if (targetIsWindows()) GTEST_SKIP() << "no SIGPIPE on Windows";
+  writeFile(root_ + "/a.srec", kSrec1234);
+  ProcessOptions options;
+  options.stdoutClosedPipe = true;
+  const ProcessResult killed = runProcess({programUnderTest()}, root_, options);
+  EXPECT_EQ(killed.signal, SIGPIPE);
+  EXPECT_EQ(killed.exitCode, -1);
+  EXPECT_EQ(killed.err, "");
+
+  options.ignoreSigpipe = true;
+  const ProcessResult told = runProcess({programUnderTest()}, root_, options);
+  EXPECT_EQ(told.signal, 0);
+  EXPECT_EQ(told.exitCode, 1);
+  EXPECT_EQ(told.err, "fwver: error writing standard output\n");
 }
 
 }  // namespace

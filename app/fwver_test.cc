@@ -148,4 +148,25 @@ TEST_F(RunFwverTest, HelpAndVersionExamineNothing) {
   EXPECT_EQ(out_.str(), usageText());
 }
 
+TEST_F(RunFwverTest, AFailedListingIsToldAtOnceAndWhatItReadIsExamined) {
+  // The memory disk lists backwards: b.sbin is read, a.srec is lost.
+  disk_.failListing("", 1, "input/output error");
+  EXPECT_EQ(run({"fwver"}), 0);
+  EXPECT_EQ(out_.str(),
+            "Unable to search *.srec\n"
+            "Unable to search *.sbin\n"
+            "\nVersion: 10.20.30.40 - b.sbin\n");
+}
+
+TEST_F(RunFwverTest, AFailedListingOfAPatternComesBeforeItsMatches) {
+  disk_.addUnreadable("sub/x.srec");
+  disk_.addFile("sub/a.srec", "");
+  disk_.failListing("sub/", 1, "input/output error");
+  EXPECT_EQ(run({"fwver", "sub/*", "a.srec", "nodir/*"}), 0);
+  EXPECT_EQ(out_.str(),
+            "Unable to search sub/*\n"
+            "Unable to open sub/x.srec\n"
+            "\nVersion: 1.2.3.4 - a.srec\n");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,21 @@ int main(int argc, char** argv) {
     std::unique_ptr<Disk> disk = makeRealDisk();
     Platform platform{*startUp, *disk, std::cout, std::cerr};
     exitCode = runFwver(std::vector<std::string>(argv, argv + argc), platform);
+  } catch (const std::bad_alloc&) {
+    // Said without allocating: no memory may be left to say more with.
+    std::cout.flush();
+    std::fputs("fwver: out of memory\n", stderr);
+    return 1;
   } catch (const std::exception& error) {
     std::cout.flush();
     std::fprintf(stderr, "fwver: %s\n", error.what());
     return failedExitCode;
   }
   // The report is only as good as its delivery: a failed write of standard
-  // output (a full disk, a closed pipe) must not look like success.
+  // output (a full disk, an I/O error) must not look like success. A write
+  // into a closed pipe raises SIGPIPE, whose default action ends the process
+  // quietly, as it does any Unix tool's; only where SIGPIPE is ignored does
+  // the write fail with EPIPE and end up here.
   std::cout.flush();
   if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "fwver: error writing standard output\n");

@@ -62,3 +62,18 @@ if(FWVER_WINDOWS_EXE)
   gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e-windows."
     PROPERTIES ENVIRONMENT "FWVER_EXE=${FWVER_WINDOWS_EXE}")
 endif()
+
+# The fault suite: fwver run under a library of its own that makes reads,
+# directory listings, allocations and writes of standard output fail on cue.
+# Linux only; not under the sanitizers, which a preloaded library upsets.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FWVER_SANITIZE)
+  add_library(fwver_fault_preload SHARED testing/fault_preload.cc)
+  target_link_libraries(fwver_fault_preload PRIVATE ${CMAKE_DL_LIBS})
+  add_executable(fwver_fault_tests app/fwver_fault_test.cc)
+  target_link_libraries(fwver_fault_tests PRIVATE fwver_testing GTest::gtest_main)
+  target_compile_definitions(fwver_fault_tests PRIVATE
+    FWVER_EXE="$<TARGET_FILE:fwver>"
+    FWVER_FAULT_PRELOAD="$<TARGET_FILE:fwver_fault_preload>")
+  add_dependencies(fwver_fault_tests fwver fwver_fault_preload)
+  gtest_discover_tests(fwver_fault_tests TEST_PREFIX "fault.")
+endif()

@@ -68,9 +68,15 @@ PatternSearch findMatches(Disk& disk, const std::string& pattern) {
   const size_t split = directoryPartLength(pattern);
   const std::string directory = pattern.substr(0, split);
   const std::string last = pattern.substr(split);
+  PatternSearch search;
   std::vector<std::string> names;
   if (hasWildcard(last)) {
-    for (std::string& name : disk.listDirectory(directory)) {
+    DirectoryListing listing = disk.listDirectory(directory);
+    if (listing.status == DirectoryListing::Status::kFailed) {
+      search.failed = true;
+      search.error = std::move(listing.error);
+    }
+    for (std::string& name : listing.names) {
       if (!isDotEntry(name) && wildcardMatch(last, name)) {
         names.push_back(std::move(name));
       }
@@ -84,7 +90,6 @@ PatternSearch findMatches(Disk& disk, const std::string& pattern) {
       names.push_back(std::move(*stored));
     }
   }
-  PatternSearch search;
   search.matches.reserve(names.size());
   for (std::string& name : names) {
     search.matches.push_back({name, directory + name});

@@ -22,16 +22,19 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 // case, ties broken by the raw bytes.
 bool matchOrderLess(std::string_view a, std::string_view b);
 
-// The entries that `pattern` matches, in matchOrderLess order. Wildcards
-// count only in the last component; the directory part is taken as it
-// stands. A name without wildcards matches just the entry of that name.
-// "." and ".." are never matched; a missing directory gives nothing.
 // What searching one pattern gave.
 struct PatternSearch {
   std::vector<DirectoryMatch> matches;
   bool failed = false;  // the directory exists but could not be (fully) listed
   std::string error;    // why, when failed
 };
+
+// The entries that `pattern` matches, in matchOrderLess order. Wildcards
+// count only in the last component; the directory part is taken as it
+// stands. A name without wildcards matches just the entry of that name.
+// "." and ".." are never matched; a missing directory gives nothing. When
+// the directory's listing fails midway, the names read before the failure
+// are still matched.
 PatternSearch findMatches(Disk& disk, const std::string& pattern);
 
 #endif  // FWVER_PLATFORM_DIRECTORY_SEARCH_H_

@@ -90,4 +90,29 @@ TEST(FindMatchesTest, KeepsTheBareNameApartFromThePath) {
   EXPECT_EQ(matches[0].path, "sub/a.srec");
 }
 
+TEST(FindMatchesTest, KeepsWhatAFailedListingReadAndSaysWhy) {
+  MemoryDisk disk;
+  for (const char* file : {"a.srec", "b.srec", "c.srec", "sub/x.srec"}) {
+    disk.addFile(file, "");
+  }
+  disk.failListing("", 3, "input/output error");
+  disk.failListing("sub/", 0, "permission denied");
+  const PatternSearch midway = findMatches(disk, "*.srec");
+  EXPECT_TRUE(midway.failed);
+  EXPECT_EQ(midway.error, "input/output error");
+  ASSERT_EQ(midway.matches.size(), 2u);  // listed backwards: sub, c, b
+  EXPECT_EQ(midway.matches[0].path, "b.srec");
+  EXPECT_EQ(midway.matches[1].path, "c.srec");
+
+  const PatternSearch unlistable = findMatches(disk, "sub/*");
+  EXPECT_TRUE(unlistable.failed);
+  EXPECT_EQ(unlistable.error, "permission denied");
+  EXPECT_TRUE(unlistable.matches.empty());
+
+  // A plain name needs no listing; a missing directory is no failure.
+  EXPECT_FALSE(findMatches(disk, "sub/x.srec").failed);
+  EXPECT_EQ(findMatches(disk, "sub/x.srec").matches.size(), 1u);
+  EXPECT_FALSE(findMatches(disk, "missing/*").failed);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 // The real disk on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,12 +7,20 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/disk.h"
 
 namespace {
+
+// The system's message for `error` as a user reads it in a sentence: first
+// letter in lower case ("permission denied").
+std::string errorText(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty()) {
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  }
+  return text;
+}
 
 // A regular file read with pread, so reads at any offset need no seek.
 class PosixFile : public File {
@@ -39,20 +48,6 @@ class PosixFile : public File {
   int fd_;
   uint64_t size_;
 };
-
-// Why a call failed with `code`, in a user's words.
-std::string errorText(int code) {
-  switch (code) {
-    case ENOENT: return "no such file";
-    case EACCES: case EPERM: return "permission denied";
-    case EISDIR: return "is a directory";
-    case ENAMETOOLONG: return "name too long";
-    default: break;
-  }
-  std::string text = std::strerror(code);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
 
 // Sets `*error`, when there is one to set, and gives null.
 std::unique_ptr<File> refuse(std::string* error, std::string why) {
@@ -83,25 +78,62 @@ class PosixDisk : public Disk {
     return std::make_unique<PosixFile>(fd, static_cast<uint64_t>(st.st_size));
   }
 
-  std::vector<std::string> listDirectory(const std::string& directory) override {
-    namespace fs = std::filesystem;
-    std::vector<std::string> names;
-    std::error_code error;
-    fs::directory_iterator it(directory.empty() ? "." : directory, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-      names.push_back(it->path().filename().string());
+  DirectoryListing listDirectory(const std::string& directory) override {
+    DirectoryListing listing;
+    DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
+    if (stream == nullptr) {
+      if (errno == ENOENT || errno == ENOTDIR) {
+        listing.status = DirectoryListing::Status::kMissing;
+      } else {
+        fail(errno, &listing);
+      }
+      return listing;
     }
-    return names;
+    // Closes the stream on every way out, a failed allocation included.
+    std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, closedir);
+    readEntries(stream, &listing);
+    if (closedir(closer.release()) != 0 &&
+        listing.status == DirectoryListing::Status::kOk) {
+      fail(errno, &listing);
+    }
+    return listing;
   }
 
   std::optional<std::string> findEntry(const std::string& directory,
                                        const std::string& name) override {
-    std::error_code error;
-    if (!std::filesystem::exists(
-            std::filesystem::symlink_status(directory + name, error))) {
+    // Only a name that is not there is left out; any other failure of the
+    // look-up (a name too long, a directory that may not be searched)
+    // leaves the entry to the open, which then fails visibly.
+    const std::string path = directory + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
       return std::nullopt;
     }
     return name;
+  }
+
+ private:
+  // Marks `listing` failed for the system error `error`.
+  static void fail(int error, DirectoryListing* listing) {
+    listing->status = DirectoryListing::Status::kFailed;
+    listing->error = errorText(error);
+  }
+
+  // Reads the entries of `stream` into `listing`, up to its end or the
+  // first failure.
+  static void readEntries(DIR* stream, DirectoryListing* listing) {
+    for (;;) {
+      errno = 0;  // readdir leaves errno alone at the end of the stream
+      const dirent* entry = readdir(stream);
+      if (entry == nullptr) {
+        if (errno != 0) fail(errno, listing);
+        return;
+      }
+      if (std::strcmp(entry->d_name, ".") != 0 &&
+          std::strcmp(entry->d_name, "..") != 0) {
+        listing->names.push_back(entry->d_name);
+      }
+    }
   }
 };
 

@@ -2,6 +2,7 @@
 // narrow names in the process's code page.
 #include <windows.h>
 
+#include <cctype>
 #include <string>
 
 #include "platform/disk.h"
@@ -42,21 +43,46 @@ class Win32File : public File {
   uint64_t size_;
 };
 
+// The system's message for `error` as a user reads it in a sentence: first
+// letter in lower case, no full stop or line end ("access is denied").
+std::string errorText(DWORD error) {
+  char text[256];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' ||
+                   text[n - 1] == ' ' || text[n - 1] == '.')) {
+    --n;
+  }
+  if (n == 0) return "error " + std::to_string(error);
+  text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return std::string(text, n);
+}
+
 // The search of one pattern, closed when it goes out of scope.
 class Search {
  public:
   explicit Search(const std::string& pattern)
-      : handle_(FindFirstFileA(pattern.c_str(), &data_)) {}
+      : handle_(FindFirstFileA(pattern.c_str(), &data_)),
+        error_(handle_ == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS) {}
   ~Search() {
     if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
   }
   bool found() const { return handle_ != INVALID_HANDLE_VALUE; }
   const char* name() const { return data_.cFileName; }
-  bool next() { return FindNextFileA(handle_, &data_) != 0; }
+  // Moves to the next entry; false at the end or when that fails, which
+  // error() then tells apart.
+  bool next() {
+    if (FindNextFileA(handle_, &data_)) return true;
+    error_ = GetLastError();
+    return false;
+  }
+  // Why the search found nothing or stopped.
+  DWORD error() const { return error_; }
 
  private:
   WIN32_FIND_DATAA data_;
   HANDLE handle_;
+  DWORD error_;
 };
 
 // Why the open of `name` failed with the system's error `code`, in a
@@ -83,6 +109,24 @@ std::unique_ptr<File> refuse(std::string* error, std::string why) {
   return nullptr;
 }
 
+// Whether the first call of a search failed only because the name is not
+// there: no such file, directory, drive or network share, or a name that
+// cannot be one.
+bool isAbsent(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class Win32Disk : public Disk {
  public:
   using Disk::openForRead;
@@ -102,23 +146,49 @@ class Win32Disk : public Disk {
     return std::make_unique<Win32File>(handle, static_cast<uint64_t>(size.QuadPart));
   }
 
-  std::vector<std::string> listDirectory(const std::string& directory) override {
-    std::vector<std::string> names;
+  DirectoryListing listDirectory(const std::string& directory) override {
+    DirectoryListing listing;
     Search search(directory + "*");
-    for (bool more = search.found(); more; more = search.next()) {
-      const std::string name = search.name();
-      if (name != "." && name != "..") names.push_back(name);
+    if (!search.found()) {
+      // No entry matched "*": the directory exists but is empty (only a
+      // drive's root lacks "." and "..").
+      if (search.error() == ERROR_FILE_NOT_FOUND) return listing;
+      if (isAbsent(search.error())) {
+        listing.status = DirectoryListing::Status::kMissing;
+        return listing;
+      }
+      return failed(search.error(), std::move(listing));
     }
-    return names;
+    do {
+      const std::string name = search.name();
+      if (name != "." && name != "..") listing.names.push_back(name);
+    } while (search.next());
+    if (search.error() != ERROR_NO_MORE_FILES) {
+      return failed(search.error(), std::move(listing));
+    }
+    return listing;
   }
 
   std::optional<std::string> findEntry(const std::string& directory,
                                        const std::string& name) override {
     // The system's search finds the entry whatever the case of the name,
-    // and gives it back as the directory stores it.
+    // and gives it back as the directory stores it. A name it cannot look
+    // up for another reason than its absence (too long, no permission) is
+    // left to the open, which then fails visibly.
     Search search(directory + name);
-    if (!search.found()) return std::nullopt;
+    if (!search.found()) {
+      if (isAbsent(search.error())) return std::nullopt;
+      return name;
+    }
     return std::string(search.name());
+  }
+
+ private:
+  // `listing`, marked failed for the system error `error`.
+  static DirectoryListing failed(DWORD error, DirectoryListing listing) {
+    listing.status = DirectoryListing::Status::kFailed;
+    listing.error = errorText(error);
+    return listing;
   }
 };
 

@@ -24,6 +24,14 @@ class File {
   virtual uint64_t size() const = 0;
 };
 
+// What listing a directory gave.
+struct DirectoryListing {
+  enum class Status { kOk, kMissing, kFailed };
+  Status status = Status::kOk;
+  std::vector<std::string> names;  // kFailed: the names read before the failure
+  std::string error;               // kFailed: why, in a user's words ("permission denied", "input/output error")
+};
+
 // Files and directories by name.
 class Disk {
  public:
@@ -40,12 +48,14 @@ class Disk {
   }
 
   // The names of the entries of `directory` ("" for the current one), in no
-  // particular order, without "." and "..". Empty when it cannot be read.
-  virtual std::vector<std::string> listDirectory(
-      const std::string& directory) = 0;
+  // particular order, without "." and "..". kMissing when there is no such
+  // directory; kFailed when it exists but could not be (fully) listed.
+  virtual DirectoryListing listDirectory(const std::string& directory) = 0;
 
   // The name of the entry `name` of `directory` as the directory stores it,
-  // when there is one (of any kind, a dangling link included).
+  // when there is one (of any kind, a dangling link included). A name that
+  // cannot be looked up for any reason but its absence (too long, no
+  // permission) is given back as it stands, so that opening it fails aloud.
   virtual std::optional<std::string> findEntry(const std::string& directory,
                                                const std::string& name) = 0;
 };

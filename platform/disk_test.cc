@@ -47,12 +47,45 @@ TEST_F(RealDiskTest, OpensNothingButRegularFiles) {
 }
 
 TEST_F(RealDiskTest, ListsAndFindsEntriesOfAnyKind) {
-  std::vector<std::string> names = disk_->listDirectory(root_ + "/");
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"dangling", "dir", "fifo", "file.bin"}));
+  DirectoryListing listing = disk_->listDirectory(root_ + "/");
+  EXPECT_EQ(listing.status, DirectoryListing::Status::kOk);
+  std::sort(listing.names.begin(), listing.names.end());
+  EXPECT_EQ(listing.names,
+            (std::vector<std::string>{"dangling", "dir", "fifo", "file.bin"}));
   EXPECT_EQ(disk_->findEntry(root_ + "/", "dangling"), "dangling");
   EXPECT_EQ(disk_->findEntry(root_ + "/", "missing"), std::nullopt);
-  EXPECT_TRUE(disk_->listDirectory(root_ + "/missing/").empty());
+  EXPECT_EQ(disk_->findEntry(root_ + "/file.bin/", "x"), std::nullopt);
+}
+
+TEST_F(RealDiskTest, TellsAMissingDirectoryFromOneThatCannotBeListed) {
+  // A loop of links and an over-long name fail for root too, unlike a
+  // directory without permissions.
+  fs::create_symlink("loop", root_ + "/loop");
+  const std::string tooLong(300, 'd');
+  const struct {
+    std::string directory;
+    DirectoryListing::Status status;
+    const char* error;
+  } cases[] = {
+      {"/missing/", DirectoryListing::Status::kMissing, ""},
+      {"/dangling/", DirectoryListing::Status::kMissing, ""},
+      {"/file.bin/", DirectoryListing::Status::kMissing, ""},
+      {"/loop/", DirectoryListing::Status::kFailed,
+       "too many levels of symbolic links"},
+      {"/" + tooLong + "/", DirectoryListing::Status::kFailed, "file name too long"},
+  };
+  for (const auto& c : cases) {
+    const DirectoryListing listing = disk_->listDirectory(root_ + c.directory);
+    EXPECT_EQ(listing.status, c.status) << c.directory;
+    EXPECT_EQ(listing.error, c.error) << c.directory;
+    EXPECT_TRUE(listing.names.empty()) << c.directory;
+  }
+}
+
+TEST_F(RealDiskTest, FindsANameItCannotLookUpSoThatItsOpenFails) {
+  const std::string tooLong(300, 'n');
+  EXPECT_EQ(disk_->findEntry(root_ + "/", tooLong), tooLong);
+  EXPECT_FALSE(disk_->openForRead(root_ + "/" + tooLong));
 }
 
 }  // namespace

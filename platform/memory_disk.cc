@@ -67,25 +67,40 @@ std::unique_ptr<File> MemoryDisk::openForRead(const std::string& name,
   return std::make_unique<MemoryFile>(it->second, &openFiles_);
 }
 
-std::vector<std::string> MemoryDisk::listDirectory(
-    const std::string& directory) {
+void MemoryDisk::failListing(const std::string& directory, size_t entries,
+                             std::string error) {
+  listingFaults_[directory] = {entries, std::move(error)};
+}
+
+DirectoryListing MemoryDisk::listDirectory(const std::string& directory) {
+  DirectoryListing listing;
   std::string prefix = directory;
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   if (!prefix.empty()) {
     const auto dir = entries_.find(prefix.substr(0, prefix.size() - 1));
-    if (dir == entries_.end() || dir->second.kind != Kind::kDirectory) return {};
+    if (dir == entries_.end() || dir->second.kind != Kind::kDirectory) {
+      listing.status = DirectoryListing::Status::kMissing;
+      return listing;
+    }
   }
-  std::vector<std::string> names;
   for (const auto& [path, entry] : entries_) {
     if (path.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string rest = path.substr(prefix.size());
     if (!rest.empty() && rest.find('/') == std::string::npos) {
-      names.push_back(rest);
+      listing.names.push_back(rest);
     }
   }
   // A real directory gives its entries in no useful order.
-  std::reverse(names.begin(), names.end());
-  return names;
+  std::reverse(listing.names.begin(), listing.names.end());
+  const auto fault = listingFaults_.find(directory);
+  if (fault != listingFaults_.end()) {
+    listing.status = DirectoryListing::Status::kFailed;
+    listing.error = fault->second.error;
+    if (listing.names.size() > fault->second.entries) {
+      listing.names.resize(fault->second.entries);
+    }
+  }
+  return listing;
 }
 
 std::optional<std::string> MemoryDisk::findEntry(const std::string& directory,

@@ -20,6 +20,10 @@ class MemoryDisk : public Disk {
   void addDirectory(const std::string& path);
   // Adds an entry that lists and exists but cannot be opened.
   void addUnreadable(const std::string& path);
+  // Makes each listing of `directory` ("" for the current one) fail with
+  // `error` once `entries` names have been read (0: it cannot be listed).
+  void failListing(const std::string& directory, size_t entries,
+                   std::string error);
 
   // How many files have been opened and are still open.
   int openFiles() const { return openFiles_; }
@@ -27,7 +31,7 @@ class MemoryDisk : public Disk {
   using Disk::openForRead;
   std::unique_ptr<File> openForRead(const std::string& name,
                                     std::string* error) override;
-  std::vector<std::string> listDirectory(const std::string& directory) override;
+  DirectoryListing listDirectory(const std::string& directory) override;
   std::optional<std::string> findEntry(const std::string& directory,
                                        const std::string& name) override;
 
@@ -38,11 +42,16 @@ class MemoryDisk : public Disk {
     std::string content;
     uint64_t failAt;
   };
+  struct ListingFault {
+    size_t entries;
+    std::string error;
+  };
   class MemoryFile;
 
   void add(const std::string& path, Entry entry);
 
   std::map<std::string, Entry> entries_;
+  std::map<std::string, ListingFault> listingFaults_;
   int openFiles_ = 0;
 };
 

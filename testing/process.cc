@@ -6,30 +6,50 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace {
 
-// In the child: wires up the standard streams and runs the program.
+// In the child: wires up the standard streams and the signal, then runs
+// the program with `environment`.
 [[noreturn]] void execChild(const std::vector<std::string>& argv,
                             const std::string& directory,
-                            const std::string& stdoutPath, int outPipe,
-                            int errPipe) {
+                            const ProcessOptions& options, int outPipe,
+                            int errPipe, char* const* environment) {
   const int in = open("/dev/null", O_RDONLY);
   dup2(in, 0);
-  if (stdoutPath.empty()) {
+  if (options.stdoutPath.empty()) {
     dup2(outPipe, 1);
   } else {
-    const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out =
+        open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
   }
   dup2(errPipe, 2);
+  signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
   if (chdir(directory.c_str()) != 0) _exit(126);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  execvp(args[0], args.data());
+  execvpe(args[0], args.data(), environment);
   _exit(127);
+}
+
+// This process's environment with `settings` ("NAME=value") added, each
+// replacing a setting of the same name.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
+  std::vector<std::string> result = settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string setting = *entry;
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& added : settings) {
+      replaced |= added.compare(0, name.size(), name) == 0;
+    }
+    if (!replaced) result.push_back(setting);
+  }
+  return result;
 }
 
 // Reads both pipes to their ends.
@@ -59,14 +79,37 @@ void drain(int outFd, int errFd, ProcessResult* result) {
 ProcessResult runProcess(const std::vector<std::string>& argv,
                          const std::string& directory,
                          const std::string& stdoutPath) {
+  ProcessOptions options;
+  options.stdoutPath = stdoutPath;
+  return runProcess(argv, directory, options);
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::string& directory,
+                         const ProcessOptions& options) {
+  const std::vector<std::string> settings = childEnvironment(options.environment);
+  std::vector<char*> environment;
+  for (const std::string& setting : settings) {
+    environment.push_back(const_cast<char*>(setting.c_str()));
+  }
+  environment.push_back(nullptr);
   int out[2], err[2];
   ProcessResult result;
   if (pipe(out) != 0 || pipe(err) != 0) return result;
+  if (options.stdoutClosedPipe) {
+    // The child writes into a pipe whose reading end is gone before it
+    // starts: every write finds it closed.
+    int closed[2];
+    if (pipe(closed) != 0) return result;
+    close(closed[0]);
+    dup2(closed[1], out[1]);
+    close(closed[1]);
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     close(out[0]);
     close(err[0]);
-    execChild(argv, directory, stdoutPath, out[1], err[1]);
+    execChild(argv, directory, options, out[1], err[1], environment.data());
   }
   close(out[1]);
   close(err[1]);
@@ -75,6 +118,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
   rusage usage = {};
   wait4(pid, &status, 0, &usage);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.maxResidentKiB = usage.ru_maxrss;
   return result;
 }

@@ -11,7 +11,16 @@ struct ProcessResult {
   std::string out;
   std::string err;
   int exitCode = -1;  // -1 when it did not exit normally
+  int signal = 0;     // the signal that ended it, 0 when it exited
   long maxResidentKiB = 0;  // the most memory it held at once
+};
+
+// How to start the child, beyond its arguments and directory.
+struct ProcessOptions {
+  std::string stdoutPath;         // standard output goes here, not captured
+  bool stdoutClosedPipe = false;  // standard output is a pipe nobody reads
+  bool ignoreSigpipe = false;     // SIGPIPE ignored; else at its default
+  std::vector<std::string> environment;  // "NAME=value", added or replaced
 };
 
 // Runs `argv` (argv[0] looked up on PATH) in `directory`, with standard
@@ -20,5 +29,10 @@ struct ProcessResult {
 ProcessResult runProcess(const std::vector<std::string>& argv,
                          const std::string& directory,
                          const std::string& stdoutPath = "");
+
+// The same, started as `options` say.
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::string& directory,
+                         const ProcessOptions& options);
 
 #endif  // FWVER_TESTING_PROCESS_H_

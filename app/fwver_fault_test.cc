@@ -1,0 +1,338 @@
+// Runs the built fwver under the fault library (testing/fault_preload.cc),
+// which makes one kind of call fail on cue, and sweeps the failing call over
+// every call of that kind that a fault-free run makes. Whatever fails, fwver
+// must not die by a signal, must report no version but a file's own, and
+// must make every failure visible: a message in the report, or exit code 1
+// with its message on standard error where the README says so.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/directory_search.h"
+#include "testing/image_builder.h"
+#include "testing/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One image file of a scene and the version it holds.
+struct Image {
+  std::string name;
+  std::string content;
+  std::string version;  // "" for a file that gives no version line
+};
+
+// Files in a scratch directory and the arguments fwver gets there.
+struct Scene {
+  const char* name;
+  std::vector<Image> files;
+  std::vector<std::string> args;
+  bool listsDirectory;  // a pattern or the no-argument mode lists it
+};
+
+// What a run may show when a call fails.
+enum class Expect {
+  kUnchanged,  // nothing at all: the report is exactly the fault-free one
+  kVisible,    // anything lost is answered by a message or exit code 1
+  kMayShrink,  // the same, but a version may go missing silently: the file
+               // really was cut short before it was read
+};
+
+// A kind of fault of the library and what fwver must make of it.
+struct FaultKind {
+  const char* name;    // the library's FWVER_FAULT
+  Expect expect;
+  const char* stderrMessage;  // the message of exit code 1, when allowed
+  bool ofListings;     // it strikes directory listings only
+};
+
+struct SweepCase {
+  FaultKind fault;
+  Scene scene;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) {
+  *os << c.fault.name << " " << c.scene.name;
+}
+
+const char kOutOfMemory[] = "fwver: out of memory\n";
+const char kWriteError[] = "fwver: error writing standard output\n";
+
+const FaultKind kFaults[] = {
+    {"read_eio", Expect::kVisible, nullptr, false},
+    {"read_short", Expect::kUnchanged, nullptr, false},
+    {"read_eintr", Expect::kUnchanged, nullptr, false},
+    {"truncate", Expect::kMayShrink, nullptr, false},
+    {"grow", Expect::kUnchanged, nullptr, false},
+    {"readdir_eio", Expect::kVisible, nullptr, true},
+    {"opendir_eacces", Expect::kVisible, nullptr, true},
+    {"opendir_emfile", Expect::kVisible, nullptr, true},
+    {"alloc", Expect::kVisible, kOutOfMemory, false},
+    {"alloc_on", Expect::kVisible, kOutOfMemory, false},
+    {"stdout", Expect::kVisible, kWriteError, false},
+};
+
+// `count` S3 data lines of 32 bytes from `address` on: text that carries
+// no version.
+std::string srecFiller(int count, uint32_t address) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += srecLine(3, address + 32 * static_cast<uint32_t>(i), filled(32, 0x5A)) + "\n";
+  }
+  return text;
+}
+
+// `count` ".sbin" records of `size` data bytes each that carry no version.
+std::vector<std::string> sbinFiller(int count, size_t size) {
+  std::vector<std::string> records;
+  for (int i = 0; i < count; ++i) {
+    records.push_back(sbinRecord(0x1000 + 0x10000 * static_cast<uint32_t>(i),
+                                 filled(size, 0x5A)));
+  }
+  return records;
+}
+
+// The records of `head`, then those of `tail`.
+std::vector<std::string> joined(std::vector<std::string> head,
+                                const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+std::vector<Scene> scenes() {
+  // The late S-record file spans two read blocks; the late ".sbin" makes
+  // the walk jump from header to header.
+  const Image srecEarly{"early.srec",
+                        srecLine(2, 0x82000, {3, 4, 1, 2}) + "\n" + srecFiller(20, 0x1000),
+                        "1.2.3.4"};
+  const Image srecLate{"late.srec",
+                       srecFiller(2600, 0x1000) +
+                           srecLine(3, 0x3DC010, {30, 40, 10, 20}) + "\n",
+                       "10.20.30.40"};
+  const Image sbinEarly{"early.sbin",
+                        sbinImage(joined({sbinRecord(0x86008, {7, 0, 3, 1})},
+                                         sbinFiller(20, 8))),
+                        "3.1.7.0"};
+  const Image sbinLate{"late.sbin",
+                       sbinImage(joined(sbinFiller(8, 5000),
+                                        {sbinRecord(0x108010, {9, 8, 7, 6})})),
+                       "7.6.9.8"};
+  const std::vector<Image> directory = {
+      {"x.srec", srecLine(1, 0x1000, {1}) + "\n" + srecLine(2, 0x86008, {0, 1, 2, 0}) + "\n",
+       "2.0.0.1"},
+      {"y.sbin", sbinImage({sbinRecord(0x2000, {1, 2}), sbinRecord(0x82000, {5, 6, 7, 8})}),
+       "7.8.5.6"},
+      {"z.srec", srecLine(2, 0x3D8010, {1, 0, 2, 0}) + "\n", "2.0.1.0"},
+      {"notes.txt", "not an image", ""},
+  };
+  return {
+      {"SrecEarly", {srecEarly}, {"early.srec"}, false},
+      {"SrecLate", {srecLate}, {"late.srec"}, false},
+      {"SbinEarly", {sbinEarly}, {"early.sbin"}, false},
+      {"SbinLate", {sbinLate}, {"late.sbin"}, false},
+      {"DirectoryNoArguments", directory, {}, true},
+      {"DirectoryWildcard", directory, {"*.s*"}, true},
+  };
+}
+
+// Every fault with every scene it can strike.
+std::vector<SweepCase> sweepCases() {
+  std::vector<SweepCase> cases;
+  for (const FaultKind& fault : kFaults) {
+    for (const Scene& scene : scenes()) {
+      if (!fault.ofListings || scene.listsDirectory) cases.push_back({fault, scene});
+    }
+  }
+  return cases;
+}
+
+// The lines of `text` that end with a line feed.
+std::vector<std::string> completeLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The versions that the report lines of `out` give, by file name.
+std::map<std::string, std::string> reportedVersions(const std::string& out) {
+  std::map<std::string, std::string> versions;
+  for (const std::string& line : completeLines(out)) {
+    if (!startsWith(line, "Version: ")) continue;
+    const size_t end = line.find(' ', 9);
+    const size_t dash = line.find("- ", end);
+    versions[line.substr(dash + 2)] = line.substr(9, end - 9);
+  }
+  return versions;
+}
+
+// The message lines of `out` ("Unable to ...").
+std::vector<std::string> messages(const std::string& out) {
+  std::vector<std::string> found;
+  for (const std::string& line : completeLines(out)) {
+    if (startsWith(line, "Unable to ")) found.push_back(line);
+  }
+  return found;
+}
+
+// Adds `part` to the name of an outcome, once.
+void addTo(std::string* outcome, const std::string& part) {
+  if (outcome->find(part) != std::string::npos) return;
+  if (!outcome->empty()) *outcome += " + ";
+  *outcome += part;
+}
+
+// Whether a message of `said` answers for the missing version of `name`.
+bool answersFor(const std::vector<std::string>& said, const std::string& name) {
+  for (const std::string& message : said) {
+    if (message == "Unable to read " + name || message == "Unable to open " + name) {
+      return true;
+    }
+    if (startsWith(message, "Unable to search ") &&
+        wildcardMatch(message.substr(17), name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/fwver-fault-XXXXXX";
+    root_ = mkdtemp(name);
+    log_ = root_ + ".log";  // beside the scene, never listed by it
+  }
+  void TearDown() override {
+    fs::remove_all(root_);
+    fs::remove(log_);
+  }
+
+  // Writes the scene's files afresh: a fault may have cut or grown them.
+  void makeScene() {
+    for (const Image& image : GetParam().scene.files) {
+      std::ofstream(root_ + "/" + image.name, std::ios::binary | std::ios::trunc)
+          << image.content;
+    }
+  }
+
+  // Runs fwver under the library with its call `n` failing (0: none), and
+  // reads how many calls it counted and whether one failed.
+  ProcessResult run(long n, long* calls, long* injected) {
+    makeScene();
+    fs::remove(log_);
+    ProcessOptions options;
+    options.environment = {"LD_PRELOAD=" FWVER_FAULT_PRELOAD,
+                           std::string("FWVER_FAULT=") + GetParam().fault.name,
+                           "FWVER_FAULT_N=" + std::to_string(n),
+                           "FWVER_FAULT_LOG=" + log_};
+    std::vector<std::string> argv = {FWVER_EXE};
+    const std::vector<std::string>& args = GetParam().scene.args;
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessResult result = runProcess(argv, root_, options);
+    std::string word;
+    *calls = *injected = -1;
+    std::ifstream(log_) >> word >> *calls >> word >> *injected;
+    return result;
+  }
+
+  // Checks the three rules on `result` against the fault-free `clean` run
+  // and names the outcome.
+  std::string judge(const ProcessResult& result, const ProcessResult& clean);
+
+  std::string root_;
+  std::string log_;
+};
+
+std::string FaultSweepTest::judge(const ProcessResult& result,
+                                  const ProcessResult& clean) {
+  const FaultKind& fault = GetParam().fault;
+  EXPECT_EQ(result.signal, 0) << "killed by a signal";
+  std::map<std::string, std::string> own;
+  for (const Image& image : GetParam().scene.files) own[image.name] = image.version;
+  for (const auto& [name, version] : reportedVersions(result.out)) {
+    EXPECT_EQ(version, own[name]) << "the version of " << name;
+  }
+  if (result.out == clean.out && result.exitCode == 0 && result.err.empty()) {
+    return "unchanged";
+  }
+  EXPECT_NE(fault.expect, Expect::kUnchanged) << "the report changed";
+  if (result.exitCode != 0) {
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, fault.stderrMessage ? fault.stderrMessage : "(no exit 1)");
+    return "exit 1: " + result.err.substr(0, result.err.find('\n'));
+  }
+  EXPECT_EQ(result.err, "");
+  const std::vector<std::string> said = messages(result.out);
+  const std::vector<std::string> before = messages(clean.out);
+  std::string outcome;
+  for (const std::string& message : said) {
+    if (std::find(before.begin(), before.end(), message) != before.end()) continue;
+    addTo(&outcome, message.substr(0, message.find(' ', 10)));
+  }
+  const std::map<std::string, std::string> reported = reportedVersions(result.out);
+  for (const auto& [name, version] : reportedVersions(clean.out)) {
+    if (reported.count(name) > 0 || answersFor(said, name)) continue;
+    EXPECT_EQ(fault.expect, Expect::kMayShrink) << name << " went missing in silence";
+    addTo(&outcome, "version gone with the cut");
+  }
+  EXPECT_FALSE(outcome.empty()) << "the output changed without a word:\n" << result.out;
+  return outcome;
+}
+
+TEST_P(FaultSweepTest, EveryFailingCallIsSoundAndVisible) {
+  const SweepCase& c = GetParam();
+  long calls, injected;
+  const ProcessResult clean = run(0, &calls, &injected);
+  ASSERT_EQ(clean.exitCode, 0) << clean.err;
+  ASSERT_GT(calls, 0) << "the library saw no call to fail";
+  ASSERT_EQ(injected, 0);
+  for (const Image& image : c.scene.files) {
+    if (!image.version.empty()) {
+      EXPECT_EQ(reportedVersions(clean.out)[image.name], image.version) << image.name;
+    }
+  }
+  std::map<std::string, int> outcomes;
+  for (long n = 1; n <= calls; ++n) {
+    long seen, hit;
+    const ProcessResult result = run(n, &seen, &hit);
+    SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));
+    EXPECT_GT(hit, 0) << "the run did not reach the call";
+    ++outcomes[judge(result, clean)];
+    if (HasFailure()) break;
+  }
+  if (c.fault.expect == Expect::kVisible) {
+    const auto unchanged = outcomes.find("unchanged");
+    EXPECT_TRUE(unchanged == outcomes.end() || unchanged->second < calls)
+        << "no failing call ever showed";
+  }
+  std::ostringstream summary;
+  summary << c.fault.name << " on " << c.scene.name << ": " << calls << " points;";
+  for (const auto& [outcome, count] : outcomes) summary << " " << outcome << " " << count;
+  std::cout << "[ sweep    ] " << summary.str() << "\n";
+  RecordProperty("sweep", summary.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweepTest, ::testing::ValuesIn(sweepCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.fault.name) + "_" +
+                                  info.param.scene.name;
+                         });
+
+}  // namespace
