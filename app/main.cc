@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     // Said without allocating: no memory may be left to say more with.
     std::cout.flush();
     std::fputs("fwver: out of memory\n", stderr);
-    return 1;
+    return failedExitCode;
   } catch (const std::exception& error) {
     std::cout.flush();
     std::fprintf(stderr, "fwver: %s\n", error.what());
