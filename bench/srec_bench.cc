@@ -6,6 +6,7 @@
 // Writes a MEGABYTES (default 200) S-record image with 16 data bytes a line
 // and the version in its last line to a scratch directory, warms the page
 // cache, then runs the three commands in turn RUNS (default 11) times.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,6 +69,13 @@ std::pair<double, double> bestAndMedian(std::vector<double> times) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: srec_bench PATH_TO_FWVER [MEGABYTES] [RUNS]\n");
+    return 2;
+  }
+  // Timing a program that cannot run would measure only its failure.
+  struct stat program;
+  if (stat(argv[1], &program) != 0 || !S_ISREG(program.st_mode) ||
+      access(argv[1], X_OK) != 0) {
+    std::fprintf(stderr, "srec_bench: %s is not an executable program\n", argv[1]);
     return 2;
   }
   const std::string fwver = std::filesystem::absolute(argv[1]).string();

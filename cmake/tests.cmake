@@ -1,7 +1,10 @@
 # Unit tests (beside the code they test) and the end-to-end suite, which
 # runs the built fwver in a temporary directory. With FWVER_WINDOWS_EXE set
 # to a cross-built fwver.exe, the end-to-end suite also runs it under wine.
-find_package(GTest REQUIRED)
+find_package(GTest)
+if(NOT GTest_FOUND)
+  message(FATAL_ERROR "FWVER_TESTS=ON needs GoogleTest (Debian: apt-get install libgtest-dev)")
+endif()
 include(GoogleTest)
 
 add_executable(fwver_tests
@@ -32,6 +35,29 @@ target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERS
 gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
   PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>")
 
+# The examples of the README and the man page, run and compared. The test
+# reads its list of examples from the documents: a change to one of them
+# relinks it, and so lists them anew.
+add_executable(fwver_doc_tests doc/doc_examples_test.cc)
+target_link_libraries(fwver_doc_tests PRIVATE fwver_testing GTest::gtest_main)
+target_compile_definitions(fwver_doc_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+set_property(TARGET fwver_doc_tests APPEND PROPERTY LINK_DEPENDS
+  ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/doc/fwver.1)
+gtest_discover_tests(fwver_doc_tests TEST_PREFIX "doc."
+  PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>")
+
+if(FWVER_BUILD_BENCH)
+  # The benchmark refuses what is not a program it can run: a message on
+  # standard error, nothing on standard output, a non-zero exit.
+  add_test(NAME bench.refuses_a_path_that_is_no_program
+    COMMAND sh -c [[
+      for path in /nonexistent/fwver / "$1"; do
+        out=$("$0" "$path" 1 1 2>/dev/null) && exit 1
+        [ -z "$out" ] || exit 1
+        "$0" "$path" 1 1 2>&1 | grep -q 'is not an executable program' || exit 1
+      done]] $<TARGET_FILE:srec_bench> ${CMAKE_SOURCE_DIR}/README.md)
+endif()
+
 # The Windows build under wine: a given fwver.exe, or one cross-built here
 # when the mingw-w64 compiler and wine are installed (AUTO), or must be (ON).
 set(FWVER_WINDOWS_EXE "" CACHE FILEPATH
@@ -48,11 +74,24 @@ if(NOT FWVER_WINDOWS_EXE AND NOT FWVER_WINDOWS_TESTS STREQUAL "OFF")
       BINARY_DIR ${CMAKE_BINARY_DIR}/windows
       CMAKE_ARGS
         -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
-        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+        -DCMAKE_BUILD_TYPE=Release -DFWVER_TESTS=OFF
       BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
       COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target package
-      BUILD_ALWAYS ON
       INSTALL_COMMAND "")
+    # The sub-build and its zip are redone when one of their sources
+    # changes, and only then.
+    file(GLOB windows_sources CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/app/*.cc ${CMAKE_SOURCE_DIR}/app/*.h
+      ${CMAKE_SOURCE_DIR}/image/*.cc ${CMAKE_SOURCE_DIR}/image/*.h
+      ${CMAKE_SOURCE_DIR}/platform/*.cc ${CMAKE_SOURCE_DIR}/platform/*.h
+      ${CMAKE_SOURCE_DIR}/version/*.cc ${CMAKE_SOURCE_DIR}/version/*.h)
+    list(FILTER windows_sources EXCLUDE REGEX "_test\\.cc$")
+    ExternalProject_Add_Step(fwver_windows sources
+      DEPENDEES configure DEPENDERS build
+      DEPENDS ${windows_sources} ${CMAKE_SOURCE_DIR}/CMakeLists.txt
+              ${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/packaging.cmake
+              ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE)
     set(FWVER_WINDOWS_EXE ${CMAKE_BINARY_DIR}/windows/fwver.exe)
   elseif(FWVER_WINDOWS_TESTS STREQUAL "ON")
     message(FATAL_ERROR "FWVER_WINDOWS_TESTS=ON needs x86_64-w64-mingw32-g++-posix and wine")
