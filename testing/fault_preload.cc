@@ -216,6 +216,20 @@ __attribute__((destructor)) void writeLog() {
   syscall(SYS_close, fd);
 }
 
+// The mode argument of an open() that creates a file, or 0.
+mode_t modeArgument(int flags, va_list args) {
+  if ((flags & (O_CREAT | O_TMPFILE)) == 0) return 0;
+  return static_cast<mode_t>(va_arg(args, int));
+}
+
+// Opens `path` with the system call itself, and notes a descriptor that
+// main() opened as one of the images.
+int openNoted(const char* path, int flags, mode_t mode) {
+  const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+  if (inMain && fd >= 0 && fd < kMaxFd) imageFd[fd] = true;
+  return fd;
+}
+
 }  // namespace
 
 extern "C" {
@@ -230,27 +244,19 @@ int __libc_start_main(MainFunction main, int argc, char** argv, void (*init)(),
 }
 
 int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
-  if (inMain && fd >= 0 && fd < kMaxFd) imageFd[fd] = true;
-  return fd;
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = modeArgument(flags, args);
+  va_end(args);
+  return openNoted(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  return open(path, flags, mode);
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = modeArgument(flags, args);
+  va_end(args);
+  return openNoted(path, flags, mode);
 }
 
 int close(int fd) {
