@@ -21,7 +21,7 @@ CandidateLineReader::CandidateLineReader(File& file, size_t keep, size_t reach,
                                          size_t blockSize)
     : file_(file), keep_(keep), reach_(reach),
       blockSize_(blockSizeFor(file, blockSize)),
-      margin_(keep + 8),
+      margin_(keep + 16),
       front_(roundUp(margin_ + reach, AlignedBuffer::kAlignment)),
       buffer_(front_ + blockSize_ + kScanOverread, false),
       begin_(front_), scan_(front_), end_(front_) {}

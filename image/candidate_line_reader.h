@@ -43,7 +43,7 @@ class CandidateLineReader {
   bool lineStartsAt(uint64_t offset) const {
     return offset == 0 || buffer_.data()[indexOf(offset) - 1] == '\n';
   }
-  // The characters from `offset` up to 4 past the mark, as they stand in
+  // The characters from `offset` up to 16 past the mark, as they stand in
   // the file: they may run past the line's end, and past the text's end.
   const char* textAt(uint64_t offset) const { return buffer_.data() + indexOf(offset); }
   // The kept head of the line that starts at `offset`: at most `keep`
@@ -81,7 +81,7 @@ class CandidateLineReader {
   uint64_t beginOffset_ = 0;  // the file offset of begin_
   uint64_t readOffset_ = 0;
   bool atEnd_ = false;  // the file's end is in the buffer
-  uint32_t marks_[kMarkBatch];
+  uint32_t marks_[kMarkBatch + kMarkSlack];
 };
 
 template <typename OnMark>

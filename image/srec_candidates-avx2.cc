@@ -34,17 +34,27 @@ inline __m256i passesAt(const char* at) {
   }
 }
 
-// Which of the 32 places at `at` are candidates or end the text.
-inline __m256i marksAt(const char* at) {
-  const __m256i candidates = _mm256_and_si256(_mm256_and_si256(passesAt<0>(at), passesAt<1>(at)),
-                                              _mm256_and_si256(passesAt<2>(at), passesAt<3>(at)));
-  const __m256i textEnd = _mm256_cmpeq_epi8(
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi8(kTextEnd));
-  return _mm256_or_si256(candidates, textEnd);
+// Which of the 32 places at `at` are candidates.
+inline __m256i candidatesAt(const char* at) {
+  return _mm256_and_si256(_mm256_and_si256(passesAt<0>(at), passesAt<1>(at)),
+                          _mm256_and_si256(passesAt<2>(at), passesAt<3>(at)));
 }
 
-// The index of the lowest set bit of `bits`, which is not 0.
+// Which of the 32 characters at `at` end the text.
+inline __m256i textEndsAt(const char* at) {
+  return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                           _mm256_set1_epi8(kTextEnd));
+}
+
+// A bit for each byte of `low` and then `high` that is set.
+inline uint64_t bitsOf(__m256i low, __m256i high) {
+  return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(low))} |
+         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// The index of the lowest set bit of `bits`, or 63 when there is none.
 inline unsigned lowestBit(uint64_t bits) {
+  bits |= uint64_t{1} << 63;
 #if defined(_MSC_VER)
   unsigned long index;
   _BitScanForward64(&index, bits);
@@ -54,22 +64,39 @@ inline unsigned lowestBit(uint64_t bits) {
 #endif
 }
 
+// Writes the places `at` + i for the set bits i of `bits`, in order, and
+// returns how many. Writes four whatever their number, so that the one or
+// two marks of a block take no branch; the caller leaves room for that.
+inline size_t writeMarks(size_t at, uint64_t bits, uint32_t* marks) {
+#if defined(_MSC_VER)
+  const size_t count = __popcnt64(bits);
+#else
+  const size_t count = static_cast<size_t>(__builtin_popcountll(bits));
+#endif
+  for (size_t i = 0; i < 4; ++i, bits &= bits - 1) marks[i] = static_cast<uint32_t>(at + lowestBit(bits));
+  for (size_t i = 4; i < count; ++i, bits &= bits - 1) marks[i] = static_cast<uint32_t>(at + lowestBit(bits));
+  return count;
+}
+
 }  // namespace
 
 size_t scanCandidatesAvx2(const char* text, size_t from, size_t end, uint32_t* marks) {
   size_t count = 0;
   for (size_t at = from; at < end; at += 64) {
-    const __m256i low = marksAt(text + at), high = marksAt(text + at + 32);
-    const __m256i any = _mm256_or_si256(low, high);
+    const __m256i low = candidatesAt(text + at), high = candidatesAt(text + at + 32);
+    const __m256i lowEnd = textEndsAt(text + at), highEnd = textEndsAt(text + at + 32);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(low, high), _mm256_or_si256(lowEnd, highEnd));
     if (_mm256_testz_si256(any, any)) continue;
-    uint64_t bits = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(low))} |
-                    uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
-    if (end - at < 64) bits &= (uint64_t{1} << (end - at)) - 1;
-    for (; bits != 0; bits &= bits - 1) {
-      const size_t p = at + lowestBit(bits);
-      marks[count++] = static_cast<uint32_t>(p);
-      if (text[p] == kTextEnd) return count;
+    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
+    const uint64_t bits = bitsOf(low, high) & inRange;
+    const uint64_t ends = bitsOf(lowEnd, highEnd) & inRange;
+    if (ends == 0) {
+      count += writeMarks(at, bits, marks + count);
+      continue;
     }
+    // The first 0x1A ends the text: the marks before it, then it.
+    const uint64_t first = ends & (0 - ends);
+    return count + writeMarks(at, (bits & (first - 1)) | first, marks + count);
   }
   return count;
 }

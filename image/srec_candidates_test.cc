@@ -17,7 +17,7 @@ namespace {
 std::vector<uint32_t> marksOf(CandidateScan scan, std::string text, size_t from,
                               size_t end) {
   text.resize(std::max(text.size(), end) + kScanOverread, '\0');
-  std::vector<uint32_t> marks(end - from + 1);
+  std::vector<uint32_t> marks(end - from + kMarkSlack);
   marks.resize(scan(text.data(), from, end, marks.data()));
   return marks;
 }
