@@ -192,8 +192,9 @@ int main(int argc, char** argv) {
   const std::string smallDir = dir + "/small";
   std::filesystem::create_directory(smallDir);
 
-  const double mib = static_cast<double>(writeImage(dir + "/big.srec", megabytes, ordinaryLine)) / (1 << 20);
-  const double worstMib = static_cast<double>(writeImage(dir + "/worst.srec", megabytes, quickLookLine)) / (1 << 20);
+  const auto mibOf = [](uint64_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
+  const double mib = mibOf(writeImage(dir + "/big.srec", megabytes, ordinaryLine));
+  const double worstMib = mibOf(writeImage(dir + "/worst.srec", megabytes, quickLookLine));
   uint64_t smallSize = 0;
   const int smallCount = 15000;
   std::vector<std::string> catSmall = writeSmallImages(smallDir, smallCount, &smallSize);
@@ -206,8 +207,8 @@ int main(int argc, char** argv) {
   timeOnce(catSmall, smallDir);  // warm the page cache
   std::vector<Timed> small = {{"fwver", {fwver}, {}}, {"cat", catSmall, {}}};
   takeTurns(small, smallDir, runs);
-  report(std::to_string(smallCount) + " small images, fwver without arguments",
-         static_cast<double>(smallSize) / (1 << 20), small);
+  report(std::to_string(smallCount) + " small images, fwver without arguments", mibOf(smallSize),
+         small);
   const int smallFound = versionLines(fwver, {}, smallDir);
   std::printf("report: %d of %d versions found\n", smallFound, smallCount);
   found &= smallFound == smallCount;

@@ -14,36 +14,43 @@
 
 namespace {
 
-// Which of the 32 characters at `at` pass at place K.
+// Every byte `byte`.
+inline __m256i splat(uint8_t byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+
+// Which of the 32 characters `c` pass at place K.
 template <int K>
-inline __m256i passesAt(const char* at) {
+inline __m256i passes(__m256i c) {
   constexpr DigitPlace place = kLowDigitPattern.places[K];
-  __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + K));
-  if constexpr (place.fold != 0) c = _mm256_or_si256(c, _mm256_set1_epi8(static_cast<char>(place.fold)));
-  if constexpr (place.mask != 0xFF) c = _mm256_and_si256(c, _mm256_set1_epi8(static_cast<char>(place.mask)));
+  if constexpr (place.fold != 0) c = _mm256_or_si256(c, splat(place.fold));
+  if constexpr (place.mask != 0xFF) c = _mm256_and_si256(c, splat(place.mask));
   if constexpr (place.cube) {
-    constexpr char fixedBits = static_cast<char>(~place.freeBits);
-    if constexpr (place.freeBits != 0) c = _mm256_and_si256(c, _mm256_set1_epi8(fixedBits));
-    return _mm256_cmpeq_epi8(c, _mm256_set1_epi8(static_cast<char>(place.members[0] & fixedBits)));
+    constexpr uint8_t fixedBits = static_cast<uint8_t>(~place.freeBits);
+    if constexpr (place.freeBits != 0) c = _mm256_and_si256(c, splat(fixedBits));
+    return _mm256_cmpeq_epi8(c, splat(place.members[0] & fixedBits));
   } else {
     const uint8_t* t = place.byLowNibble;
     const __m256i table = _mm256_setr_epi8(
-        t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15],
-        t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15]);
+        t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7],
+        t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15],
+        t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7],
+        t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15]);
     return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, c), c);
   }
 }
 
-// Which of the 32 places at `at` are candidates.
-inline __m256i candidatesAt(const char* at) {
-  return _mm256_and_si256(_mm256_and_si256(passesAt<0>(at), passesAt<1>(at)),
-                          _mm256_and_si256(passesAt<2>(at), passesAt<3>(at)));
+// The 32 characters at `at`.
+inline __m256i load(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// Which of the 32 characters at `at` end the text.
-inline __m256i textEndsAt(const char* at) {
-  return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
-                           _mm256_set1_epi8(kTextEnd));
+// The 32 places at `at`: which are candidates (`*candidates`) and which
+// end the text (`*textEnds`).
+inline void marksAt(const char* at, __m256i* candidates, __m256i* textEnds) {
+  const __m256i first = load(at);
+  *candidates = _mm256_and_si256(
+      _mm256_and_si256(passes<0>(first), passes<1>(load(at + 1))),
+      _mm256_and_si256(passes<2>(load(at + 2)), passes<3>(load(at + 3))));
+  *textEnds = _mm256_cmpeq_epi8(first, splat(kTextEnd));
 }
 
 // A bit for each byte of `low` and then `high` that is set.
@@ -73,8 +80,12 @@ inline size_t writeMarks(size_t at, uint64_t bits, uint32_t* marks) {
 #else
   const size_t count = static_cast<size_t>(__builtin_popcountll(bits));
 #endif
-  for (size_t i = 0; i < 4; ++i, bits &= bits - 1) marks[i] = static_cast<uint32_t>(at + lowestBit(bits));
-  for (size_t i = 4; i < count; ++i, bits &= bits - 1) marks[i] = static_cast<uint32_t>(at + lowestBit(bits));
+  for (size_t i = 0; i < 4; ++i, bits &= bits - 1) {
+    marks[i] = static_cast<uint32_t>(at + lowestBit(bits));
+  }
+  for (size_t i = 4; i < count; ++i, bits &= bits - 1) {
+    marks[i] = static_cast<uint32_t>(at + lowestBit(bits));
+  }
   return count;
 }
 
@@ -83,9 +94,11 @@ inline size_t writeMarks(size_t at, uint64_t bits, uint32_t* marks) {
 size_t scanCandidatesAvx2(const char* text, size_t from, size_t end, uint32_t* marks) {
   size_t count = 0;
   for (size_t at = from; at < end; at += 64) {
-    const __m256i low = candidatesAt(text + at), high = candidatesAt(text + at + 32);
-    const __m256i lowEnd = textEndsAt(text + at), highEnd = textEndsAt(text + at + 32);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(low, high), _mm256_or_si256(lowEnd, highEnd));
+    __m256i low, high, lowEnd, highEnd;
+    marksAt(text + at, &low, &lowEnd);
+    marksAt(text + at + 32, &high, &highEnd);
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(low, high), _mm256_or_si256(lowEnd, highEnd));
     if (_mm256_testz_si256(any, any)) continue;
     const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
     const uint64_t bits = bitsOf(low, high) & inRange;

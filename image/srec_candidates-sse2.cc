@@ -10,33 +10,52 @@
 
 namespace {
 
-// Which of the 16 characters at `at` pass at place K.
+// Every byte `byte`.
+inline __m128i splat(uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+
+// Which of the 16 characters `c` pass at place K.
 template <int K>
-inline __m128i passesAt(const char* at) {
+inline __m128i passes(__m128i c) {
   constexpr DigitPlace place = kLowDigitPattern.places[K];
-  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + K));
-  if constexpr (place.fold != 0) c = _mm_or_si128(c, _mm_set1_epi8(static_cast<char>(place.fold)));
-  if constexpr (place.mask != 0xFF) c = _mm_and_si128(c, _mm_set1_epi8(static_cast<char>(place.mask)));
+  if constexpr (place.fold != 0) c = _mm_or_si128(c, splat(place.fold));
+  if constexpr (place.mask != 0xFF) c = _mm_and_si128(c, splat(place.mask));
   if constexpr (place.cube) {
-    constexpr char fixedBits = static_cast<char>(~place.freeBits);
-    if constexpr (place.freeBits != 0) c = _mm_and_si128(c, _mm_set1_epi8(fixedBits));
-    return _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(place.members[0] & fixedBits)));
+    constexpr uint8_t fixedBits = static_cast<uint8_t>(~place.freeBits);
+    if constexpr (place.freeBits != 0) c = _mm_and_si128(c, splat(fixedBits));
+    return _mm_cmpeq_epi8(c, splat(place.members[0] & fixedBits));
   } else {
-    __m128i hits = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(place.members[0])));
+    __m128i hits = _mm_cmpeq_epi8(c, splat(place.members[0]));
     for (int i = 1; i < place.count; ++i) {
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(place.members[i]))));
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(c, splat(place.members[i])));
     }
     return hits;
   }
 }
 
+// The 16 characters at `at`.
+inline __m128i load(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
 // A bit for each of the 16 places at `at` that is a candidate or ends the text.
 inline unsigned marksAt(const char* at) {
-  const __m128i candidates = _mm_and_si128(_mm_and_si128(passesAt<0>(at), passesAt<1>(at)),
-                                           _mm_and_si128(passesAt<2>(at), passesAt<3>(at)));
-  const __m128i textEnd = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                                         _mm_set1_epi8(kTextEnd));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(candidates, textEnd)));
+  const __m128i first = load(at);
+  const __m128i candidates =
+      _mm_and_si128(_mm_and_si128(passes<0>(first), passes<1>(load(at + 1))),
+                    _mm_and_si128(passes<2>(load(at + 2)), passes<3>(load(at + 3))));
+  const __m128i textEnds = _mm_cmpeq_epi8(first, splat(kTextEnd));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(candidates, textEnds)));
+}
+
+// The index of the lowest set bit of `bits`, which is not 0.
+inline unsigned lowestBit(unsigned bits) {
+#if defined(_MSC_VER)
+  unsigned long index;
+  _BitScanForward(&index, bits);
+  return index;
+#else
+  return static_cast<unsigned>(__builtin_ctz(bits));
+#endif
 }
 
 }  // namespace
@@ -48,13 +67,7 @@ size_t scanCandidatesSse2(const char* text, size_t from, size_t end, uint32_t* m
     if (bits == 0) continue;
     if (end - at < 16) bits &= (1u << (end - at)) - 1;
     for (; bits != 0; bits &= bits - 1) {
-#if defined(_MSC_VER)
-      unsigned long index;
-      _BitScanForward(&index, bits);
-#else
-      const unsigned index = static_cast<unsigned>(__builtin_ctz(bits));
-#endif
-      const size_t p = at + index;
+      const size_t p = at + lowestBit(bits);
       marks[count++] = static_cast<uint32_t>(p);
       if (text[p] == kTextEnd) return count;
     }

@@ -43,45 +43,60 @@ struct LowDigitPattern {
 
 namespace srec_candidates_internal {
 
-constexpr bool isLetter(uint8_t c) { return c >= 'a' && c <= 'f'; }
+// Distinct characters.
+struct CharacterSet {
+  int count = 0;
+  uint8_t characters[16] = {};
 
-// The pattern of the locations' low 16 bits, written in lower case.
+  constexpr void add(uint8_t c) {
+    for (int i = 0; i < count; ++i) {
+      if (characters[i] == c) return;
+    }
+    characters[count++] = c;
+  }
+};
+
+// The lower-case hex digits that the locations' low 16 bits have at place k.
+constexpr CharacterSet locationDigitsAt(int k) {
+  CharacterSet digits;
+  for (const VersionLocation& location : versionLocations) {
+    const uint32_t value = location.targetAddress >> (12 - 4 * k) & 0xF;
+    digits.add(static_cast<uint8_t>("0123456789abcdef"[value]));
+  }
+  return digits;
+}
+
+// The place that passes `digits` in either letter case.
+constexpr DigitPlace makeDigitPlace(const CharacterSet& digits) {
+  DigitPlace place{};
+  place.mask = 0xFF;
+  for (int i = 0; i < digits.count; ++i) {
+    const uint8_t c = digits.characters[i];
+    if (c >= 'a' && c <= 'f') place.fold = 0x20;
+    for (int j = 0; j < i; ++j) {
+      if ((c & 0xF) == (digits.characters[j] & 0xF)) place.mask = 0xAF;
+    }
+  }
+  CharacterSet members;
+  for (int i = 0; i < digits.count; ++i) {
+    members.add(static_cast<uint8_t>((digits.characters[i] | place.fold) & place.mask));
+  }
+  for (int n = 0; n < 16; ++n) place.byLowNibble[n] = static_cast<uint8_t>(0x80 | n);
+  int freeCount = 0;
+  for (int i = 0; i < members.count; ++i) {
+    const uint8_t member = members.characters[i];
+    place.members[place.count++] = member;
+    place.byLowNibble[member & 0xF] = member;
+    place.freeBits = static_cast<uint8_t>(place.freeBits | (member ^ members.characters[0]));
+  }
+  for (int bit = 0; bit < 8; ++bit) freeCount += place.freeBits >> bit & 1;
+  place.cube = place.count == 1 << freeCount;
+  return place;
+}
+
 constexpr LowDigitPattern makeLowDigitPattern() {
   LowDigitPattern pattern{};
-  for (int k = 0; k < 4; ++k) {
-    DigitPlace& place = pattern.places[k];
-    uint8_t raw[16] = {};
-    int rawCount = 0;
-    for (const VersionLocation& location : versionLocations) {
-      const uint8_t c = static_cast<uint8_t>(
-          "0123456789abcdef"[location.targetAddress >> (12 - 4 * k) & 0xF]);
-      bool known = false;
-      for (int i = 0; i < rawCount; ++i) known |= raw[i] == c;
-      if (!known) raw[rawCount++] = c;
-    }
-    place.mask = 0xFF;
-    for (int i = 0; i < rawCount; ++i) {
-      if (isLetter(raw[i])) place.fold = 0x20;
-      for (int j = 0; j < rawCount; ++j) {
-        if (i != j && (raw[i] & 0xF) == (raw[j] & 0xF)) place.mask = 0xAF;
-      }
-    }
-    for (int n = 0; n < 16; ++n) place.byLowNibble[n] = static_cast<uint8_t>(0x80 | n);
-    for (int i = 0; i < rawCount; ++i) {
-      const uint8_t member = static_cast<uint8_t>((raw[i] | place.fold) & place.mask);
-      bool known = false;
-      for (int j = 0; j < place.count; ++j) known |= place.members[j] == member;
-      if (known) continue;
-      place.members[place.count++] = member;
-      place.byLowNibble[member & 0xF] = member;
-    }
-    for (int i = 0; i < place.count; ++i) {
-      place.freeBits = static_cast<uint8_t>(place.freeBits | (place.members[i] ^ place.members[0]));
-    }
-    int freeCount = 0;
-    for (int bit = 0; bit < 8; ++bit) freeCount += place.freeBits >> bit & 1;
-    place.cube = place.count == 1 << freeCount;
-  }
+  for (int k = 0; k < 4; ++k) pattern.places[k] = makeDigitPlace(locationDigitsAt(k));
   return pattern;
 }
 
