@@ -48,7 +48,11 @@ LineAt ordinaryLine(uint32_t i) { return {3, 0x400000 + 16 * i}; }
 // address above it is none (three and four address bytes in turn).
 LineAt quickLookLine(uint32_t i) {
   const uint32_t low = versionLocations[i % versionLocations.size()].targetAddress & 0xFFFF;
-  if (i % 2 == 0) return {2, (0x40 + i / 2 % 0xC0) << 16 | low};
+  uint32_t mix = i * 0x9E3779B1u;
+  mix ^= mix >> 15;
+  mix *= 0x85EBCA77u;
+  mix ^= mix >> 13;
+  if (mix & 1) return {2, (0x40 + i / 2 % 0xC0) << 16 | low};
   return {3, (0x0100 + i / 2 % 0xE000) << 16 | low};
 }
 

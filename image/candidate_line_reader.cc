@@ -24,14 +24,14 @@ CandidateLineReader::CandidateLineReader(File& file, size_t keep, size_t reach,
       margin_(keep + 16),
       front_(roundUp(margin_ + reach, AlignedBuffer::kAlignment)),
       buffer_(front_ + blockSize_ + kScanOverread, false),
-      begin_(front_), scan_(front_), end_(front_) {}
+      begin_(front_), scan_(front_), end_(front_), origin_(0 - uint64_t{front_}) {}
 
 bool CandidateLineReader::refill() {
   char* data = buffer_.data();
   const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);
   const size_t kept = end_ - keepFrom;
   std::memmove(data + front_ - kept, data + keepFrom, kept);
-  beginOffset_ = offsetOf(keepFrom);
+  origin_ = origin_ + keepFrom - (front_ - kept);
   scan_ = front_ - (end_ - scan_);
   begin_ = front_ - kept;
   end_ = front_;

@@ -55,10 +55,7 @@ class CandidateLineReader {
   // Marks are written a batch at a time.
   static constexpr size_t kMarkBatch = 4096;
 
-  size_t indexOf(uint64_t offset) const {
-    return begin_ + static_cast<size_t>(offset - beginOffset_);
-  }
-  uint64_t offsetOf(size_t index) const { return beginOffset_ + (index - begin_); }
+  size_t indexOf(uint64_t offset) const { return static_cast<size_t>(offset - origin_); }
   // Keeps what later marks can look back on and what is not yet scanned,
   // and reads the next block behind it; false when the read fails.
   bool refill();
@@ -78,7 +75,7 @@ class CandidateLineReader {
   size_t begin_;  // the first character held
   size_t scan_;   // the next place to scan
   size_t end_;    // past the last character held
-  uint64_t beginOffset_ = 0;  // the file offset of begin_
+  uint64_t origin_;  // the file offset of the buffer's start, modulo 2^64
   uint64_t readOffset_ = 0;
   bool atEnd_ = false;  // the file's end is in the buffer
   uint32_t marks_[kMarkBatch + kMarkSlack];
@@ -93,12 +90,14 @@ CandidateLineReader::Status CandidateLineReader::forEachMark(CandidateScan scan,
     while (scan_ < end) {
       // Batches after the first start on a cache line.
       const size_t batchEnd = std::min(end, (scan_ + kMarkBatch) & ~size_t{63});
-      const size_t count = scan(buffer_.data(), scan_, batchEnd, marks_);
+      size_t count = scan(buffer_.data(), scan_, batchEnd, marks_);
+      // Only the last mark can be the text's end.
+      const bool textEnds = count > 0 && buffer_.data()[marks_[count - 1]] == kTextEnd;
+      count -= textEnds;
       for (size_t i = 0; i < count; ++i) {
-        const size_t at = marks_[i];
-        if (buffer_.data()[at] == kTextEnd) return Status::kEnd;
-        if (onMark(offsetOf(at))) return Status::kStopped;
+        if (onMark(origin_ + marks_[i])) return Status::kStopped;
       }
+      if (textEnds) return Status::kEnd;
       scan_ = batchEnd;
     }
     if (atEnd_) return Status::kEnd;

@@ -102,7 +102,8 @@ size_t scanCandidatesAvx2(const char* text, size_t from, size_t end, uint32_t* m
     if (_mm256_testz_si256(any, any)) continue;
     const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
     const uint64_t bits = bitsOf(low, high) & inRange;
-    const uint64_t ends = bitsOf(lowEnd, highEnd) & inRange;
+    const __m256i anyEnd = _mm256_or_si256(lowEnd, highEnd);
+    const uint64_t ends = _mm256_testz_si256(anyEnd, anyEnd) ? 0 : bitsOf(lowEnd, highEnd) & inRange;
     if (ends == 0) {
       count += writeMarks(at, bits, marks + count);
       continue;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "image/srec_candidates.h"
 #include "image/srecord_line.h"
@@ -65,41 +64,39 @@ constexpr AddressTextsByLead kAddressTexts = [] {
   return all;
 }();
 
-// Whether a line starts at `start` whose type has its low address digits
-// the I-th lead in: after a line feed, an 'S' and a type of that many
-// address digits.
-template <size_t I>
-bool startsLineOfLead(const CandidateLineReader& reader, uint64_t start) {
-  const char* text = reader.textAt(start);
-  const size_t addressBytes =
-      srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
-  return reader.lineStartsAt(start) & (text[0] == 'S') &
-         (2 * addressBytes == kDigitLeads.leads[I]);
+// Bit i set when a line starts with an 'S' the i-th lead before `mark`,
+// at the file's start or after a line feed. Without a branch on the text.
+unsigned linesStartingBefore(uint64_t mark, const CandidateLineReader& reader) {
+  unsigned starts = 0;
+  for (size_t i = 0; i < kDigitLeads.count; ++i) {
+    const size_t lead = kDigitLeads.leads[i];
+    if (mark < lead) continue;  // only at the file's start
+    const uint64_t start = mark - lead;
+    const bool startsLine = reader.lineStartsAt(start) & (*reader.textAt(start) == 'S');
+    starts |= unsigned{startsLine} << i;
+  }
+  return starts;
 }
 
-// Whether the address of such a line, from its fifth character on, spells
-// a location's address in either letter case. The characters may run past
-// the line's end; a line that qualifies has them all.
-template <size_t I>
-bool spellsALocation(const char* text) {
-  constexpr const AddressTexts& texts = kAddressTexts.byLead[I];
+// Whether the line at `text`, which starts with an 'S', can start at a
+// version location with its low address digits the i-th lead in: its type
+// has that many address digits, and those spell a location's address in
+// either letter case. The characters may run past the line's end; a line
+// that qualifies has them all.
+bool mayStartAtVersionLocation(const char* text, size_t i) {
+  const size_t addressBytes =
+      srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
+  const AddressTexts& texts = kAddressTexts.byLead[i];
   uint64_t word;
   std::memcpy(&word, text + 4, sizeof word);
   word = (word | 0x2020202020202020) & texts.mask;  // letters to lower case
-  return texts.slots[texts.slotOf(word)] == word;
+  return (2 * addressBytes == kDigitLeads.leads[i]) & (texts.slots[texts.slotOf(word)] == word);
 }
 
-// Looks for the version in the line, if one starts there, whose low
-// address digits the I-th lead before `mark` are; true when found.
-template <size_t I>
-bool findsVersionBefore(uint64_t mark, const CandidateLineReader& reader,
-                        SRecordLine& record, Outcome* outcome) {
-  constexpr size_t lead = kDigitLeads.leads[I];
-  if (mark < lead) return false;
-  const uint64_t start = mark - lead;
-  if (!startsLineOfLead<I>(reader, start) || !spellsALocation<I>(reader.textAt(start))) {
-    return false;
-  }
+// Decodes the line at `start`; true when it carries the version, which it
+// notes.
+bool givesVersion(uint64_t start, const CandidateLineReader& reader, SRecordLine& record,
+                  Outcome* outcome) {
   record.reset();
   if (!decodeSRecordLine(record, reader.lineHeadAt(start))) return false;
   const auto version = decideRecord(record.address, static_cast<uint64_t>(record.dataLength),
@@ -111,11 +108,32 @@ bool findsVersionBefore(uint64_t mark, const CandidateLineReader& reader,
   return true;
 }
 
-// Tries every lead before `mark`, the farthest first: lines in file order.
-template <size_t... I>
-bool findsVersionAround(uint64_t mark, const CandidateLineReader& reader,
-                        SRecordLine& record, Outcome* outcome, std::index_sequence<I...>) {
-  return (findsVersionBefore<I>(mark, reader, record, outcome) || ...);
+// The index of the lowest set bit of each value of kDigitLeads.count bits:
+// a look-up, not a loop, since the bit varies from line to line.
+constexpr struct LowestBits {
+  uint8_t of[1 << kMaxLeads] = {};
+  constexpr LowestBits() {
+    for (unsigned bits = 1; bits < (1u << kMaxLeads); ++bits) {
+      while ((bits >> of[bits] & 1) == 0) ++of[bits];
+    }
+  }
+} kLowestBits;
+
+// Looks at the lines that can have their low address digits at `mark`, the
+// farthest lead first: lines in file order. Usually no line starts at any
+// lead, or at one: which one varies from line to line, so that it is
+// picked without a branch.
+bool findsVersionAround(uint64_t mark, const CandidateLineReader& reader, SRecordLine& record,
+                        Outcome* outcome) {
+  for (unsigned starts = linesStartingBefore(mark, reader); starts != 0; starts &= starts - 1) {
+    const size_t i = kLowestBits.of[starts];
+    const uint64_t start = mark - kDigitLeads.leads[i];
+    if (mayStartAtVersionLocation(reader.textAt(start), i) &&
+        givesVersion(start, reader, record, outcome)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -125,7 +143,6 @@ CandidateLineReader::Status findSrecVersionLine(File& file, CandidateScan scan,
   CandidateLineReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize);
   SRecordLine record;  // its data area starts zero and serves every line
   return reader.forEachMark(scan, [&](uint64_t mark) {
-    return findsVersionAround(mark, reader, record, outcome,
-                              std::make_index_sequence<kDigitLeads.count>{});
+    return findsVersionAround(mark, reader, record, outcome);
   });
 }
