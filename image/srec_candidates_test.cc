@@ -33,6 +33,15 @@ std::string lowDigits(uint32_t address, unsigned caseBits) {
   return digits;
 }
 
+TEST(CandidateScanTest, ChoosesTheFastestScanThatTheProcessorRuns) {
+  const std::vector<CandidateScanner> scanners = availableCandidateScanners();
+  EXPECT_STREQ(scanners.front().name, "scalar");
+  EXPECT_EQ(fastestCandidateScan(), scanners.back().scan);
+#if defined(__GNUC__) && defined(__x86_64__)
+  EXPECT_STREQ(scanners.back().name, __builtin_cpu_supports("avx2") ? "avx2" : "sse2");
+#endif
+}
+
 // A scan must never miss a place where a location's low digits stand, in
 // any letter case, wherever in a block and however near its ends.
 TEST(CandidateScanTest, MarksEveryPlaceWhereALocationsLowDigitsStand) {

@@ -72,8 +72,9 @@ unsigned linesStartingBefore(uint64_t mark, const CandidateLineReader& reader) {
     const size_t lead = kDigitLeads.leads[i];
     if (mark < lead) continue;  // only at the file's start
     const uint64_t start = mark - lead;
-    const bool startsLine = reader.lineStartsAt(start) & (*reader.textAt(start) == 'S');
-    starts |= unsigned{startsLine} << i;
+    const unsigned startsLine =
+        unsigned{reader.lineStartsAt(start)} & unsigned{*reader.textAt(start) == 'S'};
+    starts |= startsLine << i;
   }
   return starts;
 }
