@@ -64,26 +64,63 @@ constexpr AddressTextsByLead kAddressTexts = [] {
   return all;
 }();
 
-// Bit i set when a line starts with an 'S' the i-th lead before `mark`,
-// at the file's start or after a line feed. Without a branch on the text.
+// What a line whose low address digits stand `lead` characters in has from
+// the character before it on: a line feed, an 'S' and a type of that many
+// address digits, as a little-endian word of three characters. The bits in
+// which such types differ are left out: a look that lets a few other
+// characters through, never one of those types out.
+struct LineStart {
+  uint64_t mask = 0;
+  uint64_t value = 0;
+};
+
+constexpr LineStart lineStart(size_t lead) {
+  int first = -1;
+  uint8_t freeBits = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (2 * srecord_internal::kAddressBytesByTypeChar[c] != lead) continue;
+    if (first < 0) first = c;
+    freeBits = static_cast<uint8_t>(freeBits | (c ^ first));
+  }
+  const uint64_t fixedBits = static_cast<uint8_t>(~freeBits);
+  return {0xFFFF | fixedBits << 16, '\n' | uint64_t{'S'} << 8 | (first & fixedBits) << 16};
+}
+
+// The line starts for each lead of kDigitLeads.
+struct LineStartsByLead {
+  LineStart byLead[kMaxLeads];
+};
+
+constexpr LineStartsByLead kLineStarts = [] {
+  LineStartsByLead all;
+  for (size_t i = 0; i < kDigitLeads.count; ++i) all.byLead[i] = lineStart(kDigitLeads.leads[i]);
+  return all;
+}();
+
+// Bit i set when a line that can have its low address digits at `mark`
+// starts the i-th lead before it, by the look of kLineStarts: one word
+// compared for each lead, without a branch on the text.
 unsigned linesStartingBefore(uint64_t mark, const CandidateLineReader& reader) {
   unsigned starts = 0;
   for (size_t i = 0; i < kDigitLeads.count; ++i) {
     const size_t lead = kDigitLeads.leads[i];
-    if (mark < lead) continue;  // only at the file's start
-    const uint64_t start = mark - lead;
-    const unsigned startsLine =
-        unsigned{reader.lineStartsAt(start)} & unsigned{*reader.textAt(start) == 'S'};
-    starts |= startsLine << i;
+    if (mark <= lead) {  // only at the file's start, where no line feed comes first
+      starts |= unsigned{mark == lead && *reader.textAt(0) == 'S'} << i;
+      continue;
+    }
+    const LineStart& look = kLineStarts.byLead[i];
+    uint64_t word;
+    std::memcpy(&word, reader.textAt(mark - lead) - 1, sizeof word);
+    starts |= unsigned{(word & look.mask) == look.value} << i;
   }
   return starts;
 }
 
-// Whether the line at `text`, which starts with an 'S', can start at a
-// version location with its low address digits the i-th lead in: its type
-// has that many address digits, and those spell a location's address in
-// either letter case. The characters may run past the line's end; a line
-// that qualifies has them all.
+// Whether the line at `text`, which starts as kLineStarts looks for, can
+// start at a version location with its low address digits the i-th lead
+// in: its type has that many address digits, and those spell a location's
+// address in either letter case. The characters may run past the line's
+// end; a line that qualifies has them all.
 bool mayStartAtVersionLocation(const char* text, size_t i) {
   const size_t addressBytes =
       srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
