@@ -1,11 +1,17 @@
-// Measures fwver on a large S-record image beside `wc -l` and `cat` on the
-// same file, in the same run, and reports the times and their ratios.
+// Measures fwver on S-record images beside `wc -l` and `cat` on the same
+// files, in the same run, and reports the times and their ratios.
 //
 //   srec_bench PATH_TO_FWVER [MEGABYTES] [RUNS]
 //
-// Writes a MEGABYTES (default 200) S-record image with 16 data bytes a line
-// and the version in its last line to a scratch directory, warms the page
-// cache, then runs the three commands in turn RUNS (default 11) times.
+// Writes to a scratch directory, warms the page cache, then runs the
+// commands of each comparison in turn RUNS (default 11) times:
+//   - a MEGABYTES (default 200) image with 16 data bytes a line and the
+//     version in its last line: fwver, wc -l, cat;
+//   - an image of the same size in which every line passes the quick look
+//     (its low address digits are a location's, its address is not): the
+//     worst case, with the same three commands;
+//   - 15,000 small images, read by fwver without arguments (every *.srec of
+//     the directory) and by cat naming them all.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,53 +21,165 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "testing/image_builder.h"
 #include "testing/process.h"
+#include "version/version_locations.h"
 
 namespace {
 
-// Writes the image and returns its size in bytes.
-uint64_t writeImage(const std::string& path, uint64_t megabytes) {
+// The version line that every image ends with, and its report.
+const Bytes kVersionData = {3, 4, 1, 2};
+const char kVersionText[] = "Version: 1.2.3.4";
+
+// One data line of an image: the S-record type and address of line `i`.
+struct LineAt {
+  int type;
+  uint32_t address;
+};
+
+// An ordinary image: addresses climb from above every location.
+LineAt ordinaryLine(uint32_t i) { return {3, 0x400000 + 16 * i}; }
+
+// The worst case: the low 16 bits of every address are a location's, the
+// address above it is none (three and four address bytes in turn).
+LineAt quickLookLine(uint32_t i) {
+  const uint32_t low = versionLocations[i % versionLocations.size()].targetAddress & 0xFFFF;
+  uint32_t mix = i * 0x9E3779B1u;
+  mix ^= mix >> 15;
+  mix *= 0x85EBCA77u;
+  mix ^= mix >> 13;
+  if (mix & 1) return {2, (0x40 + i / 2 % 0xC0) << 16 | low};
+  return {3, (0x0100 + i / 2 % 0xE000) << 16 | low};
+}
+
+// Writes an image of `megabytes` of data lines and the version line; returns
+// its size in bytes.
+uint64_t writeImage(const std::string& path, uint64_t megabytes,
+                    const std::function<LineAt(uint32_t)>& lineAt) {
   std::ofstream out(path, std::ios::binary);
   const uint64_t target = megabytes << 20;
   std::string block;
   uint64_t written = 0;
-  uint32_t address = 0x400000;  // above every version location
+  uint32_t i = 0;
   Bytes data(16);
   out << srecLine(0, 0, {'b', 'e', 'n', 'c', 'h'}) << "\n";
   while (written < target) {
     block.clear();
-    for (int i = 0; i < 4096; ++i, address += 16) {
-      for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<uint8_t>(address + k * 7);
-      block += srecLine(3, address, data);
+    for (int n = 0; n < 4096; ++n, ++i) {
+      const LineAt line = lineAt(i);
+      for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<uint8_t>(line.address + k * 7);
+      block += srecLine(line.type, line.address, data);
       block += '\n';
     }
     out << block;
     written += block.size();
   }
-  const std::string version = srecLine(2, 0x82000, {3, 4, 1, 2}) + "\n";
+  const std::string version = srecLine(2, 0x82000, kVersionData) + "\n";
   out << version << srecLine(9, 0, {}) << "\n";
   return written + version.size();
 }
 
-// The wall time of one run of `argv`, in seconds; its output in `*out`
-// when asked for, else thrown away.
-double timeOnce(const std::vector<std::string>& argv, const std::string& dir,
-                std::string* out) {
+// Writes `count` small images into `dir`, each of a few dozen lines with
+// the version on one of them; returns their names and their total size.
+std::vector<std::string> writeSmallImages(const std::string& dir, int count, uint64_t* size) {
+  std::mt19937 random(1);
+  std::vector<std::string> names;
+  *size = 0;
+  for (int f = 0; f < count; ++f) {
+    char name[32];
+    std::snprintf(name, sizeof name, "img%05d.srec", f);
+    names.push_back(name);
+    std::string image = srecLine(0, 0, {'s', 'm', 'a', 'l', 'l'}) + "\n";
+    const uint32_t lines = 20 + random() % 40, versionAt = random() % lines;
+    for (uint32_t i = 0; i < lines; ++i) {
+      image += i == versionAt ? srecLine(2, 0x82000, kVersionData)
+                              : srecLine(3, 0x400000 + 16 * i, filled(16, static_cast<uint8_t>(i)));
+      image += '\n';
+    }
+    std::ofstream(dir + "/" + name, std::ios::binary) << image;
+    *size += image.size();
+  }
+  return names;
+}
+
+// One command of a comparison and its wall times, in seconds.
+struct Timed {
+  std::string name;
+  std::vector<std::string> argv;
+  std::vector<double> times;
+};
+
+// The wall time of one run of `argv` in `dir`, its output thrown away.
+double timeOnce(const std::vector<std::string>& argv, const std::string& dir) {
   const auto start = std::chrono::steady_clock::now();
-  const ProcessResult result = runProcess(argv, dir, out ? "" : "/dev/null");
+  runProcess(argv, dir, "/dev/null");
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (out) *out = result.out;
   return took.count();
 }
 
-// The best and the median of `times`.
-std::pair<double, double> bestAndMedian(std::vector<double> times) {
+// Runs the commands in turn, `runs` times each, so that a slow spell of the
+// machine falls on all of them alike.
+void takeTurns(std::vector<Timed>& commands, const std::string& dir, int runs) {
+  for (int i = 0; i < runs; ++i) {
+    for (Timed& command : commands) command.times.push_back(timeOnce(command.argv, dir));
+  }
+}
+
+double best(std::vector<double> times) { return *std::min_element(times.begin(), times.end()); }
+
+double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
-  return {times.front(), times[times.size() / 2]};
+  return times[times.size() / 2];
+}
+
+// Prints each command's best and median, and the first command's ratios to
+// each of the others.
+void report(const std::string& title, double mib, const std::vector<Timed>& commands) {
+  std::printf("\n%s: %.0f MiB, %zu runs each, taking turns\n", title.c_str(), mib,
+              commands[0].times.size());
+  std::printf("          best     median   MiB/s (best)\n");
+  for (const Timed& command : commands) {
+    std::printf("%-6s: %7.3f s  %7.3f s  %6.0f\n", command.name.c_str(), best(command.times),
+                median(command.times), mib / best(command.times));
+  }
+  const Timed& first = commands[0];
+  for (size_t i = 1; i < commands.size(); ++i) {
+    std::printf("%s / %-6s: %.2f best, %.2f median\n", first.name.c_str(),
+                commands[i].name.c_str(), best(first.times) / best(commands[i].times),
+                median(first.times) / median(commands[i].times));
+  }
+}
+
+// How many lines of fwver's report, run with `args` in `dir`, give the
+// version.
+int versionLines(const std::string& fwver, std::vector<std::string> args, const std::string& dir) {
+  args.insert(args.begin(), fwver);
+  const std::string out = runProcess(args, dir).out;
+  int lines = 0;
+  for (size_t at = out.find(kVersionText); at != std::string::npos;
+       at = out.find(kVersionText, at + 1)) {
+    ++lines;
+  }
+  return lines;
+}
+
+// Compares fwver with wc -l and cat on one large image in `dir`; false when
+// fwver does not find its version.
+bool compareOnImage(const std::string& title, const std::string& fwver, const std::string& dir,
+                    const std::string& name, double mib, int runs) {
+  timeOnce({"cat", name}, dir);  // warm the page cache
+  std::vector<Timed> commands = {
+      {"fwver", {fwver, name}, {}}, {"wc -l", {"wc", "-l", name}, {}}, {"cat", {"cat", name}, {}}};
+  takeTurns(commands, dir, runs);
+  report(title, mib, commands);
+  const bool found = versionLines(fwver, {name}, dir) == 1;
+  std::printf("report: %s\n", found ? "version found" : "VERSION MISSING");
+  return found;
 }
 
 }  // namespace
@@ -83,34 +201,30 @@ int main(int argc, char** argv) {
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 11;
   char name[] = "/tmp/fwver-bench-XXXXXX";
   const std::string dir = mkdtemp(name);
-  const uint64_t size = writeImage(dir + "/big.srec", megabytes);
+  const std::string smallDir = dir + "/small";
+  std::filesystem::create_directory(smallDir);
 
-  timeOnce({"cat", "big.srec"}, dir, nullptr);  // warm the page cache
-  // The three commands take turns, so that a slow spell of the machine
-  // falls on all of them alike.
-  std::string report;
-  std::vector<double> fwverTimes, wcTimes, catTimes;
-  for (int i = 0; i < runs; ++i) {
-    fwverTimes.push_back(timeOnce({fwver, "big.srec"}, dir, &report));
-    wcTimes.push_back(timeOnce({"wc", "-l", "big.srec"}, dir, nullptr));
-    catTimes.push_back(timeOnce({"cat", "big.srec"}, dir, nullptr));
-  }
+  const auto mibOf = [](uint64_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
+  const double mib = mibOf(writeImage(dir + "/big.srec", megabytes, ordinaryLine));
+  const double worstMib = mibOf(writeImage(dir + "/worst.srec", megabytes, quickLookLine));
+  uint64_t smallSize = 0;
+  const int smallCount = 15000;
+  std::vector<std::string> catSmall = writeSmallImages(smallDir, smallCount, &smallSize);
+  catSmall.insert(catSmall.begin(), "cat");
+
+  bool found = compareOnImage("image", fwver, dir, "big.srec", mib, runs);
+  found &= compareOnImage("worst case, every line passes the quick look", fwver, dir,
+                          "worst.srec", worstMib, runs);
+
+  timeOnce(catSmall, smallDir);  // warm the page cache
+  std::vector<Timed> small = {{"fwver", {fwver}, {}}, {"cat", catSmall, {}}};
+  takeTurns(small, smallDir, runs);
+  report(std::to_string(smallCount) + " small images, fwver without arguments", mibOf(smallSize),
+         small);
+  const int smallFound = versionLines(fwver, {}, smallDir);
+  std::printf("report: %d of %d versions found\n", smallFound, smallCount);
+  found &= smallFound == smallCount;
+
   if (getenv("KEEP")) std::printf("kept %s\n", dir.c_str()); else std::filesystem::remove_all(dir);
-
-  const double mb = static_cast<double>(size) / (1 << 20);
-  const auto [fwverBest, fwverMedian] = bestAndMedian(fwverTimes);
-  const auto [wcBest, wcMedian] = bestAndMedian(wcTimes);
-  const auto [catBest, catMedian] = bestAndMedian(catTimes);
-  std::printf("image: %.0f MiB, %d runs each, taking turns\n", mb, runs);
-  std::printf("          best     median   MiB/s (best)\n");
-  std::printf("fwver : %7.3f s  %7.3f s  %6.0f\n", fwverBest, fwverMedian, mb / fwverBest);
-  std::printf("wc -l : %7.3f s  %7.3f s  %6.0f\n", wcBest, wcMedian, mb / wcBest);
-  std::printf("cat   : %7.3f s  %7.3f s  %6.0f\n", catBest, catMedian, mb / catBest);
-  std::printf("fwver / wc -l: %.2f best, %.2f median\n", fwverBest / wcBest,
-              fwverMedian / wcMedian);
-  std::printf("fwver / cat  : %.2f best, %.2f median\n", fwverBest / catBest,
-              fwverMedian / catMedian);
-  const bool found = report.find("Version: 1.2.3.4 - big.srec") != std::string::npos;
-  std::printf("report: %s\n", found ? "version found" : "VERSION MISSING");
   return found ? 0 : 1;
 }

@@ -12,11 +12,14 @@ add_executable(fwver_tests
   app/json_text_test.cc
   app/options_test.cc
   fuzz/fuzz_regression_test.cc
+  image/candidate_line_reader_test.cc
   image/missed_version_test.cc
   image/read_window_test.cc
   image/sbin_image_test.cc
+  image/srec_candidates_test.cc
   image/srec_image_test.cc
   image/srec_objcopy_test.cc
+  image/srec_version_line_test.cc
   image/srecord_line_test.cc
   image/text_line_reader_test.cc
   platform/directory_search_test.cc

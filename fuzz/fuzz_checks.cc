@@ -8,7 +8,9 @@
 
 #include "app/scanner.h"
 #include "image/sbin_image.h"
+#include "image/srec_candidates.h"
 #include "image/srec_image.h"
+#include "image/srec_version_line.h"
 #include "image/srecord_line.h"
 #include "image/text_line_reader.h"
 #include "platform/memory_disk.h"
@@ -77,6 +79,22 @@ void checkSrecImage(const uint8_t* data, size_t size) {
     return false;
   });
   check(lines == referenceTextLines(content, keep), "lines agree with the whole-file reading");
+
+  // The version line found with every candidate scan this processor runs,
+  // at that block size: the line that decoding every line finds.
+  const ReferenceVersionLine expected = referenceSrecVersionLine(content);
+  for (const CandidateScanner& scanner : availableCandidateScanners()) {
+    Outcome outcome;
+    outcome.name = "f";
+    auto scanned = disk.openForRead("f");
+    const bool found = findSrecVersionLine(*scanned, scanner.scan, &outcome, blockSize) ==
+                       CandidateLineReader::Status::kStopped;
+    check(found == (expected.version != "none"), "every scan finds a version line or none");
+    check(!found || (outcome.version.versionText() == expected.version &&
+                     outcome.address == expected.address &&
+                     outcome.position == expected.offset),
+          "every scan finds the first version line");
+  }
 }
 
 void checkSbinImage(const uint8_t* data, size_t size) {

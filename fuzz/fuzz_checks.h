@@ -12,7 +12,8 @@
 void checkSRecordLine(const uint8_t* data, size_t size);
 
 // Reads the input as an S-record file: the same version as decoding every
-// line of a whole-file reading, and the same lines at any block size.
+// line of a whole-file reading, the same lines at any block size, and the
+// same version line with every candidate scan.
 void checkSrecImage(const uint8_t* data, size_t size);
 
 // Reads the input as a segmented binary file: the same version as a walk

@@ -14,7 +14,7 @@ constexpr char kTextEnd = 0x1A;
 
 TextLineReader::TextLineReader(File& file, size_t keep, size_t blockSize)
     : file_(file), keep_(keep), blockSize_(blockSize),
-      block_(blockSize + kChunk) {}
+      block_(blockSize + kChunk, true) {}
 
 bool TextLineReader::refill() {
   end_ = 0;

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "image/aligned_buffer.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -65,7 +66,7 @@ class TextLineReader {
   File& file_;
   const size_t keep_;
   const size_t blockSize_;
-  std::vector<char> block_;  // blockSize_ characters and room for one chunk
+  AlignedBuffer block_;  // blockSize_ characters and room for one chunk
   size_t end_ = 0;           // valid characters of block_
   uint64_t fileOffset_ = 0;
   uint64_t blockStart_ = 0;    // file offset of block_[0]

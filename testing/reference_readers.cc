@@ -84,6 +84,25 @@ std::string referenceSrecVersion(const std::string& content) {
   return "none";
 }
 
+ReferenceVersionLine referenceSrecVersionLine(const std::string& content) {
+  const std::string text = content.substr(0, content.find('\x1a'));
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+    SRecordLine record;  // a fresh, zero data area for every line
+    record.reset();
+    if (line.size() >= 4 && decodeSRecordLine(record, line)) {
+      const auto version = decideRecord(record.address, record.dataLength,
+                                        record.data.data(), "f");
+      if (version) return {textOf(version), record.address, start};
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return {};
+}
+
 std::string referenceSbinVersion(const std::string& content) {
   const uint64_t length = content.size();
   uint64_t offset = 2;

@@ -4,6 +4,7 @@
 #define FWVER_TESTING_REFERENCE_READERS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,16 @@ std::vector<std::string> referenceTextLines(std::string content,
 // The version text that an S-record file gives when every line is decoded
 // in full, or "none".
 std::string referenceSrecVersion(const std::string& content);
+
+// The line of an S-record file that gives its version when every line is
+// decoded in full: the version text ("none" when no line does), the
+// record's address and the file offset of the line's first character.
+struct ReferenceVersionLine {
+  std::string version = "none";
+  uint32_t address = 0;
+  uint64_t offset = 0;
+};
+ReferenceVersionLine referenceSrecVersionLine(const std::string& content);
 
 // The version text that a segmented binary file gives when it is walked in
 // memory with every bound checked, or "none".

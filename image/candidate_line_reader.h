@@ -1,0 +1,107 @@
+// Reads a file as text by the same rules as TextLineReader, but without
+// visiting every line: a candidate scan marks, a block at a time, the few
+// places worth a look, and the caller reads only the lines around them.
+//
+// The reader keeps, around every mark, the `reach` characters before it and
+// the `keep` characters of a line that starts there, so that a line that
+// runs across blocks is seen whole. Memory stays bounded: one block and
+// those margins.
+#ifndef FWVER_IMAGE_CANDIDATE_LINE_READER_H_
+#define FWVER_IMAGE_CANDIDATE_LINE_READER_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "image/aligned_buffer.h"
+#include "image/candidate_scan.h"
+#include "image/text_line_reader.h"
+
+class File;
+
+class CandidateLineReader {
+ public:
+  using Status = TextLineReader::Status;
+
+  // Large blocks take fewer reads; measured best at 1 MiB.
+  static constexpr size_t kDefaultBlockSize = 1024 * 1024;
+
+  CandidateLineReader(File& file, size_t keep, size_t reach,
+                      size_t blockSize = kDefaultBlockSize);
+
+  // Calls `onMark(offset)` with the file offset of each place that `scan`
+  // marks, in file order, until it returns true (kStopped), the text ends
+  // (kEnd) or a read fails (kError). The reader is spent afterwards.
+  template <typename OnMark>
+  Status forEachMark(CandidateScan scan, OnMark&& onMark);
+
+  // While onMark runs, for an offset from `reach` - 1 characters before the
+  // mark up to the mark:
+
+  // Whether a line starts at `offset`: the file's start, or after a line feed.
+  bool lineStartsAt(uint64_t offset) const {
+    return offset == 0 || buffer_.data()[indexOf(offset) - 1] == '\n';
+  }
+  // The characters from `offset` up to 16 past the mark, as they stand in
+  // the file: they may run past the line's end, and past the text's end.
+  const char* textAt(uint64_t offset) const { return buffer_.data() + indexOf(offset); }
+  // The kept head of the line that starts at `offset`: at most `keep`
+  // characters, up to its line feed (a carriage return before it dropped),
+  // the first 0x1A or the file's end.
+  std::string_view lineHeadAt(uint64_t offset) const;
+
+ private:
+  // Marks are written a batch at a time.
+  static constexpr size_t kMarkBatch = 4096;
+
+  size_t indexOf(uint64_t offset) const { return static_cast<size_t>(offset - origin_); }
+  // Keeps what later marks can look back on and what is not yet scanned,
+  // and reads the next block behind it; false when the read fails.
+  bool refill();
+  // Where this block's scan ends: every place before it can be looked at
+  // with what the buffer holds.
+  size_t scanEnd() const {
+    return atEnd_ ? end_ : std::max(scan_, end_ - std::min(end_, margin_));
+  }
+
+  File& file_;
+  const size_t keep_;
+  const size_t reach_;
+  const size_t blockSize_;
+  const size_t margin_;  // characters after a mark that a look can need
+  const size_t front_;   // room before the block for what is kept
+  AlignedBuffer buffer_;
+  size_t begin_;  // the first character held
+  size_t scan_;   // the next place to scan
+  size_t end_;    // past the last character held
+  uint64_t origin_;  // the file offset of the buffer's start, modulo 2^64
+  uint64_t readOffset_ = 0;
+  bool atEnd_ = false;  // the file's end is in the buffer
+  uint32_t marks_[kMarkBatch + kMarkSlack];
+};
+
+template <typename OnMark>
+CandidateLineReader::Status CandidateLineReader::forEachMark(CandidateScan scan,
+                                                             OnMark&& onMark) {
+  for (;;) {
+    if (!refill()) return Status::kError;
+    const size_t end = scanEnd();
+    while (scan_ < end) {
+      // Batches after the first start on a cache line.
+      const size_t batchEnd = std::min(end, (scan_ + kMarkBatch) & ~size_t{63});
+      size_t count = scan(buffer_.data(), scan_, batchEnd, marks_);
+      // Only the last mark can be the text's end.
+      const bool textEnds = count > 0 && buffer_.data()[marks_[count - 1]] == kTextEnd;
+      count -= textEnds;
+      for (size_t i = 0; i < count; ++i) {
+        if (onMark(origin_ + marks_[i])) return Status::kStopped;
+      }
+      if (textEnds) return Status::kEnd;
+      scan_ = batchEnd;
+    }
+    if (atEnd_) return Status::kEnd;
+  }
+}
+
+#endif  // FWVER_IMAGE_CANDIDATE_LINE_READER_H_

@@ -1,0 +1,44 @@
+// The candidate scan in plain C++, for any processor: one table look-up per
+// character, the classes of four characters side by side in one word.
+#include <array>
+
+#include "image/srec_candidates.h"
+
+namespace {
+
+// Bit k of a character's class: it passes at place k; bit 4: it ends the text.
+constexpr uint32_t kTextEndClass = 0x10;
+constexpr uint32_t kAllPlaces = 0x08040201;  // place k's bit in byte k
+
+constexpr std::array<uint8_t, 256> kClasses = [] {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    for (int k = 0; k < 4; ++k) {
+      const DigitPlace& place = kLowDigitPattern.places[k];
+      const uint8_t turned = static_cast<uint8_t>((c | place.fold) & place.mask);
+      for (int i = 0; i < place.count; ++i) {
+        if (place.members[i] == turned) classes[c] |= static_cast<uint8_t>(1 << k);
+      }
+    }
+  }
+  classes[static_cast<uint8_t>(kTextEnd)] |= kTextEndClass;
+  return classes;
+}();
+
+}  // namespace
+
+size_t scanCandidatesScalar(const char* text, size_t from, size_t end, uint32_t* marks) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  size_t count = 0;
+  // Byte j of `window` holds the class of the character at p + j.
+  uint32_t window = 0;
+  for (size_t j = 0; j < 3; ++j) window |= uint32_t{kClasses[bytes[from + j]]} << (8 * (j + 1));
+  for (size_t p = from; p < end; ++p) {
+    window = window >> 8 | uint32_t{kClasses[bytes[p + 3]]} << 24;
+    if ((window & kAllPlaces) == kAllPlaces || (window & kTextEndClass) != 0) {
+      marks[count++] = static_cast<uint32_t>(p);
+      if ((window & kTextEndClass) != 0) break;
+    }
+  }
+  return count;
+}

@@ -1,0 +1,186 @@
+#include "image/srec_version_line.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "image/srec_candidates.h"
+#include "image/srecord_line.h"
+#include "version/version_locations.h"
+
+namespace {
+
+// The locations' addresses as a line with `lead` / 2 address bytes writes
+// them from its fifth character: lower-case hex digits, read as a
+// little-endian word of `lead` characters, kept in a table of 16 slots
+// that one multiplication picks from.
+struct AddressTexts {
+  uint64_t mask = 0;        // the word's first `lead` characters
+  uint64_t multiplier = 0;  // sends each address to a slot of its own
+  uint64_t slots[16] = {};  // 0 where none: no word of characters is 0
+
+  constexpr size_t slotOf(uint64_t word) const {
+    return static_cast<size_t>((word * multiplier) >> 60);
+  }
+};
+
+constexpr AddressTexts addressTexts(size_t lead) {
+  uint64_t words[versionLocations.size()] = {};
+  size_t count = 0;
+  for (const VersionLocation& location : versionLocations) {
+    if (location.targetAddress >> (4 * lead - 1) >> 1 != 0) continue;  // needs more digits
+    uint64_t word = 0;
+    for (size_t digit = 0; digit < lead; ++digit) {
+      const uint32_t value = location.targetAddress >> (4 * (lead - 1 - digit)) & 0xF;
+      word |= uint64_t{static_cast<uint8_t>("0123456789abcdef"[value])} << (8 * digit);
+    }
+    words[count++] = word;
+  }
+  AddressTexts texts;
+  texts.mask = lead >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * lead)) - 1;
+  for (uint64_t odd = 1;; odd += 2) {
+    texts.multiplier = 0x9E3779B97F4A7C15 * odd;
+    bool distinct = true;
+    for (size_t i = 0; i < count; ++i) {
+      for (size_t j = 0; j < i; ++j) {
+        distinct &= texts.slotOf(words[i]) != texts.slotOf(words[j]) || words[i] == words[j];
+      }
+    }
+    if (distinct) break;
+  }
+  for (size_t i = 0; i < count; ++i) texts.slots[texts.slotOf(words[i])] = words[i];
+  return texts;
+}
+
+constexpr size_t kMaxLeads = sizeof kDigitLeads.leads / sizeof kDigitLeads.leads[0];
+
+// The address texts for each lead of kDigitLeads.
+struct AddressTextsByLead {
+  AddressTexts byLead[kMaxLeads];
+};
+
+constexpr AddressTextsByLead kAddressTexts = [] {
+  AddressTextsByLead all;
+  for (size_t i = 0; i < kDigitLeads.count; ++i) all.byLead[i] = addressTexts(kDigitLeads.leads[i]);
+  return all;
+}();
+
+// What a line whose low address digits stand `lead` characters in has from
+// the character before it on: a line feed, an 'S' and a type of that many
+// address digits, as a little-endian word of three characters. The bits in
+// which such types differ are left out: a look that lets a few other
+// characters through, never one of those types out.
+struct LineStart {
+  uint64_t mask = 0;
+  uint64_t value = 0;
+};
+
+constexpr LineStart lineStart(size_t lead) {
+  int first = -1;
+  uint8_t freeBits = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (2 * srecord_internal::kAddressBytesByTypeChar[c] != lead) continue;
+    if (first < 0) first = c;
+    freeBits = static_cast<uint8_t>(freeBits | (c ^ first));
+  }
+  const uint64_t fixedBits = static_cast<uint8_t>(~freeBits);
+  return {0xFFFF | fixedBits << 16, '\n' | uint64_t{'S'} << 8 | (first & fixedBits) << 16};
+}
+
+// The line starts for each lead of kDigitLeads.
+struct LineStartsByLead {
+  LineStart byLead[kMaxLeads];
+};
+
+constexpr LineStartsByLead kLineStarts = [] {
+  LineStartsByLead all;
+  for (size_t i = 0; i < kDigitLeads.count; ++i) all.byLead[i] = lineStart(kDigitLeads.leads[i]);
+  return all;
+}();
+
+// Bit i set when a line that can have its low address digits at `mark`
+// starts the i-th lead before it, by the look of kLineStarts: one word
+// compared for each lead, without a branch on the text.
+unsigned linesStartingBefore(uint64_t mark, const CandidateLineReader& reader) {
+  unsigned starts = 0;
+  for (size_t i = 0; i < kDigitLeads.count; ++i) {
+    const size_t lead = kDigitLeads.leads[i];
+    if (mark <= lead) {  // only at the file's start, where no line feed comes first
+      starts |= unsigned{mark == lead && *reader.textAt(0) == 'S'} << i;
+      continue;
+    }
+    const LineStart& look = kLineStarts.byLead[i];
+    uint64_t word;
+    std::memcpy(&word, reader.textAt(mark - lead) - 1, sizeof word);
+    starts |= unsigned{(word & look.mask) == look.value} << i;
+  }
+  return starts;
+}
+
+// Whether the line at `text`, which starts as kLineStarts looks for, can
+// start at a version location with its low address digits the i-th lead
+// in: its type has that many address digits, and those spell a location's
+// address in either letter case. The characters may run past the line's
+// end; a line that qualifies has them all.
+bool mayStartAtVersionLocation(const char* text, size_t i) {
+  const size_t addressBytes =
+      srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
+  const AddressTexts& texts = kAddressTexts.byLead[i];
+  uint64_t word;
+  std::memcpy(&word, text + 4, sizeof word);
+  word = (word | 0x2020202020202020) & texts.mask;  // letters to lower case
+  return (2 * addressBytes == kDigitLeads.leads[i]) & (texts.slots[texts.slotOf(word)] == word);
+}
+
+// Decodes the line at `start`; true when it carries the version, which it
+// notes.
+bool givesVersion(uint64_t start, const CandidateLineReader& reader, SRecordLine& record,
+                  Outcome* outcome) {
+  record.reset();
+  if (!decodeSRecordLine(record, reader.lineHeadAt(start))) return false;
+  const auto version = decideRecord(record.address, static_cast<uint64_t>(record.dataLength),
+                                    record.data.data(), outcome->name);
+  if (!version) return false;
+  outcome->version = *version;
+  outcome->address = record.address;
+  outcome->position = start;
+  return true;
+}
+
+// The index of the lowest set bit of each value of kDigitLeads.count bits:
+// a look-up, not a loop, since the bit varies from line to line.
+constexpr struct LowestBits {
+  uint8_t of[1 << kMaxLeads] = {};
+  constexpr LowestBits() {
+    for (unsigned bits = 1; bits < (1u << kMaxLeads); ++bits) {
+      while ((bits >> of[bits] & 1) == 0) ++of[bits];
+    }
+  }
+} kLowestBits;
+
+// Looks at the lines that can have their low address digits at `mark`, the
+// farthest lead first: lines in file order. Usually no line starts at any
+// lead, or at one: which one varies from line to line, so that it is
+// picked without a branch.
+bool findsVersionAround(uint64_t mark, const CandidateLineReader& reader, SRecordLine& record,
+                        Outcome* outcome) {
+  for (unsigned starts = linesStartingBefore(mark, reader); starts != 0; starts &= starts - 1) {
+    const size_t i = kLowestBits.of[starts];
+    const uint64_t start = mark - kDigitLeads.leads[i];
+    if (mayStartAtVersionLocation(reader.textAt(start), i) &&
+        givesVersion(start, reader, record, outcome)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+CandidateLineReader::Status findSrecVersionLine(File& file, CandidateScan scan,
+                                                Outcome* outcome, size_t blockSize) {
+  CandidateLineReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize);
+  SRecordLine record;  // its data area starts zero and serves every line
+  return reader.forEachMark(scan, [&](uint64_t mark) {
+    return findsVersionAround(mark, reader, record, outcome);
+  });
+}

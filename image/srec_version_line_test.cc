@@ -1,0 +1,185 @@
+#include "image/srec_version_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "image/srec_candidates.h"
+#include "platform/memory_disk.h"
+#include "testing/image_builder.h"
+#include "testing/reference_readers.h"
+
+namespace {
+
+const char kHeader[] = "S00600004844521B\n";
+const char kVersion[] = "S20808200003040102C5\n";  // 1.2.3.4 at 0x82000
+
+// A file that shrinks to `shrinkTo` bytes after its first `reads` reads,
+// and remembers how much of it a reading was given.
+class ShrinkingFile : public File {
+ public:
+  ShrinkingFile(std::string content, int reads, size_t shrinkTo)
+      : original_(content), content_(std::move(content)), reads_(reads),
+        shrinkTo_(shrinkTo) {}
+
+  int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
+    if (reads_-- == 0) content_.resize(std::min(content_.size(), shrinkTo_));
+    if (offset >= content_.size()) return 0;
+    const size_t n = std::min<uint64_t>(size, content_.size() - offset);
+    std::memcpy(buffer, content_.data() + offset, n);
+    given_ = std::max<uint64_t>(given_, offset + n);
+    return static_cast<int64_t>(n);
+  }
+  uint64_t size() const override { return original_.size(); }
+
+  // The part of the file that the reading was given.
+  std::string given() const { return original_.substr(0, given_); }
+
+ private:
+  const std::string original_;
+  std::string content_;
+  int reads_;
+  size_t shrinkTo_;
+  uint64_t given_ = 0;
+};
+
+std::string describe(const ReferenceVersionLine& line) {
+  if (line.version == "none") return "none";
+  char address[16];
+  std::snprintf(address, sizeof address, "%X", line.address);
+  return line.version + " at 0x" + address + " on the line at " + std::to_string(line.offset);
+}
+
+// What the fast path finds in `file` with `scan`.
+std::string findWith(File& file, CandidateScan scan, size_t blockSize) {
+  Outcome outcome;
+  outcome.name = "f";
+  const auto status = findSrecVersionLine(file, scan, &outcome, blockSize);
+  EXPECT_NE(status, CandidateLineReader::Status::kError);
+  if (status != CandidateLineReader::Status::kStopped) return "none";
+  return describe({outcome.version.versionText(), outcome.address, outcome.position});
+}
+
+std::string findWith(const std::string& content, CandidateScan scan, size_t blockSize) {
+  MemoryDisk disk;
+  disk.addFile("f", content);
+  return findWith(*disk.openForRead("f"), scan, blockSize);
+}
+
+constexpr size_t kBlockSizes[] = {1, 2, 3, 7, 16, 64, 65, 100, 1000,
+                                  CandidateLineReader::kDefaultBlockSize};
+
+TEST(FindSrecVersionLineTest, FindsTheFirstVersionLineWithEveryScan) {
+  const std::string at86000_19 =
+      "S2170860000000000000000000000000000000000003040178\n";
+  const struct {
+    const char* what;
+    std::string content;
+    const char* found;
+  } cases[] = {
+      {"first line", kVersion, "1.2.3.4 at 0x82000 on the line at 0"},
+      {"after a header", std::string(kHeader) + kVersion,
+       "1.2.3.4 at 0x82000 on the line at 17"},
+      {"carriage returns", "S00600004844521B\r\nS20808200003040102C5\r\n",
+       "1.2.3.4 at 0x82000 on the line at 18"},
+      {"no final line feed, a carriage return", "S20808200003040102C5\r",
+       "1.2.3.4 at 0x82000 on the line at 0"},
+      {"lower case", "s9030000fc\nS20808200003040102c5\n",
+       "1.2.3.4 at 0x82000 on the line at 11"},
+      {"four address bytes", "S3090008200003040102C4\n", "1.2.3.4 at 0x82000 on the line at 0"},
+      {"end lines",
+       srecLine(7, 0x3DC010, {9, 9, 9, 9}) + "\n" + srecLine(8, 0x108010, {5, 6, 7, 8}),
+       "9.9.9.9 at 0x3DC010 on the line at 0"},
+      {"0x1A in the low digits", "S2080820\x1a" "0003040102C5\n" + std::string(kVersion), "none"},
+      {"0x1A before the version", std::string(kHeader) + "\x1a" + kVersion, "none"},
+      {"0x1A after the version", std::string("S20808200003040102C5\x1a\n"),
+       "1.2.3.4 at 0x82000 on the line at 0"},
+      {"a long line first", std::string(5000, 'S') + "\n" + kVersion,
+       "1.2.3.4 at 0x82000 on the line at 5001"},
+      {"a long line at a location",
+       srecLine(2, 0x82000, filled(251, 0)) + std::string(100000, 'F') + "\n" + kVersion,
+       "0.0.0.0 at 0x82000 on the line at 0"},
+      {"low digits in the data",
+       srecLine(2, 0x400000, {0x82, 0x00, 0x08, 0x20, 0x00, 0x60, 0x08}) + "\n" +
+           srecLine(3, 0x400000, {0x20, 0x00, 0x60, 0x00, 0x08, 0x20, 0x00}) + "\n" + kVersion,
+       "1.2.3.4 at 0x82000 on the line at 56"},
+      {"short lines", "S\nS2\n2000\nS208082\nS20808200\n82000\nS3\n" + std::string(kVersion),
+       "1.2.3.4 at 0x82000 on the line at 37"},
+      {"low digits of a location, another address",
+       srecLine(2, 0x182000, {1, 1, 1, 1}) + "\n" + srecLine(3, 0x01086008, {1, 1, 1, 1}) +
+           "\n" + srecLine(1, 0x2000, {1, 1, 1, 1}) + "\n" + "SX0808200003040102C5\n",
+       "none"},
+      {"too short at 0x86000, then a version",
+       at86000_19 + srecLine(2, 0x108010, {5, 6, 7, 8}) + "\n",
+       "7.8.5.6 at 0x108010 on the line at 51"},
+      {"bad checksum, then a version", "S20808200003040102C4\nS208108010050607083D\n",
+       "7.8.5.6 at 0x108010 on the line at 21"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(describe(referenceSrecVersionLine(c.content)), c.found);
+    for (const CandidateScanner& scanner : availableCandidateScanners()) {
+      for (size_t blockSize : kBlockSizes) {
+        EXPECT_EQ(findWith(c.content, scanner.scan, blockSize), c.found)
+            << scanner.name << ", block " << blockSize;
+      }
+    }
+  }
+}
+
+// The version line placed so that every part of it in turn, CR and LF
+// among them, stands across the boundary of the first full-size block.
+TEST(FindSrecVersionLineTest, FindsALineAcrossABlockBoundary) {
+  const size_t block = CandidateLineReader::kDefaultBlockSize;
+  const std::string line = "S20808200003040102C5\r\n";
+  for (size_t before = 1; before <= line.size(); ++before) {
+    const size_t start = block - before;
+    std::string content = std::string(start - 1, 'F') + "\n" + line;
+    const std::string found = describe(referenceSrecVersionLine(content));
+    ASSERT_EQ(found, "1.2.3.4 at 0x82000 on the line at " + std::to_string(start));
+    for (const CandidateScanner& scanner : availableCandidateScanners()) {
+      EXPECT_EQ(findWith(content, scanner.scan, block), found) << scanner.name << ", " << before;
+    }
+  }
+}
+
+TEST(FindSrecVersionLineTest, AgreesWithDecodingEveryLineWithEveryScan) {
+  const std::vector<CandidateScanner> scanners = availableCandidateScanners();
+  std::mt19937 random(13);
+  for (int round = 0; round < 3000; ++round) {
+    std::string image;
+    for (int part = 1 + random() % 3; part > 0; --part) image += randomSrecImage(random);
+    const std::string reference = describe(referenceSrecVersionLine(image));
+    const size_t blockSize = kBlockSizes[random() % std::size(kBlockSizes)];
+    for (const CandidateScanner& scanner : scanners) {
+      ASSERT_EQ(findWith(image, scanner.scan, blockSize), reference)
+          << scanner.name << ", block " << blockSize << ":\n" << image;
+    }
+  }
+}
+
+// A file that shrinks while it is read ends where the reading found it
+// ending: the result is that of the part it was given.
+TEST(FindSrecVersionLineTest, EndsEarlyInAFileThatShrinks) {
+  const std::vector<CandidateScanner> scanners = availableCandidateScanners();
+  std::mt19937 random(17);
+  for (int round = 0; round < 1000; ++round) {
+    std::string image;
+    for (int part = 1 + random() % 4; part > 0; --part) image += randomSrecImage(random);
+    const size_t blockSize = 1 + random() % 64;
+    const int reads = static_cast<int>(random() % 8);
+    const size_t shrinkTo = random() % (image.size() + 1);
+    for (const CandidateScanner& scanner : scanners) {
+      ShrinkingFile file(image, reads, shrinkTo);
+      const std::string found = findWith(file, scanner.scan, blockSize);
+      ASSERT_EQ(found, describe(referenceSrecVersionLine(file.given())))
+          << scanner.name << ", block " << blockSize << ", " << reads << " reads, then "
+          << shrinkTo << " bytes of:\n" << image;
+    }
+  }
+}
+
+}  // namespace
