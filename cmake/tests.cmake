@@ -14,6 +14,7 @@ add_executable(fwver_tests
   fuzz/fuzz_regression_test.cc
   image/candidate_line_reader_test.cc
   image/missed_version_test.cc
+  image/open_image_test.cc
   image/read_window_test.cc
   image/sbin_image_test.cc
   image/srec_candidates_test.cc

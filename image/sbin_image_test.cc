@@ -94,34 +94,6 @@ TEST(ReadSbinImageTest, EachFileDependsOnItsOwnBytesAlone) {
             "none");
 }
 
-TEST(ReadSbinImageTest, TellsFilesItCannotOpenOrRead) {
-  MemoryDisk disk;
-  disk.addDirectory("dir.sbin");
-  disk.addUnreadable("locked.sbin");
-  disk.addFailingFile("bad.sbin",
-                      sbinImage({sbinRecord(0x1000, filled(100, 0)),
-                                 sbinRecord(0x82000, kV1234)}),
-                      50);
-  const struct {
-    const char* name;
-    OutcomeKind kind;
-    const char* reason;
-  } cases[] = {
-      {"missing.sbin", OutcomeKind::kUnableToOpen, "no such file"},
-      {"dir.sbin", OutcomeKind::kUnableToOpen, "is a directory"},
-      {"locked.sbin", OutcomeKind::kUnableToOpen, "permission denied"},
-      {"bad.sbin", OutcomeKind::kUnableToRead,
-       "reading the file failed after it was opened"},
-  };
-  for (const auto& c : cases) {
-    const Outcome outcome = readSbinImage(c.name, disk, Detail::kVersion);
-    EXPECT_EQ(outcome.kind, c.kind) << c.name;
-    EXPECT_EQ(outcome.reason, c.reason) << c.name;
-    EXPECT_FALSE(outcome.version.valid);
-  }
-  EXPECT_EQ(disk.openFiles(), 0);
-}
-
 TEST(ReadSbinImageTest, AgreesWithAWalkInMemory) {
   std::mt19937 random(13);
   for (int round = 0; round < 5000; ++round) {

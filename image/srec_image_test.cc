@@ -80,29 +80,6 @@ TEST(ReadSrecImageTest, FindsTheFirstLineAtAVersionLocation) {
   }
 }
 
-TEST(ReadSrecImageTest, TellsFilesItCannotOpenOrRead) {
-  MemoryDisk disk;
-  disk.addDirectory("dir.srec");
-  disk.addFailingFile("bad.srec", std::string(kHeader) + kVersion, 4);
-  const struct {
-    const char* name;
-    OutcomeKind kind;
-    const char* reason;
-  } cases[] = {
-      {"missing.srec", OutcomeKind::kUnableToOpen, "no such file"},
-      {"dir.srec", OutcomeKind::kUnableToOpen, "is a directory"},
-      {"bad.srec", OutcomeKind::kUnableToRead,
-       "reading the file failed after it was opened"},
-  };
-  for (const auto& c : cases) {
-    const Outcome outcome = readSrecImage(c.name, disk, Detail::kVersion);
-    EXPECT_EQ(outcome.kind, c.kind) << c.name;
-    EXPECT_EQ(outcome.reason, c.reason) << c.name;
-    EXPECT_FALSE(outcome.version.valid);
-  }
-  EXPECT_EQ(disk.openFiles(), 0);
-}
-
 TEST(ReadSrecImageTest, AgreesWithDecodingEveryLine) {
   std::mt19937 random(11);
   for (int round = 0; round < 5000; ++round) {

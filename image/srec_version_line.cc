@@ -53,16 +53,21 @@ constexpr AddressTexts addressTexts(size_t lead) {
 
 constexpr size_t kMaxLeads = sizeof kDigitLeads.leads / sizeof kDigitLeads.leads[0];
 
-// The address texts for each lead of kDigitLeads.
-struct AddressTextsByLead {
-  AddressTexts byLead[kMaxLeads];
+// A table made by `make` for each lead of kDigitLeads.
+template <typename T>
+struct ByLead {
+  T byLead[kMaxLeads];
 };
 
-constexpr AddressTextsByLead kAddressTexts = [] {
-  AddressTextsByLead all;
-  for (size_t i = 0; i < kDigitLeads.count; ++i) all.byLead[i] = addressTexts(kDigitLeads.leads[i]);
+template <typename T>
+constexpr ByLead<T> makeByLead(T (*make)(size_t lead)) {
+  ByLead<T> all{};
+  for (size_t i = 0; i < kDigitLeads.count; ++i) all.byLead[i] = make(kDigitLeads.leads[i]);
   return all;
-}();
+}
+
+// The address texts for each lead of kDigitLeads.
+constexpr ByLead<AddressTexts> kAddressTexts = makeByLead(addressTexts);
 
 // What a line whose low address digits stand `lead` characters in has from
 // the character before it on: a line feed, an 'S' and a type of that many
@@ -87,15 +92,7 @@ constexpr LineStart lineStart(size_t lead) {
 }
 
 // The line starts for each lead of kDigitLeads.
-struct LineStartsByLead {
-  LineStart byLead[kMaxLeads];
-};
-
-constexpr LineStartsByLead kLineStarts = [] {
-  LineStartsByLead all;
-  for (size_t i = 0; i < kDigitLeads.count; ++i) all.byLead[i] = lineStart(kDigitLeads.leads[i]);
-  return all;
-}();
+constexpr ByLead<LineStart> kLineStarts = makeByLead(lineStart);
 
 // Bit i set when a line that can have its low address digits at `mark`
 // starts the i-th lead before it, by the look of kLineStarts: one word
