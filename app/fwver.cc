@@ -75,9 +75,8 @@ bool examinePattern(const std::string& pattern, ImageReader fixed, Run& run) {
 
 // A pattern that matched nothing.
 Outcome noMatch(const std::string& pattern) {
-  const bool wildcard = pattern.find_first_of("*?") != std::string::npos;
   return outcomeOf(pattern, OutcomeKind::kNoMatch,
-                   wildcard ? "nothing matches" : "no such file");
+                   hasWildcard(pattern) ? "nothing matches" : "no such file");
 }
 
 // Every ".srec" file of the current directory, then every ".sbin" file. The

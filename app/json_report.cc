@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/json_text.h"
+#include "version/version_locations.h"
 
 namespace {
 
@@ -31,13 +32,12 @@ const char* outcomeName(OutcomeKind kind) {
 // The fields of a version: its text, its numbers, where its record is.
 std::string versionFields(const Outcome& outcome) {
   const VersionClass& v = outcome.version;
-  char numbers[64], address[16];
+  char numbers[64];
   std::snprintf(numbers, sizeof numbers, "[%d,%d,%d,%d]", static_cast<int>(v.ver1),
                 static_cast<int>(v.ver2), static_cast<int>(v.ver3),
                 static_cast<int>(v.ver4));
-  std::snprintf(address, sizeof address, "0x%X", static_cast<unsigned>(outcome.address));
   std::string fields = ",\"version\":\"" + v.versionText() + "\",\"numbers\":" +
-                       numbers + ",\"address\":\"" + address + "\"";
+                       numbers + ",\"address\":\"" + addressText(outcome.address) + "\"";
   fields += outcome.image == ImageKind::kSbin ? ",\"offset\":" : ",\"line\":";
   return fields + (outcome.position == 0 ? "null" : std::to_string(outcome.position));
 }

@@ -1,20 +1,11 @@
 #include "image/missed_version.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 #include "version/version_locations.h"
 
 namespace {
 
 // Line numbers of checksum failures named in a reason; the count says the rest.
 constexpr size_t kNamedLines = 8;
-
-std::string hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%" PRIX64, value);
-  return text;
-}
 
 std::string place(RecordPlace place, uint64_t at) {
   return (place == RecordPlace::kLine ? "line " : "offset ") + std::to_string(at);
@@ -23,7 +14,7 @@ std::string place(RecordPlace place, uint64_t at) {
 std::string allLocations() {
   std::string text;
   for (const VersionLocation& location : versionLocations) {
-    text += (text.empty() ? "" : ", ") + hex(location.targetAddress);
+    text += (text.empty() ? "" : ", ") + addressText(location.targetAddress);
   }
   return text;
 }
@@ -68,14 +59,14 @@ void MissedVersion::noteChecksumFailure(uint64_t line) {
 
 std::string noVersionReason(const MissedVersion& missed) {
   if (const auto& r = missed.shortRecord) {
-    return "the record at " + hex(r->address) + " (" + place(missed.place, r->at) +
+    return "the record at " + addressText(r->address) + " (" + place(missed.place, r->at) +
            ") has " + std::to_string(r->dataLength) +
            " data bytes; the version there needs " + std::to_string(r->required);
   }
   if (missed.checksumFailures > 0) return checksumReason(missed);
   if (const auto& r = missed.covering) {
-    return "the record at " + place(missed.place, r->at) + " spans " + hex(r->start) +
-           "-" + hex(r->end) + " and covers " + hex(r->location) +
+    return "the record at " + place(missed.place, r->at) + " spans " + addressText(r->start) +
+           "-" + addressText(r->end) + " and covers " + addressText(r->location) +
            ", but a version record must start there";
   }
   if (missed.cutRecord) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 #include "platform/disk.h"
 
@@ -22,33 +21,20 @@ bool TextLineReader::refill() {
   const int64_t n = file_.readAt(fileOffset_, block_.data(), blockSize_);
   if (n < 0) return false;
   end_ = static_cast<size_t>(n);
-  blockStart_ = fileOffset_;
+  const uint64_t blockStart = fileOffset_;
   fileOffset_ += end_;
   // A read comes back short only at the end of the file.
   noMoreBlocks_ = end_ < blockSize_;
   if (const void* mark = std::memchr(block_.data(), kTextEnd, end_)) {
     end_ = static_cast<size_t>(static_cast<const char*>(mark) - block_.data());
-    textEnd_ = blockStart_ + end_;
+    textEnd_ = blockStart + end_;
     noMoreBlocks_ = true;
   }
   return true;
 }
 
-uint64_t TextLineReader::lineOffset(std::string_view head) const {
-  const char* p = head.data();
-  const char* block = block_.data();
-  const std::less<const char*> before;
-  if (!before(p, block) && before(p, block + block_.size())) {
-    return blockStart_ + static_cast<uint64_t>(p - block);
-  }
-  return carriedStart_;
-}
-
 void TextLineReader::carry(const char* piece, size_t size) {
-  if (carriedTotal_ == 0) {
-    carried_.clear();
-    carriedStart_ = blockStart_ + static_cast<uint64_t>(piece - block_.data());
-  }
+  if (carriedTotal_ == 0) carried_.clear();
   carried_.append(piece, std::min(size, keep_ - carried_.size()));
   carriedTotal_ += size;
   if (size > 0) carriedLast_ = piece[size - 1];

@@ -34,10 +34,6 @@ class TextLineReader {
   template <typename OnLine>
   Status forEachLine(OnLine&& onLine);
 
-  // The file offset of the first character of the line whose head `onLine`
-  // was just given.
-  uint64_t lineOffset(std::string_view head) const;
-
   // The file offset of the 0x1A that ended the text, once the reading has
   // reached it; the file's end otherwise.
   uint64_t textEnd() const { return textEnd_; }
@@ -69,7 +65,6 @@ class TextLineReader {
   AlignedBuffer block_;  // blockSize_ characters and room for one chunk
   size_t end_ = 0;           // valid characters of block_
   uint64_t fileOffset_ = 0;
-  uint64_t blockStart_ = 0;    // file offset of block_[0]
   uint64_t textEnd_ = UINT64_MAX;
   bool noMoreBlocks_ = false;  // the end of the file or a 0x1A was reached
 
@@ -77,7 +72,6 @@ class TextLineReader {
   // length so far and its last character.
   std::string carried_;
   uint64_t carriedTotal_ = 0;
-  uint64_t carriedStart_ = 0;  // file offset of its first character
   char carriedLast_ = 0;
 };
 

@@ -15,13 +15,13 @@ unsigned char foldCase(char c) {
   return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - ('a' - 'A')) : u;
 }
 
-bool hasWildcard(std::string_view text) {
-  return text.find_first_of("*?") != std::string_view::npos;
-}
-
 bool isDotEntry(std::string_view name) { return name == "." || name == ".."; }
 
 }  // namespace
+
+bool hasWildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
   // Greedy matching with one back-track point: the last '*' seen. Linear in

@@ -14,6 +14,9 @@ struct DirectoryMatch {
   std::string path;      // the pattern's directory part, then bareName
 };
 
+// Whether `text` holds a wildcard, '*' or '?'.
+bool hasWildcard(std::string_view text);
+
 // Whether `name` matches `pattern`, where '*' stands for any run of
 // characters and '?' for exactly one, ignoring the case of ASCII letters.
 bool wildcardMatch(std::string_view pattern, std::string_view name);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -12,15 +11,8 @@
 
 namespace {
 
-// The system's message for `error` as a user reads it in a sentence: first
-// letter in lower case ("permission denied").
-std::string errorText(int error) {
-  std::string text = std::strerror(error);
-  if (!text.empty()) {
-    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  }
-  return text;
-}
+// The system's message for `error`, as a phrase.
+std::string errorText(int error) { return asPhrase(std::strerror(error)); }
 
 // A regular file read with pread, so reads at any offset need no seek.
 class PosixFile : public File {
@@ -49,12 +41,6 @@ class PosixFile : public File {
   uint64_t size_;
 };
 
-// Sets `*error`, when there is one to set, and gives null.
-std::unique_ptr<File> refuse(std::string* error, std::string why) {
-  if (error) *error = std::move(why);
-  return nullptr;
-}
-
 class PosixDisk : public Disk {
  public:
   using Disk::openForRead;
@@ -64,16 +50,16 @@ class PosixDisk : public Disk {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the
     // file is refused below unless it is regular, where the flag is inert.
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return refuse(error, errorText(errno));
+    if (fd < 0) return refuseOpen(error, errorText(errno));
     struct stat st;
     if (fstat(fd, &st) != 0) {
       const int code = errno;
       close(fd);
-      return refuse(error, errorText(code));
+      return refuseOpen(error, errorText(code));
     }
     if (!S_ISREG(st.st_mode)) {
       close(fd);
-      return refuse(error, S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
+      return refuseOpen(error, S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
     }
     return std::make_unique<PosixFile>(fd, static_cast<uint64_t>(st.st_size));
   }

@@ -2,7 +2,6 @@
 // narrow names in the process's code page.
 #include <windows.h>
 
-#include <cctype>
 #include <string>
 
 #include "platform/disk.h"
@@ -43,19 +42,13 @@ class Win32File : public File {
   uint64_t size_;
 };
 
-// The system's message for `error` as a user reads it in a sentence: first
-// letter in lower case, no full stop or line end ("access is denied").
+// The system's message for `error`, as a phrase.
 std::string errorText(DWORD error) {
   char text[256];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, error, 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' ||
-                   text[n - 1] == ' ' || text[n - 1] == '.')) {
-    --n;
-  }
-  if (n == 0) return "error " + std::to_string(error);
-  text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return std::string(text, n);
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, text, sizeof text, nullptr);
+  std::string phrase = asPhrase(std::string(text, n));
+  return phrase.empty() ? "error " + std::to_string(error) : phrase;
 }
 
 // The search of one pattern, closed when it goes out of scope.
@@ -103,12 +96,6 @@ std::string openErrorText(const std::string& name, DWORD code) {
   }
 }
 
-// Sets `*error`, when there is one to set, and gives null.
-std::unique_ptr<File> refuse(std::string* error, std::string why) {
-  if (error) *error = std::move(why);
-  return nullptr;
-}
-
 // Whether the first call of a search failed only because the name is not
 // there: no such file, directory, drive or network share, or a name that
 // cannot be one.
@@ -137,11 +124,11 @@ class Win32Disk : public Disk {
     // process holds open is refused rather than read half-written.
     const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return refuse(error, openErrorText(name, GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) return refuseOpen(error, openErrorText(name, GetLastError()));
     LARGE_INTEGER size;
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
       CloseHandle(handle);
-      return refuse(error, "not a regular file");
+      return refuseOpen(error, "not a regular file");
     }
     return std::make_unique<Win32File>(handle, static_cast<uint64_t>(size.QuadPart));
   }

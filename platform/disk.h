@@ -63,4 +63,12 @@ class Disk {
 // The disk of the machine the tool runs on.
 std::unique_ptr<Disk> makeRealDisk();
 
+// For the disks: a refused open. Sets `*error`, when asked for, to `why`
+// and gives the null file.
+std::unique_ptr<File> refuseOpen(std::string* error, std::string why);
+
+// For the disks: a system's message as a user reads it in a sentence, first
+// letter in lower case, without a full stop or line end ("access is denied").
+std::string asPhrase(std::string message);
+
 #endif  // FWVER_PLATFORM_DISK_H_

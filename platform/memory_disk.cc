@@ -56,14 +56,9 @@ void MemoryDisk::addUnreadable(const std::string& path) {
 std::unique_ptr<File> MemoryDisk::openForRead(const std::string& name,
                                               std::string* error) {
   const auto it = entries_.find(name);
-  if (it == entries_.end() || it->second.kind != Kind::kFile) {
-    if (error) {
-      *error = it == entries_.end()                     ? "no such file"
-               : it->second.kind == Kind::kDirectory ? "is a directory"
-                                                       : "permission denied";
-    }
-    return nullptr;
-  }
+  if (it == entries_.end()) return refuseOpen(error, "no such file");
+  if (it->second.kind == Kind::kDirectory) return refuseOpen(error, "is a directory");
+  if (it->second.kind != Kind::kFile) return refuseOpen(error, "permission denied");
   return std::make_unique<MemoryFile>(it->second, &openFiles_);
 }
 

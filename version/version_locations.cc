@@ -1,10 +1,19 @@
 #include "version/version_locations.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 const VersionLocation* findVersionLocation(uint32_t address) {
   for (const VersionLocation& location : versionLocations) {
     if (location.targetAddress == address) return &location;
   }
   return nullptr;
+}
+
+std::string addressText(uint64_t address) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%" PRIX64, address);
+  return text;
 }
 
 uint64_t requiredDataLength(const VersionLocation& location) {

@@ -38,6 +38,9 @@ constexpr size_t kVersionDataSpan = 20;
 // The location whose target address is `address`, or null.
 const VersionLocation* findVersionLocation(uint32_t address);
 
+// An address as the tool writes it: "0x" and upper-case hex ("0x3D8010").
+std::string addressText(uint64_t address);
+
 // The data bytes a record at `location` must carry to hold the version: its
 // minimum, and never fewer than reach the last of the four version bytes.
 uint64_t requiredDataLength(const VersionLocation& location);
