@@ -77,7 +77,7 @@ PatternSearch findMatches(Disk& disk, const std::string& pattern) {
       search.error = std::move(listing.error);
     }
     for (std::string& name : listing.names) {
-      if (!isDotEntry(name) && wildcardMatch(last, name)) {
+      if (wildcardMatch(last, name)) {
         names.push_back(std::move(name));
       }
     }
