@@ -1,17 +1,17 @@
 #include "app/check_status.h"
 
 void CheckStatus::write(const Outcome& outcome) {
-  switch (outcome.kind) {
-    case OutcomeKind::kVersion:
+  switch (outcome.result) {
+    case OutcomeResult::kVersion:
       break;
-    case OutcomeKind::kNoVersion:
+    case OutcomeResult::kNoVersion:
       missing_ = true;
       break;
-    case OutcomeKind::kUnableToOpen:
-    case OutcomeKind::kUnableToRead:
-    case OutcomeKind::kUnknownType:
-    case OutcomeKind::kNoMatch:
-    case OutcomeKind::kSearchFailed:
+    case OutcomeResult::kUnableToOpen:
+    case OutcomeResult::kUnableToRead:
+    case OutcomeResult::kUnknownType:
+    case OutcomeResult::kNoMatch:
+    case OutcomeResult::kSearchFailed:
       failed_ = true;
       break;
   }

@@ -6,12 +6,10 @@
 #include "app/check_status.h"
 #include "app/json_report.h"
 #include "app/options.h"
+#include "app/image_formats.h"
 #include "app/outcome_writer.h"
-#include "app/scanner.h"
 #include "app/text_report.h"
 #include "app/verbose_notes.h"
-#include "image/sbin_image.h"
-#include "image/srec_image.h"
 #include "platform/directory_search.h"
 #include "platform/platform.h"
 
@@ -39,64 +37,51 @@ struct Run {
   OutcomeWriter& writers;
 };
 
-// An outcome that no reader made: a pattern's or an unknown type's.
-Outcome outcomeOf(const std::string& name, OutcomeKind kind, std::string reason) {
-  Outcome outcome;
-  outcome.name = name;
-  outcome.kind = kind;
-  outcome.reason = std::move(reason);
-  return outcome;
-}
-
-// Reads one match with `reader`, or tells that its type is unknown.
-void examine(const DirectoryMatch& match, ImageReader reader, Run& run) {
-  if (reader.scanner == nullptr) {
-    run.writers.write(outcomeOf(match.path, OutcomeKind::kUnknownType,
+// Reads one match by the format of its extension, or tells that its type
+// is unknown.
+void examine(const DirectoryMatch& match, Run& run) {
+  const ImageFormat* format = formatForName(match.bareName);
+  if (format == nullptr) {
+    run.writers.write(outcomeOf(match.path, OutcomeResult::kUnknownType,
                                 "unknown file type: only .srec and .sbin files are read"));
     return;
   }
-  run.writers.write(reader.scanner(match.path, run.platform.disk, run.detail));
+  const ImageRead read = format->read(match.path, run.platform.disk, run.detail);
+  run.writers.write(outcomeOfRead(match.path, format->kind, read, run.detail));
 }
 
-// Searches `pattern` and examines its matches, each with `fixed` when it
-// has a scanner, else with the reader of its extension. Tells a search that
-// failed, at once. Whether the pattern matched anything.
-bool examinePattern(const std::string& pattern, ImageReader fixed, Run& run) {
+// Searches `pattern` and examines its matches. Tells a search that failed,
+// at once. Whether the pattern matched anything.
+bool examinePattern(const std::string& pattern, Run& run) {
   const PatternSearch search = findMatches(run.platform.disk, pattern);
   if (search.failed) {
-    run.writers.write(outcomeOf(pattern, OutcomeKind::kSearchFailed,
+    run.writers.write(outcomeOf(pattern, OutcomeResult::kSearchFailed,
                                 "the directory cannot be searched: " + search.error));
   }
-  for (const DirectoryMatch& match : search.matches) {
-    examine(match, fixed.scanner ? fixed : readerForName(match.bareName), run);
-  }
+  for (const DirectoryMatch& match : search.matches) examine(match, run);
   return !search.matches.empty() || search.failed;
 }
 
 // A pattern that matched nothing.
 Outcome noMatch(const std::string& pattern) {
-  return outcomeOf(pattern, OutcomeKind::kNoMatch,
+  return outcomeOf(pattern, OutcomeResult::kNoMatch,
                    hasWildcard(pattern) ? "nothing matches" : "no such file");
 }
 
 // Every ".srec" file of the current directory, then every ".sbin" file. The
 // two patterns count as one: they matched nothing only when neither did.
 void examineCurrentDirectory(Run& run) {
-  const struct {
-    const char* pattern;
-    ImageReader reader;
-  } kinds[] = {{"*.srec", {ImageKind::kSrec, readSrecImage}},
-               {"*.sbin", {ImageKind::kSbin, readSbinImage}}};
+  const char* const patterns[] = {"*.srec", "*.sbin"};
   bool matched = false;
-  for (const auto& kind : kinds) matched |= examinePattern(kind.pattern, kind.reader, run);
+  for (const char* pattern : patterns) matched |= examinePattern(pattern, run);
   if (matched) return;
-  for (const auto& kind : kinds) run.writers.write(noMatch(kind.pattern));
+  for (const char* pattern : patterns) run.writers.write(noMatch(pattern));
 }
 
 // Every match of every pattern, dispatched by the match's extension.
 void examinePatterns(const std::vector<std::string>& patterns, Run& run) {
   for (const std::string& pattern : patterns) {
-    if (!examinePattern(pattern, {ImageKind::kNone, nullptr}, run)) {
+    if (!examinePattern(pattern, run)) {
       run.writers.write(noMatch(pattern));
     }
   }

@@ -25,7 +25,6 @@ class FakeStartUp : public StartUp {
 class RunFwverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    maxVersionWidth = 0;
     disk_.addFile("a.srec", srecLine(2, 0x82000, {3, 4, 1, 2}) + "\n");
     disk_.addFile("b.sbin", sbinImage({sbinRecord(0x86008, {30, 40, 10, 20})}));
   }

@@ -16,15 +16,15 @@ const char* kindName(ImageKind kind) {
   return "null";
 }
 
-const char* outcomeName(OutcomeKind kind) {
-  switch (kind) {
-    case OutcomeKind::kVersion: return "version";
-    case OutcomeKind::kNoVersion: return "no_version";
-    case OutcomeKind::kUnableToOpen: return "unable_to_open";
-    case OutcomeKind::kUnableToRead: return "unable_to_read";
-    case OutcomeKind::kUnknownType: return "unknown_type";
-    case OutcomeKind::kNoMatch: return "no_match";
-    case OutcomeKind::kSearchFailed: return "search_failed";
+const char* resultName(OutcomeResult result) {
+  switch (result) {
+    case OutcomeResult::kVersion: return "version";
+    case OutcomeResult::kNoVersion: return "no_version";
+    case OutcomeResult::kUnableToOpen: return "unable_to_open";
+    case OutcomeResult::kUnableToRead: return "unable_to_read";
+    case OutcomeResult::kUnknownType: return "unknown_type";
+    case OutcomeResult::kNoMatch: return "no_match";
+    case OutcomeResult::kSearchFailed: return "search_failed";
   }
   return "";
 }
@@ -38,8 +38,10 @@ std::string versionFields(const Outcome& outcome) {
                 static_cast<int>(v.ver4));
   std::string fields = ",\"version\":\"" + v.versionText() + "\",\"numbers\":" +
                        numbers + ",\"address\":\"" + addressText(outcome.address) + "\"";
-  fields += outcome.image == ImageKind::kSbin ? ",\"offset\":" : ",\"line\":";
-  return fields + (outcome.position == 0 ? "null" : std::to_string(outcome.position));
+  const bool offset = outcome.position ? outcome.position->unit == RecordPosition::Unit::kOffset
+                                        : outcome.kind == ImageKind::kSbin;
+  fields += offset ? ",\"offset\":" : ",\"line\":";
+  return fields + (outcome.position ? std::to_string(outcome.position->value) : "null");
 }
 
 }  // namespace
@@ -50,11 +52,11 @@ std::string jsonLine(const Outcome& outcome) {
     line += ",\"name_hex\":\"" + hexBytes(outcome.name) + "\"";
   }
   line += ",\"kind\":";
-  line += kindName(outcome.image);
+  line += kindName(outcome.kind);
   line += ",\"outcome\":\"";
-  line += outcomeName(outcome.kind);
+  line += resultName(outcome.result);
   line += "\"";
-  if (outcome.kind == OutcomeKind::kVersion) {
+  if (outcome.result == OutcomeResult::kVersion) {
     line += versionFields(outcome);
   } else {
     line += ",\"reason\":" + jsonString(outcome.reason);

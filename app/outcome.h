@@ -1,18 +1,22 @@
 // What examining one match, or searching one pattern, came to: the record
-// that the readers fill and that every writer of the run reads.
+// that the run makes of each reader's result and that every writer of the
+// run reads.
 #ifndef FWVER_APP_OUTCOME_H_
 #define FWVER_APP_OUTCOME_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "image/image_read.h"
+#include "image/record_position.h"
 #include "version/version_class.h"
 
-// The kind of image a match was read as.
+// The kind of image a match was read as (JSON "kind").
 enum class ImageKind { kNone, kSrec, kSbin };
 
-// How examining a match, or searching a pattern, ended.
-enum class OutcomeKind {
+// How examining a match, or searching a pattern, ended (JSON "outcome").
+enum class OutcomeResult {
   kVersion,       // the match gave its version
   kNoVersion,     // read to its end, or to its deciding point, without one
   kUnableToOpen,  // not a readable regular file
@@ -25,19 +29,21 @@ enum class OutcomeKind {
 // One outcome of the run, in the order of examination.
 struct Outcome {
   std::string name;  // the match as the report names it, or the pattern
-  ImageKind image = ImageKind::kNone;
-  OutcomeKind kind = OutcomeKind::kNoVersion;
+  ImageKind kind = ImageKind::kNone;
+  OutcomeResult result = OutcomeResult::kNoVersion;
   VersionClass version;   // kVersion: valid
   uint32_t address = 0;   // kVersion: the location its record starts at
-  uint64_t position = 0;  // kVersion, when explained: the deciding record's
-                          // line (.srec, from 1) or byte offset (.sbin)
+  std::optional<RecordPosition> position;  // kVersion, when explained: the
+                                           // deciding record's place
   std::string reason;     // otherwise, when explained: why, in a user's words
 };
 
-// How much a reader finds out beyond the version.
-enum class Detail {
-  kVersion,    // the version alone, as fast as the file can be read
-  kExplained,  // also where the deciding record stands, or why there is none
-};
+// The outcome of reading the match `name` as an image of `kind`: what the
+// reader found, with the reason of a file without a version when explained.
+Outcome outcomeOfRead(const std::string& name, ImageKind kind, const ImageRead& read,
+                      Detail detail);
+
+// An outcome that no reader made: a pattern's or an unknown type's.
+Outcome outcomeOf(const std::string& name, OutcomeResult result, std::string reason);
 
 #endif  // FWVER_APP_OUTCOME_H_

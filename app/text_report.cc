@@ -1,32 +1,33 @@
 #include "app/text_report.h"
 
-void writeReport(const VersionList& versions, std::ostream& out) {
+void writeReport(const VersionList& versions, int32_t maxVersionWidth, std::ostream& out) {
   if (versions.empty()) return;
   out << '\n';
   for (const VersionClass& version : versions) {
-    out << version.reportLine() << "\n";
+    out << version.reportLine(maxVersionWidth) << "\n";
   }
 }
 
 void TextReport::write(const Outcome& outcome) {
-  switch (outcome.kind) {
-    case OutcomeKind::kVersion:
+  switch (outcome.result) {
+    case OutcomeResult::kVersion:
       versions_.push_back(outcome.version);
+      widenVersionWidth(&maxVersionWidth_, outcome.version);
       break;
-    case OutcomeKind::kUnableToOpen:
+    case OutcomeResult::kUnableToOpen:
       out_ << "Unable to open " << outcome.name << "\n";
       break;
-    case OutcomeKind::kUnableToRead:
+    case OutcomeResult::kUnableToRead:
       out_ << "Unable to read " << outcome.name << "\n";
       break;
-    case OutcomeKind::kUnknownType:
+    case OutcomeResult::kUnknownType:
       out_ << "Invalid Command Line - unknown file type";
       break;
-    case OutcomeKind::kSearchFailed:
+    case OutcomeResult::kSearchFailed:
       out_ << "Unable to search " << outcome.name << "\n";
       break;
-    case OutcomeKind::kNoVersion:
-    case OutcomeKind::kNoMatch:
+    case OutcomeResult::kNoVersion:
+    case OutcomeResult::kNoMatch:
       break;
   }
 }

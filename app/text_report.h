@@ -3,6 +3,7 @@
 #ifndef FWVER_APP_TEXT_REPORT_H_
 #define FWVER_APP_TEXT_REPORT_H_
 
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -13,18 +14,19 @@
 using VersionList = std::vector<VersionClass>;
 
 // Writes nothing for an empty list; otherwise a line feed, then each
-// record's report line and a line feed.
-void writeReport(const VersionList& versions, std::ostream& out);
+// record's report line, aligned to `maxVersionWidth`, and a line feed.
+void writeReport(const VersionList& versions, int32_t maxVersionWidth, std::ostream& out);
 
 class TextReport : public OutcomeWriter {
  public:
   explicit TextReport(std::ostream& out) : out_(out) {}
   void write(const Outcome& outcome) override;
-  void finish() override { writeReport(versions_, out_); }
+  void finish() override { writeReport(versions_, maxVersionWidth_, out_); }
 
  private:
   std::ostream& out_;
   VersionList versions_;
+  int32_t maxVersionWidth_ = 0;  // the widest version text of the run
 };
 
 #endif  // FWVER_APP_TEXT_REPORT_H_

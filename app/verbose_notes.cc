@@ -1,6 +1,6 @@
 #include "app/verbose_notes.h"
 
 void VerboseNotes::write(const Outcome& outcome) {
-  if (outcome.kind == OutcomeKind::kVersion) return;
+  if (outcome.result == OutcomeResult::kVersion) return;
   err_ << outcome.name << ": " << outcome.reason << "\n";
 }

@@ -12,7 +12,6 @@ add_executable(fwver_tests
   app/json_text_test.cc
   app/options_test.cc
   fuzz/fuzz_regression_test.cc
-  image/candidate_line_reader_test.cc
   image/missed_version_test.cc
   image/open_image_test.cc
   image/read_window_test.cc
@@ -22,7 +21,7 @@ add_executable(fwver_tests
   image/srec_objcopy_test.cc
   image/srec_version_line_test.cc
   image/srecord_line_test.cc
-  image/text_line_reader_test.cc
+  image/text_reader_test.cc
   platform/directory_search_test.cc
   platform/disk_test.cc
   platform/extension_test.cc
@@ -111,7 +110,7 @@ endif()
 # Linux only; not under the sanitizers, which a preloaded library upsets.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FWVER_SANITIZE)
   add_library(fwver_fault_preload SHARED testing/fault_preload.cc)
-  target_link_libraries(fwver_fault_preload PRIVATE ${CMAKE_DL_LIBS})
+  target_link_libraries(fwver_fault_preload PRIVATE fwver_flags ${CMAKE_DL_LIBS})
   add_executable(fwver_fault_tests app/fwver_fault_test.cc)
   target_link_libraries(fwver_fault_tests PRIVATE fwver_testing GTest::gtest_main)
   target_compile_definitions(fwver_fault_tests PRIVATE

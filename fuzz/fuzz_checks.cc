@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/scanner.h"
+#include "image/image_read.h"
 #include "image/sbin_image.h"
 #include "image/srec_candidates.h"
 #include "image/srec_image.h"
 #include "image/srec_version_line.h"
 #include "image/srecord_line.h"
-#include "image/text_line_reader.h"
+#include "image/text_reader.h"
 #include "platform/memory_disk.h"
 #include "testing/reference_readers.h"
 #include "version/version_locations.h"
@@ -27,20 +27,23 @@ void check(bool holds, const char* what) {
   }
 }
 
-// Scans `content` as the file "f" of `disk` and checks that `scanner` finds
-// what the reference reading does, at both levels of detail, and that a
-// file without a version is explained.
-void checkScan(Scanner scanner, MemoryDisk& disk, const std::string& content,
+// Reads `content` as the file "f" of `disk` and checks that `reader` finds
+// what the reference reading does, at both levels of detail, that a
+// version found with the detail has its place, and that a file without a
+// version is explained.
+void checkRead(ImageReader reader, MemoryDisk& disk, const std::string& content,
                const std::string& reference, const char* what) {
   disk.addFile("f", content);
   for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-    const Outcome outcome = scanner("f", disk, detail);
-    const VersionClass& version = outcome.version;
+    const ImageRead read = reader("f", disk, detail);
+    const VersionClass& version = read.version;
     check((version.valid ? version.versionText() : "none") == reference, what);
-    check(outcome.kind == (version.valid ? OutcomeKind::kVersion : OutcomeKind::kNoVersion),
+    check(read.result == (version.valid ? ReadResult::kVersion : ReadResult::kNoVersion),
           "a readable file gives a version or none");
-    if (detail == Detail::kExplained && !version.valid) {
-      check(!outcome.reason.empty(), "a file without a version is explained");
+    if (detail == Detail::kExplained) {
+      check(!version.valid || read.position.has_value(), "an explained version has its place");
+      check(version.valid || !noVersionReason(read.missed).empty(),
+            "a file without a version is explained");
     }
   }
 }
@@ -52,54 +55,64 @@ void checkSRecordLine(const uint8_t* data, size_t size) {
   SRecordLine record;
   record.data.fill(0xA5);
   record.reset();
-  const bool accepted = decodeSRecordLine(record, line);
+  decodeSRecordLine(record, line);
   check(record.dataLength >= 0 && record.dataLength <= 252, "dataLength in 0..252");
   for (size_t i = static_cast<size_t>(record.dataLength); i < record.data.size(); ++i) {
     check(record.data[i] == 0xA5, "no write past the reported data");
   }
-  if (!accepted || size < 4) return;
-  check(sRecordLineAddress(line) == record.address, "first look gives the address");
 }
 
 void checkSrecImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   MemoryDisk disk;
-  checkScan(readSrecImage, disk, content, referenceSrecVersion(content),
-            "S-record scan agrees with decoding every line");
+  const ReferenceVersionLine expected = referenceSrecVersionLine(content);
+  checkRead(readSrecImage, disk, content, expected.version,
+            "S-record reading agrees with decoding every line");
 
-  // The line reader at a small block size, chosen by the input itself, so
-  // that lines run across blocks.
+  // At a small block size, chosen by the input itself, so that lines run
+  // across blocks: the version line found with every candidate scan this
+  // processor runs, and with every line counted, is the one that decoding
+  // every line finds; the near misses are those of decoding every line.
   const size_t blockSize = size > 0 ? 1 + data[0] % 80 : 1;
+  for (const CandidateScanner& scanner : availableCandidateScanners()) {
+    auto file = disk.openForRead("f");
+    const ImageRead read = findSrecVersionLine(*file, "f", Detail::kVersion, scanner.scan,
+                                               blockSize);
+    check(read.version.valid == (expected.version != "none"),
+          "every scan finds a version line or none");
+    check(!read.version.valid || (read.version.versionText() == expected.version &&
+                                  read.address == expected.address),
+          "every scan finds the first version line");
+  }
+  // Every line the line walk shows, at that block size, by the text-mode rules.
   const size_t keep = size > 1 ? 1 + data[1] % 40 : 4;
-  auto file = disk.openForRead("f");
-  TextLineReader reader(*file, keep, blockSize);
+  auto lineFile = disk.openForRead("f");
+  TextReader reader(*lineFile, keep, 1, blockSize);
   std::vector<std::string> lines;
-  reader.forEachLine([&](std::string_view head) {
-    lines.emplace_back(head);
+  reader.forEachLine([&](uint64_t start, uint64_t number) {
+    lines.emplace_back(reader.lineHeadAt(start));
+    check(number == lines.size(), "lines are numbered from 1");
     return false;
   });
   check(lines == referenceTextLines(content, keep), "lines agree with the whole-file reading");
 
-  // The version line found with every candidate scan this processor runs,
-  // at that block size: the line that decoding every line finds.
-  const ReferenceVersionLine expected = referenceSrecVersionLine(content);
-  for (const CandidateScanner& scanner : availableCandidateScanners()) {
-    Outcome outcome;
-    outcome.name = "f";
-    auto scanned = disk.openForRead("f");
-    const bool found = findSrecVersionLine(*scanned, scanner.scan, &outcome, blockSize) ==
-                       CandidateLineReader::Status::kStopped;
-    check(found == (expected.version != "none"), "every scan finds a version line or none");
-    check(!found || (outcome.version.versionText() == expected.version &&
-                     outcome.address == expected.address &&
-                     outcome.position == expected.offset),
-          "every scan finds the first version line");
+  auto file = disk.openForRead("f");
+  const ImageRead read = findSrecVersionLine(*file, "f", Detail::kExplained,
+                                             fastestCandidateScan(), blockSize);
+  if (read.version.valid) {
+    check(read.version.versionText() == expected.version && read.address == expected.address &&
+              read.position->value == expected.line,
+          "the explained reading finds the first version line and its number");
+  } else {
+    check(expected.version == "none", "the explained reading finds a version line or none");
+    check(noVersionReason(read.missed) == referenceSrecReason(content),
+          "the near misses are those of decoding every line");
   }
 }
 
 void checkSbinImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   MemoryDisk disk;
-  checkScan(readSbinImage, disk, content, referenceSbinVersion(content),
+  checkRead(readSbinImage, disk, content, referenceSbinVersion(content),
             "segmented binary walk agrees with the walk in memory");
 }

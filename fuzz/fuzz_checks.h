@@ -7,13 +7,13 @@
 #include <cstdint>
 
 // Decodes the input as one line: the decoder never reports more than 252
-// data bytes, never writes past the ones it reports, and the address read
-// at a glance agrees with the full decoding.
+// data bytes and never writes past the ones it reports.
 void checkSRecordLine(const uint8_t* data, size_t size);
 
 // Reads the input as an S-record file: the same version as decoding every
-// line of a whole-file reading, the same lines at any block size, and the
-// same version line with every candidate scan.
+// line of a whole-file reading, at both levels of detail and with every
+// candidate scan, at any block size; explained, the same line number, or
+// the same reason for a file without a version.
 void checkSrecImage(const uint8_t* data, size_t size);
 
 // Reads the input as a segmented binary file: the same version as a walk

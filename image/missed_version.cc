@@ -7,10 +7,6 @@ namespace {
 // Line numbers of checksum failures named in a reason; the count says the rest.
 constexpr size_t kNamedLines = 8;
 
-std::string place(RecordPlace place, uint64_t at) {
-  return (place == RecordPlace::kLine ? "line " : "offset ") + std::to_string(at);
-}
-
 std::string allLocations() {
   std::string text;
   for (const VersionLocation& location : versionLocations) {
@@ -33,8 +29,7 @@ std::string checksumReason(const MissedVersion& missed) {
 
 }  // namespace
 
-void MissedVersion::noteRecord(uint32_t address, uint64_t dataLength,
-                               uint64_t at) {
+void MissedVersion::noteRecord(uint32_t address, uint64_t dataLength, RecordPosition at) {
   if (const VersionLocation* location = findVersionLocation(address)) {
     const uint64_t required = requiredDataLength(*location);
     if (!shortRecord && dataLength < required) {
@@ -59,13 +54,13 @@ void MissedVersion::noteChecksumFailure(uint64_t line) {
 
 std::string noVersionReason(const MissedVersion& missed) {
   if (const auto& r = missed.shortRecord) {
-    return "the record at " + addressText(r->address) + " (" + place(missed.place, r->at) +
+    return "the record at " + addressText(r->address) + " (" + placeText(r->at) +
            ") has " + std::to_string(r->dataLength) +
            " data bytes; the version there needs " + std::to_string(r->required);
   }
   if (missed.checksumFailures > 0) return checksumReason(missed);
   if (const auto& r = missed.covering) {
-    return "the record at " + place(missed.place, r->at) + " spans " + addressText(r->start) +
+    return "the record at " + placeText(r->at) + " spans " + addressText(r->start) +
            "-" + addressText(r->end) + " and covers " + addressText(r->location) +
            ", but a version record must start there";
   }

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-// How records are placed in a file: by line (.srec) or byte offset (.sbin).
-enum class RecordPlace { kLine, kOffset };
+#include "image/record_position.h"
 
 // The near misses of one file, each the first of its kind.
 struct MissedVersion {
@@ -18,17 +17,16 @@ struct MissedVersion {
     uint32_t address;
     uint64_t dataLength;
     uint64_t required;
-    uint64_t at;  // line or offset
+    RecordPosition at;
   };
   // A record that covers a location without starting there.
   struct CoveringRecord {
     uint32_t start;
     uint64_t end;  // its last byte's address
     uint32_t location;
-    uint64_t at;
+    RecordPosition at;
   };
 
-  RecordPlace place = RecordPlace::kLine;
   std::optional<ShortRecord> shortRecord;
   std::optional<CoveringRecord> covering;
   uint64_t checksumFailures = 0;      // lines at a location that fail it
@@ -38,8 +36,8 @@ struct MissedVersion {
   uint64_t bytesAfterTextEnd = 0;
 
   // Notes a record of `dataLength` data bytes that starts at `address`, at
-  // line or offset `at`, that gave no version: short, covering or neither.
-  void noteRecord(uint32_t address, uint64_t dataLength, uint64_t at);
+  // `at`, that gave no version: short, covering or neither.
+  void noteRecord(uint32_t address, uint64_t dataLength, RecordPosition at);
   // Notes a line at a location whose checksum fails.
   void noteChecksumFailure(uint64_t line);
 };

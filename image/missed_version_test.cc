@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "image/sbin_image.h"
 #include "image/srec_image.h"
+#include "image/srec_version_line.h"
 #include "platform/memory_disk.h"
 #include "testing/image_builder.h"
+#include "testing/reference_readers.h"
 
 namespace {
 
@@ -17,8 +21,8 @@ const char kNoLocation[] =
     "no record starts at a version location "
     "(0x82000, 0x86000, 0x86008, 0x108010, 0x3D8010, 0x3DC010)";
 
-// The outcome of reading `content` as `name` with every detail.
-Outcome readExplained(const std::string& name, const std::string& content) {
+// What reading `content` as `name` with every detail finds.
+ImageRead readExplained(const std::string& name, const std::string& content) {
   MemoryDisk disk;
   disk.addFile(name, content);
   const bool srec = name.size() > 5 && name.substr(name.size() - 5) == ".srec";
@@ -73,16 +77,16 @@ TEST(MissedVersionTest, NamesTheMostTellingReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome outcome = readExplained(c.name, c.content);
-    EXPECT_EQ(outcome.kind, OutcomeKind::kNoVersion);
-    EXPECT_EQ(outcome.reason, c.reason);
+    const ImageRead read = readExplained(c.name, c.content);
+    EXPECT_EQ(read.result, ReadResult::kNoVersion);
+    EXPECT_EQ(noVersionReason(read.missed), c.reason);
   }
 }
 
 TEST(MissedVersionTest, ListsTheFirstChecksumFailuresAndCountsTheRest) {
   std::string content;
   for (int i = 0; i < 10; ++i) content += badChecksum(srecLine(2, 0x82000, kV1234)) + "\n";
-  EXPECT_EQ(readExplained("many.srec", content).reason,
+  EXPECT_EQ(noVersionReason(readExplained("many.srec", content).missed),
             "10 lines at version locations fail their checksum "
             "(lines 1, 2, 3, 4, 5, 6, 7, 8, ...)");
 }
@@ -93,20 +97,41 @@ TEST(MissedVersionTest, PlacesTheDecidingRecord) {
     const char* name;
     std::string content;
     uint32_t address;
-    uint64_t position;
+    std::string position;
   } cases[] = {
-      {"a.srec", lines + srecLine(2, 0x82000, kV1234) + "\n", 0x82000, 4},
-      {"long.srec", std::string(100000, 'x') + "\n" + srecLine(3, 0x86008, kV1234), 0x86008, 2},
+      {"a.srec", lines + srecLine(2, 0x82000, kV1234) + "\n", 0x82000, "line 4"},
+      {"long.srec", std::string(100000, 'x') + "\n" + srecLine(3, 0x86008, kV1234), 0x86008,
+       "line 2"},
       {"a.sbin", sbinImage({sbinRecord(0x1000, filled(9, 1)), sbinRecord(0x3D8010, kV1234)}),
-       0x3D8010, 25},
+       0x3D8010, "offset 25"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome outcome = readExplained(c.name, c.content);
-    ASSERT_EQ(outcome.kind, OutcomeKind::kVersion);
-    EXPECT_EQ(outcome.version.versionText(), "1.2.3.4");
-    EXPECT_EQ(outcome.address, c.address);
-    EXPECT_EQ(outcome.position, c.position);
+    const ImageRead read = readExplained(c.name, c.content);
+    ASSERT_EQ(read.result, ReadResult::kVersion);
+    EXPECT_EQ(read.version.versionText(), "1.2.3.4");
+    EXPECT_EQ(read.address, c.address);
+    ASSERT_TRUE(read.position.has_value());
+    EXPECT_EQ(placeText(*read.position), c.position);
+  }
+}
+
+// The one reading of an S-record file finds the near misses that decoding
+// every line of it finds, at any block size.
+TEST(MissedVersionTest, AgreesWithDecodingEveryLine) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 3000; ++round) {
+    std::string image;
+    for (int part = 1 + random() % 3; part > 0; --part) image += randomSrecImage(random);
+    if (referenceSrecVersionLine(image).version != "none") continue;
+    MemoryDisk disk;
+    disk.addFile("f", image);
+    const size_t blockSize = 1 + random() % 100;
+    const ImageRead read = findSrecVersionLine(*disk.openForRead("f"), "f", Detail::kExplained,
+                                               fastestCandidateScan(), blockSize);
+    ASSERT_EQ(read.result, ReadResult::kNoVersion);
+    ASSERT_EQ(noVersionReason(read.missed), referenceSrecReason(image))
+        << "block " << blockSize << ":\n" << image;
   }
 }
 

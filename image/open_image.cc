@@ -2,21 +2,23 @@
 
 #include "platform/disk.h"
 
-Outcome imageOutcome(const std::string& name, ImageKind kind) {
-  Outcome outcome;
-  outcome.name = name;
-  outcome.image = kind;
-  return outcome;
-}
-
-std::unique_ptr<File> openImage(Disk& disk, Outcome* outcome) {
-  std::unique_ptr<File> file = disk.openForRead(outcome->name, &outcome->reason);
-  if (!file) outcome->kind = OutcomeKind::kUnableToOpen;
+std::unique_ptr<File> openImage(Disk& disk, const std::string& name, ImageRead* read) {
+  std::unique_ptr<File> file = disk.openForRead(name, &read->error);
+  if (!file) read->result = ReadResult::kUnableToOpen;
   return file;
 }
 
-void readFailed(Outcome* outcome) {
-  outcome->kind = OutcomeKind::kUnableToRead;
-  outcome->version = VersionClass();
-  outcome->reason = "reading the file failed after it was opened";
+void endImageRead(ReadEnd end, ImageRead* read) {
+  switch (end) {
+    case ReadEnd::kStopped:
+      read->result = ReadResult::kVersion;
+      return;
+    case ReadEnd::kEnd:
+      read->result = ReadResult::kNoVersion;
+      return;
+    case ReadEnd::kError:
+      *read = ImageRead();
+      read->result = ReadResult::kUnableToRead;
+      return;
+  }
 }

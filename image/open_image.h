@@ -1,24 +1,23 @@
-// The steps that both image readers share: opening the file and telling
-// why it could not be opened or read.
+// The steps that every image reader shares: opening the file, and what a
+// reading's end means for the result.
 #ifndef FWVER_IMAGE_OPEN_IMAGE_H_
 #define FWVER_IMAGE_OPEN_IMAGE_H_
 
 #include <memory>
 #include <string>
 
-#include "app/outcome.h"
+#include "image/image_read.h"
+#include "image/read_end.h"
 
-class Disk;
 class File;
 
-// An outcome of a reader of `kind` for the file `name`, not yet decided.
-Outcome imageOutcome(const std::string& name, ImageKind kind);
+// Opens `name` for reading; when it cannot be opened, marks `*read` so,
+// with the system's reason, and returns null.
+std::unique_ptr<File> openImage(Disk& disk, const std::string& name, ImageRead* read);
 
-// Opens `outcome->name` for reading; when it cannot be opened, marks the
-// outcome so, with the reason, and returns null.
-std::unique_ptr<File> openImage(Disk& disk, Outcome* outcome);
-
-// Marks the outcome as a file whose reading failed after the open.
-void readFailed(Outcome* outcome);
+// Sets the result of `*read` by how its reading ended: kStopped at the
+// version, kEnd without one, kError when a read failed. A read that failed
+// leaves no version and no near misses behind.
+void endImageRead(ReadEnd end, ImageRead* read);
 
 #endif  // FWVER_IMAGE_OPEN_IMAGE_H_

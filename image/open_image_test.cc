@@ -1,5 +1,5 @@
-// Files that the image readers cannot open or read: the outcome and its
-// reason, and no file left open.
+// Files that the image readers cannot open or read: the result and the
+// system's reason, nothing found, and no file left open.
 #include "image/open_image.h"
 
 #include <gtest/gtest.h>
@@ -21,30 +21,29 @@ TEST(OpenImageTest, TellsFilesThatCannotBeOpenedOrRead) {
                       sbinImage({sbinRecord(0x1000, filled(100, 0)),
                                  sbinRecord(0x82000, {3, 4, 1, 2})}),
                       50);
-  const char kReadFailed[] = "reading the file failed after it was opened";
   const struct {
     const char* name;
-    OutcomeKind kind;
-    const char* reason;
+    ReadResult result;
+    const char* error;
   } cases[] = {
-      {"missing.srec", OutcomeKind::kUnableToOpen, "no such file"},
-      {"missing.sbin", OutcomeKind::kUnableToOpen, "no such file"},
-      {"dir.srec", OutcomeKind::kUnableToOpen, "is a directory"},
-      {"dir.sbin", OutcomeKind::kUnableToOpen, "is a directory"},
-      {"locked.sbin", OutcomeKind::kUnableToOpen, "permission denied"},
-      {"bad.srec", OutcomeKind::kUnableToRead, kReadFailed},
-      {"bad.sbin", OutcomeKind::kUnableToRead, kReadFailed},
+      {"missing.srec", ReadResult::kUnableToOpen, "no such file"},
+      {"missing.sbin", ReadResult::kUnableToOpen, "no such file"},
+      {"dir.srec", ReadResult::kUnableToOpen, "is a directory"},
+      {"dir.sbin", ReadResult::kUnableToOpen, "is a directory"},
+      {"locked.sbin", ReadResult::kUnableToOpen, "permission denied"},
+      {"bad.srec", ReadResult::kUnableToRead, ""},
+      {"bad.sbin", ReadResult::kUnableToRead, ""},
   };
   for (const auto& c : cases) {
     const std::string name = c.name;
     const bool srec = name.compare(name.size() - 5, 5, ".srec") == 0;
     for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-      const Outcome outcome = srec ? readSrecImage(name, disk, detail)
-                                   : readSbinImage(name, disk, detail);
-      EXPECT_EQ(outcome.kind, c.kind) << name;
-      EXPECT_EQ(outcome.reason, c.reason) << name;
-      EXPECT_EQ(outcome.image, srec ? ImageKind::kSrec : ImageKind::kSbin) << name;
-      EXPECT_FALSE(outcome.version.valid) << name;
+      const ImageRead read = srec ? readSrecImage(name, disk, detail)
+                                  : readSbinImage(name, disk, detail);
+      EXPECT_EQ(read.result, c.result) << name;
+      EXPECT_EQ(read.error, c.error) << name;
+      EXPECT_FALSE(read.version.valid) << name;
+      EXPECT_FALSE(read.position.has_value()) << name;
     }
   }
   EXPECT_EQ(disk.openFiles(), 0);

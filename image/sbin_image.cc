@@ -28,20 +28,18 @@ uint32_t littleEndian32(const uint8_t* p) {
          uint32_t{p[3]} << 24;
 }
 
-// What the walk ended with.
-enum class WalkEnd { kFound, kNoVersion, kReadError };
-
-// A read that failed is an error; one that found the file shorter than
+// A view that failed is an error; one that found the file shorter than
 // when it was opened just ends the walk.
-WalkEnd endOf(ReadWindow::Status status) {
-  return status == ReadWindow::Status::kError ? WalkEnd::kReadError
-                                              : WalkEnd::kNoVersion;
+ReadEnd endOf(ReadWindow::Status status) {
+  return status == ReadWindow::Status::kError ? ReadEnd::kError : ReadEnd::kEnd;
 }
 
-// Walks the records of `file` in order. A record whose header or data run
+// Walks the records of `file` in order to the first that gives the version
+// (kStopped), which it notes in `*read`. A record whose header or data run
 // past the end of the file ends the walk undecided. With `missed`, every
 // record that gives no version is noted there.
-WalkEnd walkRecords(File& file, Outcome* outcome, MissedVersion* missed) {
+ReadEnd walkRecords(File& file, const std::string& name, ImageRead* read,
+                    MissedVersion* missed) {
   ReadWindow window(file);
   const uint64_t length = file.size();
   uint64_t offset = kLeadInSize;
@@ -62,41 +60,27 @@ WalkEnd walkRecords(File& file, Outcome* outcome, MissedVersion* missed) {
       status = window.view(dataStart, staged, &data);
       if (status != ReadWindow::Status::kOk) return endOf(status);
       std::memcpy(recordStaging, data, staged);
-      if (auto version = decideRecord(address, dataLength, recordStaging,
-                                      outcome->name)) {
-        outcome->version = *version;
-        outcome->address = address;
-        outcome->position = offset;
-        return WalkEnd::kFound;
+      if (auto version = decideRecord(address, dataLength, recordStaging, name)) {
+        read->version = *version;
+        read->address = address;
+        read->position = RecordPosition::offset(offset);
+        return ReadEnd::kStopped;
       }
     }
-    if (missed) missed->noteRecord(address, dataLength, offset);
+    if (missed) missed->noteRecord(address, dataLength, RecordPosition::offset(offset));
     offset = dataStart + dataLength;
   }
   if (missed && offset < length) missed->cutRecord = offset;
-  return WalkEnd::kNoVersion;
+  return ReadEnd::kEnd;
 }
 
 }  // namespace
 
-Outcome readSbinImage(const std::string& name, Disk& disk, Detail detail) {
-  Outcome outcome = imageOutcome(name, ImageKind::kSbin);
-  std::unique_ptr<File> file = openImage(disk, &outcome);
-  if (!file) return outcome;
-  MissedVersion missed;
-  missed.place = RecordPlace::kOffset;
-  const bool explain = detail == Detail::kExplained;
-  switch (walkRecords(*file, &outcome, explain ? &missed : nullptr)) {
-    case WalkEnd::kFound:
-      outcome.kind = OutcomeKind::kVersion;
-      break;
-    case WalkEnd::kReadError:
-      readFailed(&outcome);
-      break;
-    case WalkEnd::kNoVersion:
-      outcome.kind = OutcomeKind::kNoVersion;
-      if (explain) outcome.reason = noVersionReason(missed);
-      break;
-  }
-  return outcome;
+ImageRead readSbinImage(const std::string& name, Disk& disk, Detail detail) {
+  ImageRead read;
+  std::unique_ptr<File> file = openImage(disk, name, &read);
+  if (!file) return read;
+  MissedVersion* missed = detail == Detail::kExplained ? &read.missed : nullptr;
+  endImageRead(walkRecords(*file, name, &read, missed), &read);
+  return read;
 }

@@ -4,13 +4,11 @@
 
 #include <string>
 
-#include "app/outcome.h"
-
-class Disk;
+#include "image/image_read.h"
 
 // Walks the records of the file `name` and tells the version of the first
-// one that carries it; explained, also the record's offset, or why none
-// did.
-Outcome readSbinImage(const std::string& name, Disk& disk, Detail detail);
+// one that carries it, with the record's offset; explained, also the near
+// misses of a file without one.
+ImageRead readSbinImage(const std::string& name, Disk& disk, Detail detail);
 
 #endif  // FWVER_IMAGE_SBIN_IMAGE_H_

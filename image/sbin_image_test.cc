@@ -18,11 +18,11 @@ const Bytes kV1234 = {3, 4, 1, 2};
 std::string scan(MemoryDisk& disk, const std::string& name,
                  const std::string& content) {
   disk.addFile(name, content);
-  const Outcome fast = readSbinImage(name, disk, Detail::kVersion);
-  const Outcome explained = readSbinImage(name, disk, Detail::kExplained);
+  const ImageRead fast = readSbinImage(name, disk, Detail::kVersion);
+  const ImageRead explained = readSbinImage(name, disk, Detail::kExplained);
   EXPECT_EQ(disk.openFiles(), 0);
-  EXPECT_EQ(fast.kind, explained.kind);
-  EXPECT_EQ(fast.version.valid, fast.kind == OutcomeKind::kVersion);
+  EXPECT_EQ(fast.result, explained.result);
+  EXPECT_EQ(fast.version.valid, fast.result == ReadResult::kVersion);
   if (!fast.version.valid) return "none";
   EXPECT_EQ(fast.version.fileName, name);
   EXPECT_EQ(fast.version.versionText(), explained.version.versionText());

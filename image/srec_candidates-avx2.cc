@@ -2,9 +2,11 @@
 // it: 64 places at a time. A place whose members make a cube is one masked
 // compare; any other is looked up with one byte shuffle by low nibble.
 //
-// This file alone is compiled for AVX2. It uses no inline function of any
-// library beyond the intrinsics, so that none of its code can stand in for
-// code that other files share.
+// The file is compiled for the processors that every build runs on; only
+// its own functions are marked for AVX2 (FWVER_AVX2), each of them. An
+// inline function of a library that they call is compiled, out of line,
+// as every other file compiles it, and so can stand in for the others'
+// copies without using AVX2.
 #include <immintrin.h>
 #if defined(_MSC_VER)
 #include <intrin.h>
@@ -12,14 +14,21 @@
 
 #include "image/srec_candidates.h"
 
+#if defined(_MSC_VER)
+// The intrinsics need no mark of the function that uses them.
+#define FWVER_AVX2
+#else
+#define FWVER_AVX2 __attribute__((target("avx2,popcnt")))
+#endif
+
 namespace {
 
 // Every byte `byte`.
-inline __m256i splat(uint8_t byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+FWVER_AVX2 inline __m256i splat(uint8_t byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
 
 // Which of the 32 characters `c` pass at place K.
 template <int K>
-inline __m256i passes(__m256i c) {
+FWVER_AVX2 inline __m256i passes(__m256i c) {
   constexpr DigitPlace place = kLowDigitPattern.places[K];
   if constexpr (place.fold != 0) c = _mm256_or_si256(c, splat(place.fold));
   if constexpr (place.mask != 0xFF) c = _mm256_and_si256(c, splat(place.mask));
@@ -39,13 +48,13 @@ inline __m256i passes(__m256i c) {
 }
 
 // The 32 characters at `at`.
-inline __m256i load(const char* at) {
+FWVER_AVX2 inline __m256i load(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
 // The 32 places at `at`: which are candidates (`*candidates`) and which
 // end the text (`*textEnds`).
-inline void marksAt(const char* at, __m256i* candidates, __m256i* textEnds) {
+FWVER_AVX2 inline void marksAt(const char* at, __m256i* candidates, __m256i* textEnds) {
   const __m256i first = load(at);
   *candidates = _mm256_and_si256(
       _mm256_and_si256(passes<0>(first), passes<1>(load(at + 1))),
@@ -54,13 +63,13 @@ inline void marksAt(const char* at, __m256i* candidates, __m256i* textEnds) {
 }
 
 // A bit for each byte of `low` and then `high` that is set.
-inline uint64_t bitsOf(__m256i low, __m256i high) {
+FWVER_AVX2 inline uint64_t bitsOf(__m256i low, __m256i high) {
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(low))} |
          uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
 }
 
 // The index of the lowest set bit of `bits`, or 63 when there is none.
-inline unsigned lowestBit(uint64_t bits) {
+FWVER_AVX2 inline unsigned lowestBit(uint64_t bits) {
   bits |= uint64_t{1} << 63;
 #if defined(_MSC_VER)
   unsigned long index;
@@ -74,7 +83,7 @@ inline unsigned lowestBit(uint64_t bits) {
 // Writes the places `at` + i for the set bits i of `bits`, in order, and
 // returns how many. Writes four whatever their number, so that the one or
 // two marks of a block take no branch; the caller leaves room for that.
-inline size_t writeMarks(size_t at, uint64_t bits, uint32_t* marks) {
+FWVER_AVX2 inline size_t writeMarks(size_t at, uint64_t bits, uint32_t* marks) {
 #if defined(_MSC_VER)
   const size_t count = __popcnt64(bits);
 #else
@@ -91,7 +100,7 @@ inline size_t writeMarks(size_t at, uint64_t bits, uint32_t* marks) {
 
 }  // namespace
 
-size_t scanCandidatesAvx2(const char* text, size_t from, size_t end, uint32_t* marks) {
+FWVER_AVX2 size_t scanCandidatesAvx2(const char* text, size_t from, size_t end, uint32_t* marks) {
   size_t count = 0;
   for (size_t at = from; at < end; at += 64) {
     __m256i low, high, lowEnd, highEnd;

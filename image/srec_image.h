@@ -4,12 +4,11 @@
 
 #include <string>
 
-#include "app/outcome.h"
+#include "image/image_read.h"
 
-class Disk;
-
-// Reads the file `name` as text and tells the version of the first line
-// that carries it; explained, also that line's number, or why none did.
-Outcome readSrecImage(const std::string& name, Disk& disk, Detail detail);
+// Reads the file `name` once, as text, and tells the version of the first
+// line that carries it; explained, also that line's number, or the near
+// misses of a file without one.
+ImageRead readSrecImage(const std::string& name, Disk& disk, Detail detail);
 
 #endif  // FWVER_IMAGE_SREC_IMAGE_H_

@@ -20,11 +20,11 @@ const char kEnd[] = "S9030000FC\n";
 std::string scan(const std::string& content) {
   MemoryDisk disk;
   disk.addFile("f.srec", content);
-  const Outcome fast = readSrecImage("f.srec", disk, Detail::kVersion);
-  const Outcome explained = readSrecImage("f.srec", disk, Detail::kExplained);
+  const ImageRead fast = readSrecImage("f.srec", disk, Detail::kVersion);
+  const ImageRead explained = readSrecImage("f.srec", disk, Detail::kExplained);
   EXPECT_EQ(disk.openFiles(), 0);
-  EXPECT_EQ(fast.kind, explained.kind);
-  EXPECT_EQ(fast.version.valid, fast.kind == OutcomeKind::kVersion);
+  EXPECT_EQ(fast.result, explained.result);
+  EXPECT_EQ(fast.version.valid, fast.result == ReadResult::kVersion);
   if (!fast.version.valid) return "none";
   EXPECT_EQ(fast.version.fileName, "f.srec");
   EXPECT_EQ(fast.version.versionText(), explained.version.versionText());
@@ -84,7 +84,7 @@ TEST(ReadSrecImageTest, AgreesWithDecodingEveryLine) {
   std::mt19937 random(11);
   for (int round = 0; round < 5000; ++round) {
     const std::string image = randomSrecImage(random);
-    ASSERT_EQ(scan(image), referenceSrecVersion(image)) << image;
+    ASSERT_EQ(scan(image), referenceSrecVersionLine(image).version) << image;
   }
 }
 

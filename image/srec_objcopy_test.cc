@@ -61,10 +61,9 @@ TEST_F(ObjcopyTest, ReadsTheVersionAtEveryLocation) {
         SCOPED_TRACE(srec);
         objcopy(bytes, location.targetAddress, lineLength, forceS3, srec);
         const std::string path = dir_ + "/" + srec;
-        const Outcome outcome = readSrecImage(path, *disk, Detail::kVersion);
-        const VersionClass& version = outcome.version;
-        EXPECT_TRUE(outcome.kind == OutcomeKind::kVersion ||
-                    outcome.kind == OutcomeKind::kNoVersion);
+        const ImageRead read = readSrecImage(path, *disk, Detail::kVersion);
+        const VersionClass& version = read.version;
+        EXPECT_TRUE(read.result == ReadResult::kVersion || read.result == ReadResult::kNoVersion);
         // 0x86000 needs 20 data bytes in its line. With shorter lines it
         // is passed over, and with lines of 8 bytes the next line starts at
         // 0x86008, another location, whose filler is then the version.
@@ -72,8 +71,7 @@ TEST_F(ObjcopyTest, ReadsTheVersionAtEveryLocation) {
         if (lineLength < static_cast<int>(location.minimumDataLength)) {
           expected = lineLength == 8 ? "85.85.85.85" : "none";
         }
-        maxVersionWidth = 0;
-        EXPECT_EQ(version.valid ? version.reportLine() : "none",
+        EXPECT_EQ(version.valid ? version.reportLine(7) : "none",
                   expected == "none" ? expected : "Version: " + expected + " - " + path);
       }
     }

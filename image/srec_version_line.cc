@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "image/open_image.h"
 #include "image/srec_candidates.h"
 #include "image/srecord_line.h"
+#include "platform/disk.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -97,7 +99,7 @@ constexpr ByLead<LineStart> kLineStarts = makeByLead(lineStart);
 // Bit i set when a line that can have its low address digits at `mark`
 // starts the i-th lead before it, by the look of kLineStarts: one word
 // compared for each lead, without a branch on the text.
-unsigned linesStartingBefore(uint64_t mark, const CandidateLineReader& reader) {
+unsigned linesStartingBefore(uint64_t mark, const TextReader& reader) {
   unsigned starts = 0;
   for (size_t i = 0; i < kDigitLeads.count; ++i) {
     const size_t lead = kDigitLeads.leads[i];
@@ -128,19 +130,23 @@ bool mayStartAtVersionLocation(const char* text, size_t i) {
   return (2 * addressBytes == kDigitLeads.leads[i]) & (texts.slots[texts.slotOf(word)] == word);
 }
 
-// Decodes the line at `start`; true when it carries the version, which it
-// notes.
-bool givesVersion(uint64_t start, const CandidateLineReader& reader, SRecordLine& record,
-                  Outcome* outcome) {
-  record.reset();
-  if (!decodeSRecordLine(record, reader.lineHeadAt(start))) return false;
+// Takes the version of the decoded `record` into `*read`, when it
+// carries one.
+bool takesVersion(const SRecordLine& record, const std::string& name, ImageRead* read) {
   const auto version = decideRecord(record.address, static_cast<uint64_t>(record.dataLength),
-                                    record.data.data(), outcome->name);
+                                    record.data.data(), name);
   if (!version) return false;
-  outcome->version = *version;
-  outcome->address = record.address;
-  outcome->position = start;
+  read->version = *version;
+  read->address = record.address;
   return true;
+}
+
+// Decodes the line at `start`; true when it carries the version, which it
+// notes in `*read`.
+bool givesVersion(uint64_t start, const TextReader& reader, SRecordLine& record,
+                  const std::string& name, ImageRead* read) {
+  record.reset();
+  return decodeSRecordLine(record, reader.lineHeadAt(start)) && takesVersion(record, name, read);
 }
 
 // The index of the lowest set bit of each value of kDigitLeads.count bits:
@@ -158,26 +164,104 @@ constexpr struct LowestBits {
 // farthest lead first: lines in file order. Usually no line starts at any
 // lead, or at one: which one varies from line to line, so that it is
 // picked without a branch.
-bool findsVersionAround(uint64_t mark, const CandidateLineReader& reader, SRecordLine& record,
-                        Outcome* outcome) {
+bool findsVersionAround(uint64_t mark, const TextReader& reader, SRecordLine& record,
+                        const std::string& name, ImageRead* read) {
   for (unsigned starts = linesStartingBefore(mark, reader); starts != 0; starts &= starts - 1) {
     const size_t i = kLowestBits.of[starts];
     const uint64_t start = mark - kDigitLeads.leads[i];
     if (mayStartAtVersionLocation(reader.textAt(start), i) &&
-        givesVersion(start, reader, record, outcome)) {
+        givesVersion(start, reader, record, name, read)) {
       return true;
     }
   }
   return false;
 }
 
-}  // namespace
+// The most data bytes a line can carry: a count of 255 less two address
+// bytes and the checksum. A line covers a location only when it starts at
+// most this many bytes, less one, below it.
+constexpr uint32_t kMostDataBytes = 255 - 3;
 
-CandidateLineReader::Status findSrecVersionLine(File& file, CandidateScan scan,
-                                                Outcome* outcome, size_t blockSize) {
-  CandidateLineReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize);
+// The address of the line at `text`, which starts with 'S', read at a
+// glance: as many characters from its fifth on as its type has address
+// digits, each taken as a hex digit without a check. Exact when they all
+// are hex digits; any other value only costs the line a full decoding.
+uint32_t glanceAddress(const char* text) {
+  const size_t addressBytes =
+      srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
+  uint64_t word;
+  std::memcpy(&word, text + 4, sizeof word);
+  // Each character's value as a digit: its low nibble, and 9 more for letters.
+  word = (word & 0x0F0F0F0F0F0F0F0F) + ((word >> 6) & 0x0101010101010101) * 9;
+  // Digits in pairs, pairs in fours, fours in eights; the first digit highest.
+  word = ((word << 4) | (word >> 8)) & 0x00FF00FF00FF00FF;
+  word = ((word << 8) | (word >> 16)) & 0x0000FFFF0000FFFF;
+  word = ((word << 16) | (word >> 32)) & 0xFFFFFFFF;
+  return static_cast<uint32_t>(word >> (8 * (4 - addressBytes)));
+}
+
+// Whether a line at `address` can start at a location or cover one.
+bool nearLocation(uint32_t address) {
+  bool near = false;
+  for (const VersionLocation& location : versionLocations) {
+    near |= location.targetAddress - address < kMostDataBytes;
+  }
+  return near;
+}
+
+// Decodes the line `number` at `start`, which may start at or cover a
+// location; true when it carries the version, which it notes in `*read`.
+// Otherwise notes what it missed by: a refused line whose address is a
+// location failed its checksum.
+bool explainLine(uint64_t start, uint64_t number, const TextReader& reader, SRecordLine& record,
+                 const std::string& name, ImageRead* read) {
+  const RecordPosition line = RecordPosition::line(number);
+  record.reset();
+  if (!decodeSRecordLine(record, reader.lineHeadAt(start))) {
+    if (findVersionLocation(record.address) != nullptr) read->missed.noteChecksumFailure(number);
+    return false;
+  }
+  if (takesVersion(record, name, read)) {
+    read->position = line;
+    return true;
+  }
+  read->missed.noteRecord(record.address, static_cast<uint64_t>(record.dataLength), line);
+  return false;
+}
+
+// The version alone: the lines that the candidate scan points at.
+ReadEnd findVersion(TextReader& reader, CandidateScan scan, const std::string& name,
+                    ImageRead* read) {
   SRecordLine record;  // its data area starts zero and serves every line
   return reader.forEachMark(scan, [&](uint64_t mark) {
-    return findsVersionAround(mark, reader, record, outcome);
+    return findsVersionAround(mark, reader, record, name, read);
   });
+}
+
+// Every line counted; those at or just below a location decoded.
+ReadEnd explainEveryLine(TextReader& reader, File& file, const std::string& name,
+                         ImageRead* read) {
+  SRecordLine record;
+  const ReadEnd end = reader.forEachLine([&](uint64_t start, uint64_t number) {
+    const char* text = reader.textAt(start);
+    if (text[0] != 'S' || !nearLocation(glanceAddress(text))) return false;
+    return explainLine(start, number, reader, record, name, read);
+  });
+  if (const auto textEnd = reader.textEnd(); textEnd && *textEnd < file.size()) {
+    read->missed.textEnd = *textEnd;
+    read->missed.bytesAfterTextEnd = file.size() - *textEnd - 1;
+  }
+  return end;
+}
+
+}  // namespace
+
+ImageRead findSrecVersionLine(File& file, const std::string& name, Detail detail,
+                              CandidateScan scan, size_t blockSize) {
+  TextReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize);
+  ImageRead read;
+  const ReadEnd end = detail == Detail::kExplained ? explainEveryLine(reader, file, name, &read)
+                                                   : findVersion(reader, scan, name, &read);
+  endImageRead(end, &read);
+  return read;
 }

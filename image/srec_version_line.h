@@ -1,23 +1,29 @@
-// Finds the line of an S-record image that gives its version, at the speed
-// the file can be read: a candidate scan picks the few lines that can start
-// at a version location, and only those are decoded.
+// Finds the line of an S-record image that gives its version, in one
+// reading of the file. For the version alone, a candidate scan picks the
+// few lines that can start at a version location, and only those are
+// decoded, at the speed the file can be read. Explained, every line is
+// counted and glanced at, and the lines at or just below a location are
+// decoded: the deciding line gets its number, and a file without a version
+// its near misses.
 #ifndef FWVER_IMAGE_SREC_VERSION_LINE_H_
 #define FWVER_IMAGE_SREC_VERSION_LINE_H_
 
 #include <cstddef>
+#include <string>
 
-#include "app/outcome.h"
-#include "image/candidate_line_reader.h"
 #include "image/candidate_scan.h"
+#include "image/image_read.h"
+#include "image/srec_candidates.h"
+#include "image/text_reader.h"
 
 class File;
 
-// The first line of `file`, by the text-mode rules, that decodes and
-// carries the version, found with `scan`. When found (kStopped), sets the
-// outcome's version, address and position: the file offset of the line's
-// first character. kEnd without one, kError when a read failed.
-CandidateLineReader::Status findSrecVersionLine(
-    File& file, CandidateScan scan, Outcome* outcome,
-    size_t blockSize = CandidateLineReader::kDefaultBlockSize);
+// Reads `file`, an S-record image named `name`, by the text-mode rules up
+// to the first line that decodes and carries the version (found with
+// `scan` when only the version is asked for). The result is kVersion,
+// kNoVersion or kUnableToRead.
+ImageRead findSrecVersionLine(File& file, const std::string& name, Detail detail,
+                              CandidateScan scan = fastestCandidateScan(),
+                              size_t blockSize = TextReader::kDefaultBlockSize);
 
 #endif  // FWVER_IMAGE_SREC_VERSION_LINE_H_

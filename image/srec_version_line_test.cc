@@ -46,31 +46,48 @@ class ShrinkingFile : public File {
   uint64_t given_ = 0;
 };
 
+std::string describe(const std::string& version, uint32_t address, uint64_t line) {
+  if (version == "none") return "none";
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", address);
+  return version + " at 0x" + text + " on line " + std::to_string(line);
+}
+
 std::string describe(const ReferenceVersionLine& line) {
-  if (line.version == "none") return "none";
-  char address[16];
-  std::snprintf(address, sizeof address, "%X", line.address);
-  return line.version + " at 0x" + address + " on the line at " + std::to_string(line.offset);
+  return describe(line.version, line.address, line.line);
 }
 
-// What the fast path finds in `file` with `scan`.
-std::string findWith(File& file, CandidateScan scan, size_t blockSize) {
-  Outcome outcome;
-  outcome.name = "f";
-  const auto status = findSrecVersionLine(file, scan, &outcome, blockSize);
-  EXPECT_NE(status, CandidateLineReader::Status::kError);
-  if (status != CandidateLineReader::Status::kStopped) return "none";
-  return describe({outcome.version.versionText(), outcome.address, outcome.position});
+// What a reading of `file` with `detail` finds: with `scan` for the version
+// alone, which has no line number (the reference's `line` then stands in).
+std::string findWith(File& file, Detail detail, CandidateScan scan, size_t blockSize,
+                     uint64_t line) {
+  const ImageRead read = findSrecVersionLine(file, "f", detail, scan, blockSize);
+  EXPECT_NE(read.result, ReadResult::kUnableToRead);
+  if (read.result != ReadResult::kVersion) return "none";
+  EXPECT_EQ(read.version.fileName, "f");
+  EXPECT_EQ(read.position.has_value(), detail == Detail::kExplained);
+  if (read.position) {
+    EXPECT_EQ(read.position->unit, RecordPosition::Unit::kLine);
+    line = read.position->value;
+  }
+  return describe(read.version.versionText(), read.address, line);
 }
 
+// What every reading of `content` finds, or the first that finds something
+// else than the reference, named.
 std::string findWith(const std::string& content, CandidateScan scan, size_t blockSize) {
   MemoryDisk disk;
   disk.addFile("f", content);
-  return findWith(*disk.openForRead("f"), scan, blockSize);
+  const ReferenceVersionLine reference = referenceSrecVersionLine(content);
+  const std::string fast = findWith(*disk.openForRead("f"), Detail::kVersion, scan, blockSize,
+                                    reference.line);
+  const std::string explained = findWith(*disk.openForRead("f"), Detail::kExplained, scan,
+                                         blockSize, 0);
+  return fast == explained ? fast : "fast: " + fast + ", explained: " + explained;
 }
 
 constexpr size_t kBlockSizes[] = {1, 2, 3, 7, 16, 64, 65, 100, 1000,
-                                  CandidateLineReader::kDefaultBlockSize};
+                                  TextReader::kDefaultBlockSize};
 
 TEST(FindSrecVersionLineTest, FindsTheFirstVersionLineWithEveryScan) {
   const std::string at86000_19 =
@@ -80,43 +97,43 @@ TEST(FindSrecVersionLineTest, FindsTheFirstVersionLineWithEveryScan) {
     std::string content;
     const char* found;
   } cases[] = {
-      {"first line", kVersion, "1.2.3.4 at 0x82000 on the line at 0"},
+      {"first line", kVersion, "1.2.3.4 at 0x82000 on line 1"},
       {"after a header", std::string(kHeader) + kVersion,
-       "1.2.3.4 at 0x82000 on the line at 17"},
+       "1.2.3.4 at 0x82000 on line 2"},
       {"carriage returns", "S00600004844521B\r\nS20808200003040102C5\r\n",
-       "1.2.3.4 at 0x82000 on the line at 18"},
+       "1.2.3.4 at 0x82000 on line 2"},
       {"no final line feed, a carriage return", "S20808200003040102C5\r",
-       "1.2.3.4 at 0x82000 on the line at 0"},
+       "1.2.3.4 at 0x82000 on line 1"},
       {"lower case", "s9030000fc\nS20808200003040102c5\n",
-       "1.2.3.4 at 0x82000 on the line at 11"},
-      {"four address bytes", "S3090008200003040102C4\n", "1.2.3.4 at 0x82000 on the line at 0"},
+       "1.2.3.4 at 0x82000 on line 2"},
+      {"four address bytes", "S3090008200003040102C4\n", "1.2.3.4 at 0x82000 on line 1"},
       {"end lines",
        srecLine(7, 0x3DC010, {9, 9, 9, 9}) + "\n" + srecLine(8, 0x108010, {5, 6, 7, 8}),
-       "9.9.9.9 at 0x3DC010 on the line at 0"},
+       "9.9.9.9 at 0x3DC010 on line 1"},
       {"0x1A in the low digits", "S2080820\x1a" "0003040102C5\n" + std::string(kVersion), "none"},
       {"0x1A before the version", std::string(kHeader) + "\x1a" + kVersion, "none"},
       {"0x1A after the version", std::string("S20808200003040102C5\x1a\n"),
-       "1.2.3.4 at 0x82000 on the line at 0"},
+       "1.2.3.4 at 0x82000 on line 1"},
       {"a long line first", std::string(5000, 'S') + "\n" + kVersion,
-       "1.2.3.4 at 0x82000 on the line at 5001"},
+       "1.2.3.4 at 0x82000 on line 2"},
       {"a long line at a location",
        srecLine(2, 0x82000, filled(251, 0)) + std::string(100000, 'F') + "\n" + kVersion,
-       "0.0.0.0 at 0x82000 on the line at 0"},
+       "0.0.0.0 at 0x82000 on line 1"},
       {"low digits in the data",
        srecLine(2, 0x400000, {0x82, 0x00, 0x08, 0x20, 0x00, 0x60, 0x08}) + "\n" +
            srecLine(3, 0x400000, {0x20, 0x00, 0x60, 0x00, 0x08, 0x20, 0x00}) + "\n" + kVersion,
-       "1.2.3.4 at 0x82000 on the line at 56"},
+       "1.2.3.4 at 0x82000 on line 3"},
       {"short lines", "S\nS2\n2000\nS208082\nS20808200\n82000\nS3\n" + std::string(kVersion),
-       "1.2.3.4 at 0x82000 on the line at 37"},
+       "1.2.3.4 at 0x82000 on line 8"},
       {"low digits of a location, another address",
        srecLine(2, 0x182000, {1, 1, 1, 1}) + "\n" + srecLine(3, 0x01086008, {1, 1, 1, 1}) +
            "\n" + srecLine(1, 0x2000, {1, 1, 1, 1}) + "\n" + "SX0808200003040102C5\n",
        "none"},
       {"too short at 0x86000, then a version",
        at86000_19 + srecLine(2, 0x108010, {5, 6, 7, 8}) + "\n",
-       "7.8.5.6 at 0x108010 on the line at 51"},
+       "7.8.5.6 at 0x108010 on line 2"},
       {"bad checksum, then a version", "S20808200003040102C4\nS208108010050607083D\n",
-       "7.8.5.6 at 0x108010 on the line at 21"},
+       "7.8.5.6 at 0x108010 on line 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,13 +150,13 @@ TEST(FindSrecVersionLineTest, FindsTheFirstVersionLineWithEveryScan) {
 // The version line placed so that every part of it in turn, CR and LF
 // among them, stands across the boundary of the first full-size block.
 TEST(FindSrecVersionLineTest, FindsALineAcrossABlockBoundary) {
-  const size_t block = CandidateLineReader::kDefaultBlockSize;
+  const size_t block = TextReader::kDefaultBlockSize;
   const std::string line = "S20808200003040102C5\r\n";
   for (size_t before = 1; before <= line.size(); ++before) {
     const size_t start = block - before;
     std::string content = std::string(start - 1, 'F') + "\n" + line;
     const std::string found = describe(referenceSrecVersionLine(content));
-    ASSERT_EQ(found, "1.2.3.4 at 0x82000 on the line at " + std::to_string(start));
+    ASSERT_EQ(found, "1.2.3.4 at 0x82000 on line 2");
     for (const CandidateScanner& scanner : availableCandidateScanners()) {
       EXPECT_EQ(findWith(content, scanner.scan, block), found) << scanner.name << ", " << before;
     }
@@ -174,11 +191,18 @@ TEST(FindSrecVersionLineTest, EndsEarlyInAFileThatShrinks) {
     const size_t shrinkTo = random() % (image.size() + 1);
     for (const CandidateScanner& scanner : scanners) {
       ShrinkingFile file(image, reads, shrinkTo);
-      const std::string found = findWith(file, scanner.scan, blockSize);
-      ASSERT_EQ(found, describe(referenceSrecVersionLine(file.given())))
+      const std::string found = findWith(file, Detail::kVersion, scanner.scan, blockSize, 0);
+      const ReferenceVersionLine given = referenceSrecVersionLine(file.given());
+      ASSERT_EQ(found, describe(given.version, given.address, 0))
           << scanner.name << ", block " << blockSize << ", " << reads << " reads, then "
           << shrinkTo << " bytes of:\n" << image;
     }
+    ShrinkingFile file(image, reads, shrinkTo);
+    const std::string found =
+        findWith(file, Detail::kExplained, fastestCandidateScan(), blockSize, 0);
+    ASSERT_EQ(found, describe(referenceSrecVersionLine(file.given())))
+        << "explained, block " << blockSize << ", " << reads << " reads, then " << shrinkTo
+        << " bytes of:\n" << image;
   }
 }
 

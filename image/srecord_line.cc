@@ -49,21 +49,3 @@ bool decodeSRecordLine(SRecordLine& record, std::string_view line) {
       hexValue(line, dataStart + 2 * record.dataLength, 2));
   return (record.checksum & 0xFF) == (0xFF - (sum & 0xFF));
 }
-
-uint32_t sRecordLineAddress(std::string_view line) {
-  if (line.size() < 4 || line[0] != 'S') return 0;
-  const uint32_t addressBytes = srecord_internal::kAddressBytesByTypeChar[
-      static_cast<unsigned char>(line[1])];
-  const size_t digits = 2 * addressBytes;
-  if (line.size() < 4 + digits) return 0;  // hexValue would give 0
-  // hexValue(line, 4, digits), without its checks on every digit: the bad
-  // digits are gathered in one mask.
-  uint32_t value = 0;
-  uint8_t bad = 0;
-  for (size_t i = 0; i < digits; ++i) {
-    const uint8_t digit = kHexDigits[static_cast<unsigned char>(line[4 + i])];
-    bad |= digit;
-    value = value << 4 | (digit & 0xF);
-  }
-  return (bad & 0x80) != 0 ? 0 : value;
-}

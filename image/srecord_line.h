@@ -86,10 +86,6 @@ uint32_t hexValue(std::string_view line, size_t position, size_t count);
 // its address and checksum, and whose checksum matches.
 bool decodeSRecordLine(SRecordLine& record, std::string_view line);
 
-// The address that decodeSRecordLine would give `line`, read without
-// decoding the rest of it; 0 when the line would be refused before it.
-uint32_t sRecordLineAddress(std::string_view line);
-
 // Characters of a line that decoding can read: a count of 255 ends its
 // checksum there.
 constexpr size_t kSRecordLineSpan = 4 + 2 * 255;

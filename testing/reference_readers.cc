@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "image/missed_version.h"
 #include "image/srecord_line.h"
 #include "testing/image_builder.h"
 #include "version/version_locations.h"
@@ -71,21 +72,9 @@ std::vector<std::string> referenceTextLines(std::string content, size_t keep) {
   return lines;
 }
 
-std::string referenceSrecVersion(const std::string& content) {
-  for (const std::string& line : referenceTextLines(content)) {
-    if (line.size() < 4) continue;
-    SRecordLine record;  // a fresh, zero data area for every line
-    record.reset();
-    if (!decodeSRecordLine(record, line)) continue;
-    const auto version = decideRecord(record.address, record.dataLength,
-                                      record.data.data(), "f");
-    if (version) return textOf(version);
-  }
-  return "none";
-}
-
 ReferenceVersionLine referenceSrecVersionLine(const std::string& content) {
   const std::string text = content.substr(0, content.find('\x1a'));
+  uint64_t number = 1;
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
     std::string line = text.substr(start, end - start);
@@ -95,12 +84,35 @@ ReferenceVersionLine referenceSrecVersionLine(const std::string& content) {
     if (line.size() >= 4 && decodeSRecordLine(record, line)) {
       const auto version = decideRecord(record.address, record.dataLength,
                                         record.data.data(), "f");
-      if (version) return {textOf(version), record.address, start};
+      if (version) return {textOf(version), record.address, start, number};
     }
     if (end == std::string::npos) break;
     start = end + 1;
+    ++number;
   }
   return {};
+}
+
+std::string referenceSrecReason(const std::string& content) {
+  MissedVersion missed;
+  uint64_t number = 0;
+  for (const std::string& line : referenceTextLines(content)) {
+    ++number;
+    SRecordLine record;
+    record.reset();
+    if (decodeSRecordLine(record, line)) {
+      missed.noteRecord(record.address, static_cast<uint64_t>(record.dataLength),
+                        RecordPosition::line(number));
+    } else if (findVersionLocation(record.address) != nullptr) {
+      missed.noteChecksumFailure(number);
+    }
+  }
+  const size_t textEnd = content.find('\x1a');
+  if (textEnd != std::string::npos) {
+    missed.textEnd = textEnd;
+    missed.bytesAfterTextEnd = content.size() - textEnd - 1;
+  }
+  return noVersionReason(missed);
 }
 
 std::string referenceSbinVersion(const std::string& content) {

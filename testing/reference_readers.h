@@ -15,19 +15,21 @@
 std::vector<std::string> referenceTextLines(std::string content,
                                             size_t keep = std::string::npos);
 
-// The version text that an S-record file gives when every line is decoded
-// in full, or "none".
-std::string referenceSrecVersion(const std::string& content);
-
 // The line of an S-record file that gives its version when every line is
 // decoded in full: the version text ("none" when no line does), the
-// record's address and the file offset of the line's first character.
+// record's address, the file offset of the line's first character and the
+// line's number.
 struct ReferenceVersionLine {
   std::string version = "none";
   uint32_t address = 0;
   uint64_t offset = 0;
+  uint64_t line = 0;
 };
 ReferenceVersionLine referenceSrecVersionLine(const std::string& content);
+
+// Why an S-record file without a version has none, when every line is
+// decoded in full and noted: the reason that noVersionReason gives.
+std::string referenceSrecReason(const std::string& content);
 
 // The version text that a segmented binary file gives when it is walked in
 // memory with every bound checked, or "none".

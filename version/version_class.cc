@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-int32_t maxVersionWidth = 0;
-
 namespace {
 
-// The common tail of both builders: fills the record and widens the column.
+// The common tail of both builders: fills the record.
 VersionClass build(int32_t v1, int32_t v2, int32_t v3, int32_t v4,
                    const std::string& name) {
   VersionClass record;
@@ -16,8 +14,6 @@ VersionClass build(int32_t v1, int32_t v2, int32_t v3, int32_t v4,
   record.ver3 = v3;
   record.ver4 = v4;
   record.valid = true;
-  const int32_t width = static_cast<int32_t>(record.versionText().size());
-  if (width > maxVersionWidth) maxVersionWidth = width;
   return record;
 }
 
@@ -46,7 +42,7 @@ std::string VersionClass::versionText() const {
   return text;
 }
 
-std::string VersionClass::reportLine() const {
+std::string VersionClass::reportLine(int32_t maxVersionWidth) const {
   static const std::string kBlanks(41, ' ');
   const std::string version = versionText();
   const int32_t n = maxVersionWidth - static_cast<int32_t>(version.size());
@@ -58,4 +54,9 @@ std::string VersionClass::reportLine() const {
   line += "- ";
   line += fileName;
   return line;
+}
+
+void widenVersionWidth(int32_t* maxVersionWidth, const VersionClass& version) {
+  const int32_t width = static_cast<int32_t>(version.versionText().size());
+  if (width > *maxVersionWidth) *maxVersionWidth = width;
 }

@@ -1,13 +1,9 @@
-// One image file's firmware version, and the width that aligns the report.
+// One image file's firmware version, and the width that aligns a report.
 #ifndef FWVER_VERSION_VERSION_CLASS_H_
 #define FWVER_VERSION_VERSION_CLASS_H_
 
 #include <cstdint>
 #include <string>
-
-// Width in characters of the widest version text built so far in this
-// process. Raised by the two builders, never lowered; read by reportLine.
-extern int32_t maxVersionWidth;
 
 // The version found in one image file, as a plain value record.
 struct VersionClass {
@@ -30,8 +26,13 @@ struct VersionClass {
   std::string versionText() const;
 
   // The record's report line, without line end, with the dash column
-  // aligned to maxVersionWidth.
-  std::string reportLine() const;
+  // aligned to `maxVersionWidth`, the report's widest version text.
+  std::string reportLine(int32_t maxVersionWidth) const;
 };
+
+// Raises `*maxVersionWidth`, the width that aligns one report, to the width
+// of `version`'s text when that is wider: it only ever rises. The report
+// takes each version into it as the version reaches it.
+void widenVersionWidth(int32_t* maxVersionWidth, const VersionClass& version);
 
 #endif  // FWVER_VERSION_VERSION_CLASS_H_

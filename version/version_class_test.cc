@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
-class VersionClassTest : public ::testing::Test {
- protected:
-  void SetUp() override { maxVersionWidth = 0; }
-};
-
-TEST_F(VersionClassTest, BytesAreStoredAsTwoHalvesLowHalfFirst) {
+TEST(VersionClassTest, BytesAreStoredAsTwoHalvesLowHalfFirst) {
   const VersionClass v = VersionClass::fromVersionBytes(3, 4, 1, 2, "a.srec");
   EXPECT_EQ(v.ver1, 1);
   EXPECT_EQ(v.ver2, 2);
@@ -20,7 +17,7 @@ TEST_F(VersionClassTest, BytesAreStoredAsTwoHalvesLowHalfFirst) {
   EXPECT_EQ(v.versionText(), "1.2.3.4");
 }
 
-TEST_F(VersionClassTest, WordIsReadFromTheMostSignificantByteDown) {
+TEST(VersionClassTest, WordIsReadFromTheMostSignificantByteDown) {
   const struct {
     uint32_t word;
     const char* text;
@@ -33,7 +30,7 @@ TEST_F(VersionClassTest, WordIsReadFromTheMostSignificantByteDown) {
   }
 }
 
-TEST_F(VersionClassTest, VersionTextsAreSevenToFifteenCharactersWide) {
+TEST(VersionClassTest, VersionTextsAreSevenToFifteenCharactersWide) {
   const uint32_t words[] = {0x00000000, 0x0A000000, 0x0A0A0000, 0x0A0A0A00,
                             0x0A0A0A0A, 0x640A0A0A, 0x64640A0A, 0x6464640A,
                             0x64646464};
@@ -44,38 +41,37 @@ TEST_F(VersionClassTest, VersionTextsAreSevenToFifteenCharactersWide) {
   }
 }
 
-TEST_F(VersionClassTest, MaxVersionWidthOnlyRises) {
-  VersionClass::fromVersionWord(0x01020304, "");  // 7
-  EXPECT_EQ(maxVersionWidth, 7);
-  VersionClass::fromVersionWord(0x04030201, "");  // 7
-  EXPECT_EQ(maxVersionWidth, 7);
-  VersionClass::fromVersionWord(0x0A141E28, "");  // 11
-  EXPECT_EQ(maxVersionWidth, 11);
-  VersionClass::fromVersionWord(0x0A141E02, "");  // 10
-  EXPECT_EQ(maxVersionWidth, 11);
+TEST(VersionClassTest, MaxVersionWidthOnlyRises) {
+  int32_t maxVersionWidth = 0;
+  const uint32_t words[] = {0x01020304, 0x04030201, 0x0A141E28, 0x0A141E02};
+  const int32_t widths[] = {7, 7, 11, 11};
+  for (size_t i = 0; i < std::size(words); ++i) {
+    widenVersionWidth(&maxVersionWidth, VersionClass::fromVersionWord(words[i], ""));
+    EXPECT_EQ(maxVersionWidth, widths[i]);
+  }
 }
 
-TEST_F(VersionClassTest, ReportLinesShareOneDashColumn) {
+TEST(VersionClassTest, ReportLinesShareOneDashColumn) {
+  int32_t maxVersionWidth = 0;
   const VersionClass a = VersionClass::fromVersionWord(0x01020304, "a.srec");
-  EXPECT_EQ(a.reportLine(), "Version: 1.2.3.4 - a.srec");
+  widenVersionWidth(&maxVersionWidth, a);
+  EXPECT_EQ(a.reportLine(maxVersionWidth), "Version: 1.2.3.4 - a.srec");
   const VersionClass b = VersionClass::fromVersionWord(0x0A141E28, "b.sbin");
-  EXPECT_EQ(a.reportLine(), "Version: 1.2.3.4     - a.srec");
-  EXPECT_EQ(b.reportLine(), "Version: 10.20.30.40 - b.sbin");
-  EXPECT_EQ(a.reportLine().find('-'), 21u);
+  widenVersionWidth(&maxVersionWidth, b);
+  EXPECT_EQ(a.reportLine(maxVersionWidth), "Version: 1.2.3.4     - a.srec");
+  EXPECT_EQ(b.reportLine(maxVersionWidth), "Version: 10.20.30.40 - b.sbin");
+  EXPECT_EQ(a.reportLine(maxVersionWidth).find('-'), 21u);
 }
 
-TEST_F(VersionClassTest, EmptyNameEndsTheLineWithDashAndBlank) {
-  EXPECT_EQ(VersionClass::fromVersionWord(0, "").reportLine(),
-            "Version: 0.0.0.0 - ");
+TEST(VersionClassTest, EmptyNameEndsTheLineWithDashAndBlank) {
+  EXPECT_EQ(VersionClass::fromVersionWord(0, "").reportLine(7), "Version: 0.0.0.0 - ");
 }
 
-TEST_F(VersionClassTest, AlignmentBlanksStopAtFortyOne) {
+TEST(VersionClassTest, AlignmentBlanksStopAtFortyOne) {
   VersionClass odd;  // numbers outside 0..255 only come from outside code
   odd.ver1 = odd.ver2 = odd.ver3 = odd.ver4 = 0;
-  maxVersionWidth = 100;
-  EXPECT_EQ(odd.reportLine(), "Version: 0.0.0.0 " + std::string(41, ' ') + "- ");
-  maxVersionWidth = 3;
-  EXPECT_EQ(odd.reportLine(), "Version: 0.0.0.0 - ");
+  EXPECT_EQ(odd.reportLine(100), "Version: 0.0.0.0 " + std::string(41, ' ') + "- ");
+  EXPECT_EQ(odd.reportLine(3), "Version: 0.0.0.0 - ");
 }
 
 }  // namespace

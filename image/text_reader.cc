@@ -1,6 +1,4 @@
-#include "image/candidate_line_reader.h"
-
-#include <cstring>
+#include "image/text_reader.h"
 
 #include "platform/disk.h"
 
@@ -17,8 +15,7 @@ size_t blockSizeFor(const File& file, size_t blockSize) {
 
 }  // namespace
 
-CandidateLineReader::CandidateLineReader(File& file, size_t keep, size_t reach,
-                                         size_t blockSize)
+TextReader::TextReader(File& file, size_t keep, size_t reach, size_t blockSize)
     : file_(file), keep_(keep), reach_(reach),
       blockSize_(blockSizeFor(file, blockSize)),
       margin_(keep + 16),
@@ -26,7 +23,7 @@ CandidateLineReader::CandidateLineReader(File& file, size_t keep, size_t reach,
       buffer_(front_ + blockSize_ + kScanOverread, false),
       begin_(front_), scan_(front_), end_(front_), origin_(0 - uint64_t{front_}) {}
 
-bool CandidateLineReader::refill() {
+bool TextReader::refill() {
   char* data = buffer_.data();
   const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);
   const size_t kept = end_ - keepFrom;
@@ -48,7 +45,16 @@ bool CandidateLineReader::refill() {
   return true;
 }
 
-std::string_view CandidateLineReader::lineHeadAt(uint64_t offset) const {
+size_t TextReader::lineScanEnd() {
+  const char* data = buffer_.data();
+  const void* mark = std::memchr(data + scan_, kTextEnd, end_ - scan_);
+  if (mark == nullptr) return scanEnd();
+  const size_t at = static_cast<size_t>(static_cast<const char*>(mark) - data);
+  textEnd_ = origin_ + at;
+  return at;
+}
+
+std::string_view TextReader::lineHeadAt(uint64_t offset) const {
   const char* line = textAt(offset);
   const size_t held = static_cast<size_t>(buffer_.data() + end_ - line);
   const size_t limit = std::min(keep_ + 1, held);

@@ -1,0 +1,23 @@
+// The dispatch table: the image formats that fwver reads, each with the
+// extension that selects it and its reader. A new format is one reader in
+// image/ and one row here.
+#ifndef FWVER_APP_IMAGE_FORMATS_H_
+#define FWVER_APP_IMAGE_FORMATS_H_
+
+#include <string_view>
+
+#include "app/outcome.h"
+#include "image/image_read.h"
+
+// One format: its extension (with the dot), its kind and its reader.
+struct ImageFormat {
+  const char* extension;
+  ImageKind kind;
+  ImageReader read;
+};
+
+// The format of a match by its extension, in any letter case; null for a
+// name of no known format.
+const ImageFormat* formatForName(std::string_view bareName);
+
+#endif  // FWVER_APP_IMAGE_FORMATS_H_

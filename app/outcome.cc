@@ -1,0 +1,39 @@
+#include "app/outcome.h"
+
+#include <utility>
+
+Outcome outcomeOfRead(const std::string& name, ImageKind kind, const ImageRead& read,
+                      Detail detail) {
+  Outcome outcome;
+  outcome.name = name;
+  outcome.kind = kind;
+  switch (read.result) {
+    case ReadResult::kVersion:
+      outcome.result = OutcomeResult::kVersion;
+      outcome.version = read.version;
+      outcome.address = read.address;
+      outcome.position = read.position;
+      break;
+    case ReadResult::kNoVersion:
+      outcome.result = OutcomeResult::kNoVersion;
+      if (detail == Detail::kExplained) outcome.reason = noVersionReason(read.missed);
+      break;
+    case ReadResult::kUnableToOpen:
+      outcome.result = OutcomeResult::kUnableToOpen;
+      outcome.reason = read.error;
+      break;
+    case ReadResult::kUnableToRead:
+      outcome.result = OutcomeResult::kUnableToRead;
+      outcome.reason = "reading the file failed after it was opened";
+      break;
+  }
+  return outcome;
+}
+
+Outcome outcomeOf(const std::string& name, OutcomeResult result, std::string reason) {
+  Outcome outcome;
+  outcome.name = name;
+  outcome.result = result;
+  outcome.reason = std::move(reason);
+  return outcome;
+}

@@ -1,0 +1,46 @@
+// The contract of the image readers: a reader takes the disk, a file's
+// name and the detail it must find out, and returns what it found. It
+// writes nothing; the run turns what it found into the report.
+#ifndef FWVER_IMAGE_IMAGE_READ_H_
+#define FWVER_IMAGE_IMAGE_READ_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "image/missed_version.h"
+#include "image/record_position.h"
+#include "version/version_class.h"
+
+class Disk;
+
+// How much a reader finds out beyond the version.
+enum class Detail {
+  kVersion,    // the version alone, as fast as the file can be read
+  kExplained,  // also where the deciding record stands, or why there is none
+};
+
+// How reading one image ended.
+enum class ReadResult {
+  kVersion,       // a record gave the version
+  kNoVersion,     // read to its end (or its text's end) without one
+  kUnableToOpen,  // not a readable regular file
+  kUnableToRead,  // a read failed after the open
+};
+
+// What reading one image found.
+struct ImageRead {
+  ReadResult result = ReadResult::kNoVersion;
+  VersionClass version;  // kVersion: valid, named as the reader was given the file
+  uint32_t address = 0;  // kVersion: the location its record starts at
+  // kVersion: where the deciding record stands; always there when
+  // explained, and for binary images also when not.
+  std::optional<RecordPosition> position;
+  MissedVersion missed;  // kNoVersion, when explained: the near misses
+  std::string error;     // kUnableToOpen: why, in the system's words
+};
+
+// A reader of one format of image.
+using ImageReader = ImageRead (*)(const std::string& name, Disk& disk, Detail detail);
+
+#endif  // FWVER_IMAGE_IMAGE_READ_H_

@@ -1,0 +1,11 @@
+// What ended one reading of a file, for every reader of images.
+#ifndef FWVER_IMAGE_READ_END_H_
+#define FWVER_IMAGE_READ_END_H_
+
+enum class ReadEnd {
+  kStopped,  // the reader's caller found what it looked for
+  kEnd,      // the file (or its text) ended
+  kError,    // a read failed
+};
+
+#endif  // FWVER_IMAGE_READ_END_H_

@@ -1,0 +1,123 @@
+#include "image/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/memory_disk.h"
+#include "testing/reference_readers.h"
+#include "testing/text_mode_cases.h"
+
+namespace {
+
+// A scan that marks every place, as the contract asks: up to the first 0x1A.
+size_t markEveryPlace(const char* text, size_t from, size_t end, uint32_t* marks) {
+  size_t count = 0;
+  for (size_t p = from; p < end; ++p) {
+    marks[count++] = static_cast<uint32_t>(p);
+    if (text[p] == kTextEnd) break;
+  }
+  return count;
+}
+
+// The heads of the lines that start at a mark, when every place is marked:
+// all the lines the reader can show that way.
+std::vector<std::string> linesAtMarks(const std::string& content, size_t keep,
+                                      size_t blockSize) {
+  MemoryDisk disk;
+  disk.addFile("f", content);
+  auto file = disk.openForRead("f");
+  TextReader reader(*file, keep, 1, blockSize);
+  std::vector<std::string> lines;
+  uint64_t last = 0;
+  const ReadEnd end = reader.forEachMark(markEveryPlace, [&](uint64_t mark) {
+    EXPECT_TRUE(lines.empty() || mark > last);
+    last = mark;
+    if (mark == 0 || *reader.textAt(mark - 1) == '\n') lines.emplace_back(reader.lineHeadAt(mark));
+    return false;
+  });
+  EXPECT_EQ(end, ReadEnd::kEnd);
+  return lines;
+}
+
+// The heads of the lines that the line walk shows, numbered from 1.
+std::vector<std::string> linesWalked(const std::string& content, size_t keep,
+                                     size_t blockSize) {
+  MemoryDisk disk;
+  disk.addFile("f", content);
+  auto file = disk.openForRead("f");
+  TextReader reader(*file, keep, 1, blockSize);
+  std::vector<std::string> lines;
+  const ReadEnd end = reader.forEachLine([&](uint64_t start, uint64_t number) {
+    lines.emplace_back(reader.lineHeadAt(start));
+    EXPECT_EQ(number, lines.size());
+    return false;
+  });
+  EXPECT_EQ(end, ReadEnd::kEnd);
+  const size_t textEnd = content.find('\x1a');
+  EXPECT_EQ(reader.textEnd().value_or(std::string::npos), textEnd);
+  return lines;
+}
+
+TEST(TextReaderTest, FollowsTheTextModeRulesBothWays) {
+  for (const TextModeCase& c : textModeCases()) {
+    for (size_t blockSize : {1, 2, 3, 17, 64, 65, 4096}) {
+      SCOPED_TRACE(std::string(c.what) + ", block " + std::to_string(blockSize));
+      EXPECT_EQ(linesAtMarks(c.content, kTextModeKeep, blockSize), c.lines);
+      EXPECT_EQ(linesWalked(c.content, kTextModeKeep, blockSize), c.lines);
+    }
+  }
+}
+
+TEST(TextReaderTest, AgreesWithTheWholeFileReadingAtAnyBlockSize) {
+  std::mt19937 random(9);
+  const size_t blockSizes[] = {1, 2, 3, 5, 8, 9, 63, 64, 65, 127, 200, 4096};
+  for (int round = 0; round < 3000; ++round) {
+    const std::string content = randomText(random, round);
+    const size_t keep = 1 + random() % 70;
+    const size_t blockSize = blockSizes[random() % std::size(blockSizes)];
+    const std::vector<std::string> reference = referenceTextLines(content, keep);
+    ASSERT_EQ(linesAtMarks(content, keep, blockSize), reference)
+        << "keep " << keep << ", block " << blockSize;
+    ASSERT_EQ(linesWalked(content, keep, blockSize), reference)
+        << "keep " << keep << ", block " << blockSize;
+  }
+}
+
+TEST(TextReaderTest, ReportsAFailedRead) {
+  MemoryDisk disk;
+  disk.addFailingFile("f", std::string(100, 'x'), 50);
+  auto marked = disk.openForRead("f");
+  EXPECT_EQ(TextReader(*marked, 8, 1, 16).forEachMark(markEveryPlace,
+                                                      [](uint64_t) { return false; }),
+            ReadEnd::kError);
+  auto walked = disk.openForRead("f");
+  EXPECT_EQ(TextReader(*walked, 8, 1, 16).forEachLine([](uint64_t, uint64_t) { return false; }),
+            ReadEnd::kError);
+}
+
+TEST(TextReaderTest, StopsWhenTold) {
+  MemoryDisk disk;
+  disk.addFile("f", "a\nb\nc\n");
+  auto marked = disk.openForRead("f");
+  TextReader markReader(*marked, 8, 1);
+  std::string seen;
+  EXPECT_EQ(markReader.forEachMark(markEveryPlace,
+                                   [&](uint64_t mark) {
+                                     if (mark != 0 && *markReader.textAt(mark - 1) != '\n') {
+                                       return false;
+                                     }
+                                     seen += markReader.lineHeadAt(mark);
+                                     return seen.size() == 2;
+                                   }),
+            ReadEnd::kStopped);
+  EXPECT_EQ(seen, "ab");
+  auto walked = disk.openForRead("f");
+  TextReader lineReader(*walked, 8, 1);
+  EXPECT_EQ(lineReader.forEachLine([](uint64_t, uint64_t number) { return number == 2; }),
+            ReadEnd::kStopped);
+}
+
+}  // namespace
