@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "image/image_read.h"
 #include "image/sbin_image.h"
@@ -12,7 +11,6 @@
 #include "image/srec_image.h"
 #include "image/srec_version_line.h"
 #include "image/srecord_line.h"
-#include "image/text_reader.h"
 #include "platform/memory_disk.h"
 #include "testing/reference_readers.h"
 #include "version/version_locations.h"
@@ -70,43 +68,32 @@ void checkSrecImage(const uint8_t* data, size_t size) {
             "S-record reading agrees with decoding every line");
 
   // At a small block size, chosen by the input itself, so that lines run
-  // across blocks: the version line found with every candidate scan this
-  // processor runs, and with every line counted, is the one that decoding
-  // every line finds; the near misses are those of decoding every line.
+  // across blocks: the version line found with every scan this processor
+  // runs is the one that decoding every line finds, with its number when
+  // explained; the near misses are those of decoding every line.
   const size_t blockSize = size > 0 ? 1 + data[0] % 80 : 1;
   for (const CandidateScanner& scanner : availableCandidateScanners()) {
     auto file = disk.openForRead("f");
-    const ImageRead read = findSrecVersionLine(*file, "f", Detail::kVersion, scanner.scan,
-                                               blockSize);
+    const ImageRead read = findSrecVersionLine(*file, "f", Detail::kVersion, scanner, blockSize);
     check(read.version.valid == (expected.version != "none"),
           "every scan finds a version line or none");
     check(!read.version.valid || (read.version.versionText() == expected.version &&
                                   read.address == expected.address),
           "every scan finds the first version line");
   }
-  // Every line the line walk shows, at that block size, by the text-mode rules.
-  const size_t keep = size > 1 ? 1 + data[1] % 40 : 4;
-  auto lineFile = disk.openForRead("f");
-  TextReader reader(*lineFile, keep, 1, blockSize);
-  std::vector<std::string> lines;
-  reader.forEachLine([&](uint64_t start, uint64_t number) {
-    lines.emplace_back(reader.lineHeadAt(start));
-    check(number == lines.size(), "lines are numbered from 1");
-    return false;
-  });
-  check(lines == referenceTextLines(content, keep), "lines agree with the whole-file reading");
-
-  auto file = disk.openForRead("f");
-  const ImageRead read = findSrecVersionLine(*file, "f", Detail::kExplained,
-                                             fastestCandidateScan(), blockSize);
-  if (read.version.valid) {
-    check(read.version.versionText() == expected.version && read.address == expected.address &&
-              read.position->value == expected.line,
-          "the explained reading finds the first version line and its number");
-  } else {
-    check(expected.version == "none", "the explained reading finds a version line or none");
-    check(noVersionReason(read.missed) == referenceSrecReason(content),
-          "the near misses are those of decoding every line");
+  // Explained, with every instruction set's near scan.
+  for (const CandidateScanner& scanner : availableCandidateScanners()) {
+    auto file = disk.openForRead("f");
+    const ImageRead read = findSrecVersionLine(*file, "f", Detail::kExplained, scanner, blockSize);
+    if (read.version.valid) {
+      check(read.version.versionText() == expected.version &&
+                read.address == expected.address && read.position->value == expected.line,
+            "the explained reading finds the first version line and its number");
+    } else {
+      check(expected.version == "none", "the explained reading finds a version line or none");
+      check(noVersionReason(read.missed) == referenceSrecReason(content),
+            "the near misses are those of decoding every line");
+    }
   }
 }
 

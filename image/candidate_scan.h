@@ -19,8 +19,10 @@ constexpr size_t kMarkSlack = 4;
 // Writes to `marks`, in order, every candidate place p in [from, end) of
 // `text`, and the first p that holds kTextEnd, after which it stops.
 // Returns how many it wrote; `marks` has room for end - from + kMarkSlack.
-// Reads text[from, end + kScanOverread).
+// Reads text[from, end + kScanOverread). A scan that counts lines adds to
+// `*lineFeeds` the line feeds of the places it went over, those before the
+// kTextEnd where it stops; any other leaves it as it is.
 using CandidateScan = size_t (*)(const char* text, size_t from, size_t end,
-                                 uint32_t* marks);
+                                 uint32_t* marks, uint64_t* lineFeeds);
 
 #endif  // FWVER_IMAGE_CANDIDATE_SCAN_H_

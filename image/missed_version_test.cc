@@ -128,7 +128,7 @@ TEST(MissedVersionTest, AgreesWithDecodingEveryLine) {
     disk.addFile("f", image);
     const size_t blockSize = 1 + random() % 100;
     const ImageRead read = findSrecVersionLine(*disk.openForRead("f"), "f", Detail::kExplained,
-                                               fastestCandidateScan(), blockSize);
+                                               fastestCandidateScanner(), blockSize);
     ASSERT_EQ(read.result, ReadResult::kNoVersion);
     ASSERT_EQ(noVersionReason(read.missed), referenceSrecReason(image))
         << "block " << blockSize << ":\n" << image;

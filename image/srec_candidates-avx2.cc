@@ -1,4 +1,4 @@
-// The candidate scan with AVX2, chosen at run time where the processor has
+// The candidate scans with AVX2, chosen at run time where the processor has
 // it: 64 places at a time. A place whose members make a cube is one masked
 // compare; any other is looked up with one byte shuffle by low nibble.
 //
@@ -26,10 +26,11 @@ namespace {
 // Every byte `byte`.
 FWVER_AVX2 inline __m256i splat(uint8_t byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
 
-// Which of the 32 characters `c` pass at place K.
-template <int K>
+// Which of the 32 characters `c` pass at place K of `kPattern`.
+template <const LowDigitPattern& kPattern, int K>
 FWVER_AVX2 inline __m256i passes(__m256i c) {
-  constexpr DigitPlace place = kLowDigitPattern.places[K];
+  constexpr DigitPlace place = kPattern.places[K];
+  if constexpr (place.any) return _mm256_set1_epi8(-1);
   if constexpr (place.fold != 0) c = _mm256_or_si256(c, splat(place.fold));
   if constexpr (place.mask != 0xFF) c = _mm256_and_si256(c, splat(place.mask));
   if constexpr (place.cube) {
@@ -53,12 +54,22 @@ FWVER_AVX2 inline __m256i load(const char* at) {
 }
 
 // The 32 places at `at`: which are candidates (`*candidates`) and which
-// end the text (`*textEnds`).
+// end the text (`*textEnds`). `kAnchored`, a candidate also needs a line
+// feed at a lead's distance.
+template <const LowDigitPattern& kPattern, bool kAnchored>
 FWVER_AVX2 inline void marksAt(const char* at, __m256i* candidates, __m256i* textEnds) {
   const __m256i first = load(at);
   *candidates = _mm256_and_si256(
-      _mm256_and_si256(passes<0>(first), passes<1>(load(at + 1))),
-      _mm256_and_si256(passes<2>(load(at + 2)), passes<3>(load(at + 3))));
+      _mm256_and_si256(passes<kPattern, 0>(first), passes<kPattern, 1>(load(at + 1))),
+      _mm256_and_si256(passes<kPattern, 2>(load(at + 2)), passes<kPattern, 3>(load(at + 3))));
+  if constexpr (kAnchored) {
+    __m256i lineFeeds = _mm256_setzero_si256();
+    for (size_t i = 0; i < kDigitLeads.count; ++i) {
+      lineFeeds = _mm256_or_si256(
+          lineFeeds, _mm256_cmpeq_epi8(load(at - kDigitLeads.leads[i] - 1), splat('\n')));
+    }
+    *candidates = _mm256_and_si256(*candidates, lineFeeds);
+  }
   *textEnds = _mm256_cmpeq_epi8(first, splat(kTextEnd));
 }
 
@@ -98,28 +109,64 @@ FWVER_AVX2 inline size_t writeMarks(size_t at, uint64_t bits, uint32_t* marks) {
   return count;
 }
 
-}  // namespace
+// The number of set bits of `bits`.
+FWVER_AVX2 inline uint64_t popCount(uint64_t bits) {
+#if defined(_MSC_VER)
+  return __popcnt64(bits);
+#else
+  return static_cast<uint64_t>(__builtin_popcountll(bits));
+#endif
+}
 
-FWVER_AVX2 size_t scanCandidatesAvx2(const char* text, size_t from, size_t end, uint32_t* marks) {
+// The scan of `kPattern`; `kAnchored`, a candidate also needs a line feed
+// at a lead's distance, and the scan counts lines.
+template <const LowDigitPattern& kPattern, bool kAnchored>
+FWVER_AVX2 size_t scan(const char* text, size_t from, size_t end, uint32_t* marks,
+                       uint64_t* lineFeeds) {
   size_t count = 0;
+  uint64_t feeds = 0;
   for (size_t at = from; at < end; at += 64) {
     __m256i low, high, lowEnd, highEnd;
-    marksAt(text + at, &low, &lowEnd);
-    marksAt(text + at + 32, &high, &highEnd);
+    marksAt<kPattern, kAnchored>(text + at, &low, &lowEnd);
+    marksAt<kPattern, kAnchored>(text + at + 32, &high, &highEnd);
+    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
+    uint64_t feedBits = 0;
+    if constexpr (kAnchored) {
+      feedBits = bitsOf(_mm256_cmpeq_epi8(load(text + at), splat('\n')),
+                        _mm256_cmpeq_epi8(load(text + at + 32), splat('\n'))) &
+                 inRange;
+    }
     const __m256i any =
         _mm256_or_si256(_mm256_or_si256(low, high), _mm256_or_si256(lowEnd, highEnd));
-    if (_mm256_testz_si256(any, any)) continue;
-    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
+    if (_mm256_testz_si256(any, any)) {
+      if constexpr (kAnchored) feeds += popCount(feedBits);
+      continue;
+    }
     const uint64_t bits = bitsOf(low, high) & inRange;
     const __m256i anyEnd = _mm256_or_si256(lowEnd, highEnd);
     const uint64_t ends = _mm256_testz_si256(anyEnd, anyEnd) ? 0 : bitsOf(lowEnd, highEnd) & inRange;
     if (ends == 0) {
+      if constexpr (kAnchored) feeds += popCount(feedBits);
       count += writeMarks(at, bits, marks + count);
       continue;
     }
     // The first 0x1A ends the text: the marks before it, then it.
     const uint64_t first = ends & (0 - ends);
+    if constexpr (kAnchored) *lineFeeds += feeds + popCount(feedBits & (first - 1));
     return count + writeMarks(at, (bits & (first - 1)) | first, marks + count);
   }
+  if constexpr (kAnchored) *lineFeeds += feeds;
   return count;
+}
+
+}  // namespace
+
+FWVER_AVX2 size_t scanCandidatesAvx2(const char* text, size_t from, size_t end, uint32_t* marks,
+                                     uint64_t* lineFeeds) {
+  return scan<kLowDigitPattern, false>(text, from, end, marks, lineFeeds);
+}
+
+FWVER_AVX2 size_t scanNearCandidatesAvx2(const char* text, size_t from, size_t end,
+                                         uint32_t* marks, uint64_t* lineFeeds) {
+  return scan<kNearDigitPattern, true>(text, from, end, marks, lineFeeds);
 }

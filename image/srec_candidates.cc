@@ -29,15 +29,16 @@ bool runsAvx2Scan() {
 }  // namespace
 
 std::vector<CandidateScanner> availableCandidateScanners() {
-  std::vector<CandidateScanner> scanners = {{"scalar", scanCandidatesScalar}};
+  std::vector<CandidateScanner> scanners = {
+      {"scalar", scanCandidatesScalar, scanNearCandidatesScalar}};
 #if defined(FWVER_X86_64_SCANS)
-  scanners.push_back({"sse2", scanCandidatesSse2});
-  if (runsAvx2Scan()) scanners.push_back({"avx2", scanCandidatesAvx2});
+  scanners.push_back({"sse2", scanCandidatesSse2, scanNearCandidatesSse2});
+  if (runsAvx2Scan()) scanners.push_back({"avx2", scanCandidatesAvx2, scanNearCandidatesAvx2});
 #endif
   return scanners;
 }
 
-CandidateScan fastestCandidateScan() {
-  static const CandidateScan fastest = availableCandidateScanners().back().scan;
+const CandidateScanner& fastestCandidateScanner() {
+  static const CandidateScanner fastest = availableCandidateScanners().back();
   return fastest;
 }

@@ -7,6 +7,11 @@
 // place whose four characters can spell the low 16 bits of a location's
 // address, in either letter case: a necessary condition, never the last
 // word; the line around it is decoded in full.
+//
+// The near scans, for a reading that explains a missing version, mark the
+// places where a line can have its low address digits when it starts at a
+// location or up to a line's most data bytes below one, so that it may
+// cover the location; a line feed must stand before such a line's start.
 #ifndef FWVER_IMAGE_SREC_CANDIDATES_H_
 #define FWVER_IMAGE_SREC_CANDIDATES_H_
 
@@ -34,6 +39,9 @@ struct DigitPlace {
   // when (it & ~freeBits) == (members[0] & ~freeBits): one compare.
   uint8_t freeBits;
   bool cube;
+  // Every hex digit passes: the place is not looked at, and lets any
+  // character through.
+  bool any;
 };
 
 // The four places of the low digits, from the most significant.
@@ -91,12 +99,32 @@ constexpr DigitPlace makeDigitPlace(const CharacterSet& digits) {
   }
   for (int bit = 0; bit < 8; ++bit) freeCount += place.freeBits >> bit & 1;
   place.cube = place.count == 1 << freeCount;
+  place.any = digits.count == 16;
   return place;
 }
 
 constexpr LowDigitPattern makeLowDigitPattern() {
   LowDigitPattern pattern{};
   for (int k = 0; k < 4; ++k) pattern.places[k] = makeDigitPlace(locationDigitsAt(k));
+  return pattern;
+}
+
+// The lower-case hex digits that place k of the low 16 bits has in the
+// address of a line that starts at a location or may cover one.
+constexpr CharacterSet nearDigitsAt(int k) {
+  CharacterSet digits;
+  for (const VersionLocation& location : versionLocations) {
+    for (uint32_t below = 0; below < kSRecordMostDataBytes; ++below) {
+      const uint32_t value = (location.targetAddress - below) >> (12 - 4 * k) & 0xF;
+      digits.add(static_cast<uint8_t>("0123456789abcdef"[value]));
+    }
+  }
+  return digits;
+}
+
+constexpr LowDigitPattern makeNearDigitPattern() {
+  LowDigitPattern pattern{};
+  for (int k = 0; k < 4; ++k) pattern.places[k] = makeDigitPlace(nearDigitsAt(k));
   return pattern;
 }
 
@@ -124,29 +152,47 @@ constexpr DigitLeads makeDigitLeads() {
 
 inline constexpr LowDigitPattern kLowDigitPattern =
     srec_candidates_internal::makeLowDigitPattern();
+inline constexpr LowDigitPattern kNearDigitPattern =
+    srec_candidates_internal::makeNearDigitPattern();
 inline constexpr srec_candidates_internal::DigitLeads kDigitLeads =
     srec_candidates_internal::makeDigitLeads();
 
 // How far before a candidate its line's reading looks: to the character
-// before the line's start.
+// before the line's start. The near scans read as far back.
 constexpr size_t kCandidateReach = kDigitLeads.leads[0] + 1;
 
 // The candidate scan for each instruction set: a place is a candidate when
-// its four characters pass kLowDigitPattern. They give the same marks.
-size_t scanCandidatesScalar(const char* text, size_t from, size_t end, uint32_t* marks);
-size_t scanCandidatesSse2(const char* text, size_t from, size_t end, uint32_t* marks);
-size_t scanCandidatesAvx2(const char* text, size_t from, size_t end, uint32_t* marks);
+// its four characters pass kLowDigitPattern. They give the same marks, and
+// count no lines.
+size_t scanCandidatesScalar(const char* text, size_t from, size_t end, uint32_t* marks,
+                            uint64_t* lineFeeds);
+size_t scanCandidatesSse2(const char* text, size_t from, size_t end, uint32_t* marks,
+                          uint64_t* lineFeeds);
+size_t scanCandidatesAvx2(const char* text, size_t from, size_t end, uint32_t* marks,
+                          uint64_t* lineFeeds);
 
-// A scan with the name of its instruction set.
+// The near scan for each instruction set: a place is a candidate when its
+// four characters pass kNearDigitPattern and a line feed stands one of
+// kDigitLeads, and one more, before it. They read text from kCandidateReach
+// before `from`, give the same marks and count lines.
+size_t scanNearCandidatesScalar(const char* text, size_t from, size_t end, uint32_t* marks,
+                                uint64_t* lineFeeds);
+size_t scanNearCandidatesSse2(const char* text, size_t from, size_t end, uint32_t* marks,
+                              uint64_t* lineFeeds);
+size_t scanNearCandidatesAvx2(const char* text, size_t from, size_t end, uint32_t* marks,
+                              uint64_t* lineFeeds);
+
+// The scans of one instruction set, with its name.
 struct CandidateScanner {
   const char* name;
   CandidateScan scan;
+  CandidateScan nearScan;
 };
 
-// Every scan this processor can run, the fastest last.
+// Every instruction set's scans that this processor can run, the fastest last.
 std::vector<CandidateScanner> availableCandidateScanners();
 
-// The fastest scan this processor can run, chosen once.
-CandidateScan fastestCandidateScan();
+// The fastest scans this processor can run, chosen once.
+const CandidateScanner& fastestCandidateScanner();
 
 #endif  // FWVER_IMAGE_SREC_CANDIDATES_H_

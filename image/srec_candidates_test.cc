@@ -13,12 +13,16 @@
 namespace {
 
 // The marks that `scan` writes for text[from, end), with the room a scan
-// may read past `end`.
+// may read before `from` (blanks) and past `end`.
 std::vector<uint32_t> marksOf(CandidateScan scan, std::string text, size_t from,
                               size_t end) {
   text.resize(std::max(text.size(), end) + kScanOverread, '\0');
+  text.insert(0, kCandidateReach, ' ');
   std::vector<uint32_t> marks(end - from + kMarkSlack);
-  marks.resize(scan(text.data(), from, end, marks.data()));
+  uint64_t lineFeeds = 0;
+  marks.resize(scan(text.data(), from + kCandidateReach, end + kCandidateReach, marks.data(),
+                    &lineFeeds));
+  for (uint32_t& mark : marks) mark -= kCandidateReach;
   return marks;
 }
 
@@ -36,7 +40,8 @@ std::string lowDigits(uint32_t address, unsigned caseBits) {
 TEST(CandidateScanTest, ChoosesTheFastestScanThatTheProcessorRuns) {
   const std::vector<CandidateScanner> scanners = availableCandidateScanners();
   EXPECT_STREQ(scanners.front().name, "scalar");
-  EXPECT_EQ(fastestCandidateScan(), scanners.back().scan);
+  EXPECT_EQ(fastestCandidateScanner().scan, scanners.back().scan);
+  EXPECT_EQ(fastestCandidateScanner().nearScan, scanners.back().nearScan);
 #if defined(__GNUC__) && defined(__x86_64__)
   EXPECT_STREQ(scanners.back().name, __builtin_cpu_supports("avx2") ? "avx2" : "sse2");
 #endif
@@ -70,21 +75,25 @@ TEST(CandidateScanTest, MarksEveryPlaceWhereALocationsLowDigitsStand) {
 TEST(CandidateScanTest, EveryScanGivesTheSameMarks) {
   const std::vector<CandidateScanner> scanners = availableCandidateScanners();
   std::mt19937 random(5);
-  const std::string alphabet = "0000112268Cc\n\x1a:#SQ\xb0\x90";
+  const std::string alphabet = "0000112268CcFf5B\n\x1a:#SQ\xb0\x90";
   for (int round = 0; round < 3000; ++round) {
     std::string text(random() % 300, ' ');
-    for (char& c : text) c = alphabet[random() % (round % 3 == 0 ? alphabet.size() : 12)];
+    for (char& c : text) c = alphabet[random() % (round % 3 == 0 ? alphabet.size() : 17)];
     const size_t from = text.empty() ? 0 : random() % text.size();
     const size_t end = from + (text.size() == from ? 0 : random() % (text.size() - from + 1));
-    const std::vector<uint32_t> plain = marksOf(scanners.front().scan, text, from, end);
-    for (size_t i = 0; i < plain.size(); ++i) {
-      ASSERT_TRUE(plain[i] >= from && plain[i] < end);
-      ASSERT_TRUE(i == 0 || plain[i - 1] < plain[i]);
-      ASSERT_TRUE(text[plain[i]] != kTextEnd || i + 1 == plain.size());
-    }
-    for (const CandidateScanner& scanner : scanners) {
-      ASSERT_EQ(marksOf(scanner.scan, text, from, end), plain)
-          << scanner.name << " on [" << from << ", " << end << ") of " << text;
+    for (const auto near : {false, true}) {
+      const auto scanOf = [&](const CandidateScanner& s) { return near ? s.nearScan : s.scan; };
+      const std::vector<uint32_t> plain = marksOf(scanOf(scanners.front()), text, from, end);
+      for (size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_TRUE(plain[i] >= from && plain[i] < end);
+        ASSERT_TRUE(i == 0 || plain[i - 1] < plain[i]);
+        ASSERT_TRUE(text[plain[i]] != kTextEnd || i + 1 == plain.size());
+      }
+      for (const CandidateScanner& scanner : scanners) {
+        ASSERT_EQ(marksOf(scanOf(scanner), text, from, end), plain)
+            << scanner.name << (near ? " near" : "") << " on [" << from << ", " << end
+            << ") of " << text;
+      }
     }
   }
 }
@@ -99,6 +108,33 @@ TEST(CandidateScanTest, PassesOverTextWithoutCandidates) {
     SCOPED_TRACE(scanner.name);
     const std::vector<uint32_t> marks = marksOf(scanner.scan, text, 0, text.size());
     EXPECT_EQ(marks, std::vector<uint32_t>{static_cast<uint32_t>(text.find("6000"))});
+  }
+}
+
+// A near scan counts the line feeds it goes over, up to the first 0x1A;
+// the location scan counts none.
+TEST(CandidateScanTest, NearScansCountTheLineFeedsTheyGoOver) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 300, ' ');
+    for (char& c : text) c = "\n\nab\x1a"[random() % (round % 2 ? 5 : 4)];
+    const size_t from = text.empty() ? 0 : random() % text.size();
+    const size_t end = from + (text.size() == from ? 0 : random() % (text.size() - from + 1));
+    const size_t stop = std::min(end, text.find('\x1a', from));
+    const uint64_t expected = static_cast<uint64_t>(
+        std::count(text.begin() + from, text.begin() + std::max(from, stop), '\n'));
+    std::string padded = std::string(kCandidateReach, ' ') + text +
+                         std::string(kScanOverread + 64, '\0');
+    for (const CandidateScanner& scanner : availableCandidateScanners()) {
+      std::vector<uint32_t> marks(end - from + kMarkSlack);
+      uint64_t nearFeeds = 0, feeds = 0;
+      scanner.nearScan(padded.data(), from + kCandidateReach, end + kCandidateReach, marks.data(),
+                       &nearFeeds);
+      scanner.scan(padded.data(), from + kCandidateReach, end + kCandidateReach, marks.data(),
+                   &feeds);
+      ASSERT_EQ(nearFeeds, expected) << scanner.name << " on [" << from << ", " << end << ")";
+      ASSERT_EQ(feeds, 0u) << scanner.name;
+    }
   }
 }
 

@@ -160,28 +160,6 @@ constexpr struct LowestBits {
   }
 } kLowestBits;
 
-// Looks at the lines that can have their low address digits at `mark`, the
-// farthest lead first: lines in file order. Usually no line starts at any
-// lead, or at one: which one varies from line to line, so that it is
-// picked without a branch.
-bool findsVersionAround(uint64_t mark, const TextReader& reader, SRecordLine& record,
-                        const std::string& name, ImageRead* read) {
-  for (unsigned starts = linesStartingBefore(mark, reader); starts != 0; starts &= starts - 1) {
-    const size_t i = kLowestBits.of[starts];
-    const uint64_t start = mark - kDigitLeads.leads[i];
-    if (mayStartAtVersionLocation(reader.textAt(start), i) &&
-        givesVersion(start, reader, record, name, read)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The most data bytes a line can carry: a count of 255 less two address
-// bytes and the checksum. A line covers a location only when it starts at
-// most this many bytes, less one, below it.
-constexpr uint32_t kMostDataBytes = 255 - 3;
-
 // The address of the line at `text`, which starts with 'S', read at a
 // glance: as many characters from its fifth on as its type has address
 // digits, each taken as a hex digit without a check. Exact when they all
@@ -200,25 +178,47 @@ uint32_t glanceAddress(const char* text) {
   return static_cast<uint32_t>(word >> (8 * (4 - addressBytes)));
 }
 
-// Whether a line at `address` can start at a location or cover one.
-bool nearLocation(uint32_t address) {
+// Whether the line at `text`, which starts as kLineStarts looks for, can
+// start at a location or cover one, with its low address digits the i-th
+// lead in: its type has that many address digits, and its address is a
+// location's or at most a line's data bytes below one.
+bool mayStartNearVersionLocation(const char* text, size_t i) {
+  const size_t addressBytes =
+      srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
+  if (2 * addressBytes != kDigitLeads.leads[i]) return false;
+  const uint32_t address = glanceAddress(text);
   bool near = false;
   for (const VersionLocation& location : versionLocations) {
-    near |= location.targetAddress - address < kMostDataBytes;
+    near |= location.targetAddress - address < kSRecordMostDataBytes;
   }
   return near;
 }
 
-// Decodes the line `number` at `start`, which may start at or cover a
-// location; true when it carries the version, which it notes in `*read`.
-// Otherwise notes what it missed by: a refused line whose address is a
-// location failed its checksum.
-bool explainLine(uint64_t start, uint64_t number, const TextReader& reader, SRecordLine& record,
+// Calls `look(start, i)` for the lines that can have their low address
+// digits at `mark`, the farthest lead (i) first: lines in file order, until
+// it returns true. Usually no line starts at any lead, or at one: which one
+// varies from line to line, so that it is picked without a branch.
+template <typename Look>
+bool looksAround(uint64_t mark, const TextReader& reader, Look&& look) {
+  for (unsigned starts = linesStartingBefore(mark, reader); starts != 0; starts &= starts - 1) {
+    const size_t i = kLowestBits.of[starts];
+    if (look(mark - kDigitLeads.leads[i], i)) return true;
+  }
+  return false;
+}
+
+// Decodes the line at `start`, which may start at or cover a location;
+// true when it carries the version, which it notes in `*read` with the
+// line's number. Otherwise notes what it missed by: a refused line whose
+// address is a location failed its checksum.
+bool explainLine(uint64_t start, TextReader& reader, SRecordLine& record,
                  const std::string& name, ImageRead* read) {
-  const RecordPosition line = RecordPosition::line(number);
   record.reset();
+  const RecordPosition line = RecordPosition::line(reader.lineNumberAt(start));
   if (!decodeSRecordLine(record, reader.lineHeadAt(start))) {
-    if (findVersionLocation(record.address) != nullptr) read->missed.noteChecksumFailure(number);
+    if (findVersionLocation(record.address) != nullptr) {
+      read->missed.noteChecksumFailure(line.value);
+    }
     return false;
   }
   if (takesVersion(record, name, read)) {
@@ -229,23 +229,29 @@ bool explainLine(uint64_t start, uint64_t number, const TextReader& reader, SRec
   return false;
 }
 
-// The version alone: the lines that the candidate scan points at.
+// The version alone: the lines at a location that the candidate scan
+// points at.
 ReadEnd findVersion(TextReader& reader, CandidateScan scan, const std::string& name,
                     ImageRead* read) {
   SRecordLine record;  // its data area starts zero and serves every line
   return reader.forEachMark(scan, [&](uint64_t mark) {
-    return findsVersionAround(mark, reader, record, name, read);
+    return looksAround(mark, reader, [&](uint64_t start, size_t i) {
+      return mayStartAtVersionLocation(reader.textAt(start), i) &&
+             givesVersion(start, reader, record, name, read);
+    });
   });
 }
 
-// Every line counted; those at or just below a location decoded.
-ReadEnd explainEveryLine(TextReader& reader, File& file, const std::string& name,
-                         ImageRead* read) {
+// Explained: the lines at or just below a location that the near scan
+// points at, numbered; and the 0x1A that ends the text early.
+ReadEnd explainVersion(TextReader& reader, CandidateScan nearScan, File& file,
+                       const std::string& name, ImageRead* read) {
   SRecordLine record;
-  const ReadEnd end = reader.forEachLine([&](uint64_t start, uint64_t number) {
-    const char* text = reader.textAt(start);
-    if (text[0] != 'S' || !nearLocation(glanceAddress(text))) return false;
-    return explainLine(start, number, reader, record, name, read);
+  const ReadEnd end = reader.forEachMark(nearScan, [&](uint64_t mark) {
+    return looksAround(mark, reader, [&](uint64_t start, size_t i) {
+      return mayStartNearVersionLocation(reader.textAt(start), i) &&
+             explainLine(start, reader, record, name, read);
+    });
   });
   if (const auto textEnd = reader.textEnd(); textEnd && *textEnd < file.size()) {
     read->missed.textEnd = *textEnd;
@@ -257,11 +263,12 @@ ReadEnd explainEveryLine(TextReader& reader, File& file, const std::string& name
 }  // namespace
 
 ImageRead findSrecVersionLine(File& file, const std::string& name, Detail detail,
-                              CandidateScan scan, size_t blockSize) {
+                              const CandidateScanner& scanner, size_t blockSize) {
+  const bool explain = detail == Detail::kExplained;
   TextReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize);
   ImageRead read;
-  const ReadEnd end = detail == Detail::kExplained ? explainEveryLine(reader, file, name, &read)
-                                                   : findVersion(reader, scan, name, &read);
+  const ReadEnd end = explain ? explainVersion(reader, scanner.nearScan, file, name, &read)
+                              : findVersion(reader, scanner.scan, name, &read);
   endImageRead(end, &read);
   return read;
 }

@@ -1,10 +1,9 @@
 // Finds the line of an S-record image that gives its version, in one
-// reading of the file. For the version alone, a candidate scan picks the
-// few lines that can start at a version location, and only those are
-// decoded, at the speed the file can be read. Explained, every line is
-// counted and glanced at, and the lines at or just below a location are
-// decoded: the deciding line gets its number, and a file without a version
-// its near misses.
+// reading of the file, at the speed the file can be read: a candidate scan
+// picks the few lines that can start at a version location, and only those
+// are decoded. Explained, the near scan picks those that can start at or
+// just below one, lines are counted on the way, and the deciding line gets
+// its number, or a file without a version its near misses.
 #ifndef FWVER_IMAGE_SREC_VERSION_LINE_H_
 #define FWVER_IMAGE_SREC_VERSION_LINE_H_
 
@@ -19,11 +18,10 @@
 class File;
 
 // Reads `file`, an S-record image named `name`, by the text-mode rules up
-// to the first line that decodes and carries the version (found with
-// `scan` when only the version is asked for). The result is kVersion,
-// kNoVersion or kUnableToRead.
+// to the first line that decodes and carries the version, found with the
+// scans of `scanner`. The result is kVersion, kNoVersion or kUnableToRead.
 ImageRead findSrecVersionLine(File& file, const std::string& name, Detail detail,
-                              CandidateScan scan = fastestCandidateScan(),
+                              const CandidateScanner& scanner = fastestCandidateScanner(),
                               size_t blockSize = TextReader::kDefaultBlockSize);
 
 #endif  // FWVER_IMAGE_SREC_VERSION_LINE_H_

@@ -57,11 +57,11 @@ std::string describe(const ReferenceVersionLine& line) {
   return describe(line.version, line.address, line.line);
 }
 
-// What a reading of `file` with `detail` finds: with `scan` for the version
-// alone, which has no line number (the reference's `line` then stands in).
-std::string findWith(File& file, Detail detail, CandidateScan scan, size_t blockSize,
-                     uint64_t line) {
-  const ImageRead read = findSrecVersionLine(file, "f", detail, scan, blockSize);
+// What a reading of `file` with `detail` finds with the scans of `scanner`;
+// for the version alone, which has no line number, `line` stands in.
+std::string findWith(File& file, Detail detail, const CandidateScanner& scanner,
+                     size_t blockSize, uint64_t line) {
+  const ImageRead read = findSrecVersionLine(file, "f", detail, scanner, blockSize);
   EXPECT_NE(read.result, ReadResult::kUnableToRead);
   if (read.result != ReadResult::kVersion) return "none";
   EXPECT_EQ(read.version.fileName, "f");
@@ -75,13 +75,14 @@ std::string findWith(File& file, Detail detail, CandidateScan scan, size_t block
 
 // What every reading of `content` finds, or the first that finds something
 // else than the reference, named.
-std::string findWith(const std::string& content, CandidateScan scan, size_t blockSize) {
+std::string findWith(const std::string& content, const CandidateScanner& scanner,
+                     size_t blockSize) {
   MemoryDisk disk;
   disk.addFile("f", content);
   const ReferenceVersionLine reference = referenceSrecVersionLine(content);
-  const std::string fast = findWith(*disk.openForRead("f"), Detail::kVersion, scan, blockSize,
+  const std::string fast = findWith(*disk.openForRead("f"), Detail::kVersion, scanner, blockSize,
                                     reference.line);
-  const std::string explained = findWith(*disk.openForRead("f"), Detail::kExplained, scan,
+  const std::string explained = findWith(*disk.openForRead("f"), Detail::kExplained, scanner,
                                          blockSize, 0);
   return fast == explained ? fast : "fast: " + fast + ", explained: " + explained;
 }
@@ -140,7 +141,7 @@ TEST(FindSrecVersionLineTest, FindsTheFirstVersionLineWithEveryScan) {
     ASSERT_EQ(describe(referenceSrecVersionLine(c.content)), c.found);
     for (const CandidateScanner& scanner : availableCandidateScanners()) {
       for (size_t blockSize : kBlockSizes) {
-        EXPECT_EQ(findWith(c.content, scanner.scan, blockSize), c.found)
+        EXPECT_EQ(findWith(c.content, scanner, blockSize), c.found)
             << scanner.name << ", block " << blockSize;
       }
     }
@@ -158,7 +159,7 @@ TEST(FindSrecVersionLineTest, FindsALineAcrossABlockBoundary) {
     const std::string found = describe(referenceSrecVersionLine(content));
     ASSERT_EQ(found, "1.2.3.4 at 0x82000 on line 2");
     for (const CandidateScanner& scanner : availableCandidateScanners()) {
-      EXPECT_EQ(findWith(content, scanner.scan, block), found) << scanner.name << ", " << before;
+      EXPECT_EQ(findWith(content, scanner, block), found) << scanner.name << ", " << before;
     }
   }
 }
@@ -172,7 +173,7 @@ TEST(FindSrecVersionLineTest, AgreesWithDecodingEveryLineWithEveryScan) {
     const std::string reference = describe(referenceSrecVersionLine(image));
     const size_t blockSize = kBlockSizes[random() % std::size(kBlockSizes)];
     for (const CandidateScanner& scanner : scanners) {
-      ASSERT_EQ(findWith(image, scanner.scan, blockSize), reference)
+      ASSERT_EQ(findWith(image, scanner, blockSize), reference)
           << scanner.name << ", block " << blockSize << ":\n" << image;
     }
   }
@@ -191,7 +192,7 @@ TEST(FindSrecVersionLineTest, EndsEarlyInAFileThatShrinks) {
     const size_t shrinkTo = random() % (image.size() + 1);
     for (const CandidateScanner& scanner : scanners) {
       ShrinkingFile file(image, reads, shrinkTo);
-      const std::string found = findWith(file, Detail::kVersion, scanner.scan, blockSize, 0);
+      const std::string found = findWith(file, Detail::kVersion, scanner, blockSize, 0);
       const ReferenceVersionLine given = referenceSrecVersionLine(file.given());
       ASSERT_EQ(found, describe(given.version, given.address, 0))
           << scanner.name << ", block " << blockSize << ", " << reads << " reads, then "
@@ -199,7 +200,7 @@ TEST(FindSrecVersionLineTest, EndsEarlyInAFileThatShrinks) {
     }
     ShrinkingFile file(image, reads, shrinkTo);
     const std::string found =
-        findWith(file, Detail::kExplained, fastestCandidateScan(), blockSize, 0);
+        findWith(file, Detail::kExplained, fastestCandidateScanner(), blockSize, 0);
     ASSERT_EQ(found, describe(referenceSrecVersionLine(file.given())))
         << "explained, block " << blockSize << ", " << reads << " reads, then " << shrinkTo
         << " bytes of:\n" << image;

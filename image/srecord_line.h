@@ -86,6 +86,10 @@ uint32_t hexValue(std::string_view line, size_t position, size_t count);
 // its address and checksum, and whose checksum matches.
 bool decodeSRecordLine(SRecordLine& record, std::string_view line);
 
+// The most data bytes a line can carry: a count of 255 less two address
+// bytes and the checksum.
+constexpr uint32_t kSRecordMostDataBytes = 255 - 3;
+
 // Characters of a line that decoding can read: a count of 255 ends its
 // checksum there.
 constexpr size_t kSRecordLineSpan = 4 + 2 * 255;

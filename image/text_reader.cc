@@ -1,5 +1,12 @@
 #include "image/text_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "platform/disk.h"
 
 namespace {
@@ -13,13 +20,35 @@ size_t blockSizeFor(const File& file, size_t blockSize) {
   return std::min(blockSize, roundUp(static_cast<size_t>(file.size()) + 1, 4096));
 }
 
+// The line feeds among the `size` characters at `text`.
+uint64_t countLineFeeds(const char* text, size_t size) {
+  uint64_t count = 0;
+  size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  // Sixteen counters of up to 255 line feeds each, summed every 255 vectors.
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  while (size - i >= 16) {
+    const size_t stop = i + 16 * std::min<size_t>(255, (size - i) / 16);
+    __m128i counters = _mm_setzero_si128();
+    for (; i < stop; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(v, lineFeed));
+    }
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    count += static_cast<uint64_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < size; ++i) count += text[i] == '\n';
+  return count;
+}
+
 }  // namespace
 
 TextReader::TextReader(File& file, size_t keep, size_t reach, size_t blockSize)
     : file_(file), keep_(keep), reach_(reach),
       blockSize_(blockSizeFor(file, blockSize)),
       margin_(keep + 16),
-      front_(roundUp(margin_ + reach, AlignedBuffer::kAlignment)),
+      front_(roundUp(margin_ + 2 * (reach + 1), AlignedBuffer::kAlignment)),
       buffer_(front_ + blockSize_ + kScanOverread, false),
       begin_(front_), scan_(front_), end_(front_), origin_(0 - uint64_t{front_}) {}
 
@@ -32,6 +61,12 @@ bool TextReader::refill() {
   scan_ = front_ - (end_ - scan_);
   begin_ = front_ - kept;
   end_ = front_;
+  // While the file's start is held, a line feed stands before it, and
+  // nothing that a look back could take for text.
+  if (origin_ + begin_ == 0) {
+    std::memset(data + begin_ - reach_ - 1, 0, reach_ + 1);
+    data[begin_ - 1] = '\n';
+  }
   // The block lands on a cache line, where the copy runs at full speed.
   const int64_t n = file_.readAt(readOffset_, data + front_, blockSize_);
   if (n < 0) return false;
@@ -45,13 +80,15 @@ bool TextReader::refill() {
   return true;
 }
 
-size_t TextReader::lineScanEnd() {
-  const char* data = buffer_.data();
-  const void* mark = std::memchr(data + scan_, kTextEnd, end_ - scan_);
-  if (mark == nullptr) return scanEnd();
-  const size_t at = static_cast<size_t>(static_cast<const char*>(mark) - data);
-  textEnd_ = origin_ + at;
-  return at;
+uint64_t TextReader::lineFeedsBetween(uint64_t from, uint64_t to) const {
+  return countLineFeeds(textAt(from), static_cast<size_t>(to - from));
+}
+
+uint64_t TextReader::lineNumberAt(uint64_t offset) {
+  if (offset < countedTo_) return lineFeeds_ - lineFeedsBetween(offset, countedTo_) + 1;
+  lineFeeds_ += lineFeedsBetween(countedTo_, offset);
+  countedTo_ = offset;
+  return lineFeeds_ + 1;
 }
 
 std::string_view TextReader::lineHeadAt(uint64_t offset) const {

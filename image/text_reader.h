@@ -1,37 +1,27 @@
-// Reads a file as text by the rules of a text-mode stream: a line ends at
-// a line feed; a carriage return directly before the line feed is dropped,
-// any other stays; a byte 0x1A ends the text; the last line counts without
-// a line feed. Every text image is read through it, once, a block at a
-// time, in one of two ways:
-//   - forEachMark: a candidate scan marks, a block at a time, the few places
-//     worth a look, and the caller reads only the lines around them;
-//   - forEachLine: the caller is shown where every line starts, with its
-//     number, for the readings that must account for every line.
+// Reads a file as text by the rules of a text-mode stream, once, a block at
+// a time, without visiting every line: a line ends at a line feed; a
+// carriage return directly before the line feed is dropped, any other
+// stays; a byte 0x1A ends the text; the last line counts without a line
+// feed. A candidate scan marks, a block at a time, the few places worth a
+// look, and the caller reads only the lines around them; asked to, the
+// reader also numbers those lines, from the line feeds that the scan counts.
 //
-// The reader keeps, around every place it shows, the `reach` characters
-// before it and the `keep` characters of a line that starts there, so that
-// a line that runs across blocks is seen whole. Memory stays bounded: one
-// block and those margins.
+// The reader keeps, around every mark, the `reach` characters before it and
+// the `keep` characters of a line that starts there, so that a line that
+// runs across blocks is seen whole. Memory stays bounded: one block and
+// those margins.
 #ifndef FWVER_IMAGE_TEXT_READER_H_
 #define FWVER_IMAGE_TEXT_READER_H_
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "image/aligned_buffer.h"
 #include "image/candidate_scan.h"
 #include "image/read_end.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-#if defined(_MSC_VER)
-#include <intrin.h>
-#endif
 
 class File;
 
@@ -40,7 +30,6 @@ class TextReader {
   // Large blocks take fewer reads; measured best at 1 MiB.
   static constexpr size_t kDefaultBlockSize = 1024 * 1024;
 
-  // `reach` is at least 1.
   TextReader(File& file, size_t keep, size_t reach, size_t blockSize = kDefaultBlockSize);
 
   // Calls `onMark(offset)` with the file offset of each place that `scan`
@@ -49,33 +38,29 @@ class TextReader {
   template <typename OnMark>
   ReadEnd forEachMark(CandidateScan scan, OnMark&& onMark);
 
-  // Calls `onLine(offset, number)` with the file offset of each line's
-  // first character and the line's number, from 1, in file order, until it
-  // returns true (kStopped), the text ends (kEnd) or a read fails (kError).
-  // The reader is spent afterwards.
-  template <typename OnLine>
-  ReadEnd forEachLine(OnLine&& onLine);
+  // While onMark runs, for an offset from `reach` characters before the
+  // mark up to the mark:
 
-  // While onMark or onLine runs, for an offset from `reach` characters
-  // before the place shown up to that place:
-
-  // The characters from `offset` up to 16 past the place, as they stand in
-  // the file: they may run past the line's end, and past the text's end,
-  // where zeros follow the file's last character.
+  // The characters from `offset` up to 16 past the mark, as they stand in
+  // the file: they may run past the line's end, and past the text's end.
+  // Before the file's first character stands a line feed, as if a line
+  // ended there.
   const char* textAt(uint64_t offset) const { return buffer_.data() + indexOf(offset); }
   // The kept head of the line that starts at `offset`: at most `keep`
   // characters, up to its line feed (a carriage return before it dropped),
   // the first 0x1A or the file's end.
   std::string_view lineHeadAt(uint64_t offset) const;
 
-  // Once forEachLine has ended at a 0x1A: that byte's file offset.
+  // The number, from 1, of the line that `offset` stands in, for a reader
+  // that numbers lines with a scan that counts them.
+  uint64_t lineNumberAt(uint64_t offset);
+
+  // Once forEachMark has ended at a 0x1A: that byte's file offset.
   std::optional<uint64_t> textEnd() const { return textEnd_; }
 
  private:
   // Marks are written a batch at a time.
   static constexpr size_t kMarkBatch = 4096;
-  // Line feeds are found 64 characters at a time: a bit mask per chunk.
-  static constexpr size_t kChunk = 64;
 
   size_t indexOf(uint64_t offset) const { return static_cast<size_t>(offset - origin_); }
   // Keeps what later places can look back on and what is not yet scanned,
@@ -86,14 +71,8 @@ class TextReader {
   size_t scanEnd() const {
     return atEnd_ ? end_ : std::max(scan_, end_ - std::min(end_, margin_));
   }
-  // Where forEachLine's scan of this block ends: at scanEnd, or at the
-  // 0x1A that ends the text, which it then notes.
-  size_t lineScanEnd();
-
-  // A bit for each of the kChunk characters at `p` that is a line feed.
-  static uint64_t lineFeedBits(const char* p);
-  // The index of the lowest set bit of `bits`, which is not 0.
-  static size_t lowestBit(uint64_t bits);
+  // The line feeds in the held text from file offset `from` up to `to`.
+  uint64_t lineFeedsBetween(uint64_t from, uint64_t to) const;
 
   File& file_;
   const size_t keep_;
@@ -109,6 +88,12 @@ class TextReader {
   uint64_t readOffset_ = 0;
   bool atEnd_ = false;  // the file's end is in the buffer
   std::optional<uint64_t> textEnd_;
+  // Numbering lines: the line feeds before the scan's place, as the scan
+  // counted them, and before file offset countedTo_, where lineNumberAt
+  // last counted to.
+  uint64_t scannedLineFeeds_ = 0;
+  uint64_t countedTo_ = 0;
+  uint64_t lineFeeds_ = 0;
   uint32_t marks_[kMarkBatch + kMarkSlack];
 };
 
@@ -120,67 +105,25 @@ ReadEnd TextReader::forEachMark(CandidateScan scan, OnMark&& onMark) {
     while (scan_ < end) {
       // Batches after the first start on a cache line.
       const size_t batchEnd = std::min(end, (scan_ + kMarkBatch) & ~size_t{63});
-      size_t count = scan(buffer_.data(), scan_, batchEnd, marks_);
+      // Lines are numbered from the batch's start, where the count before
+      // it is known.
+      countedTo_ = origin_ + scan_;
+      lineFeeds_ = scannedLineFeeds_;
+      size_t count = scan(buffer_.data(), scan_, batchEnd, marks_, &scannedLineFeeds_);
       // Only the last mark can be the text's end.
       const bool textEnds = count > 0 && buffer_.data()[marks_[count - 1]] == kTextEnd;
       count -= textEnds;
       for (size_t i = 0; i < count; ++i) {
         if (onMark(origin_ + marks_[i])) return ReadEnd::kStopped;
       }
-      if (textEnds) return ReadEnd::kEnd;
+      if (textEnds) {
+        textEnd_ = origin_ + marks_[count];
+        return ReadEnd::kEnd;
+      }
       scan_ = batchEnd;
     }
     if (atEnd_) return ReadEnd::kEnd;
   }
-}
-
-template <typename OnLine>
-ReadEnd TextReader::forEachLine(OnLine&& onLine) {
-  uint64_t lines = 0;
-  for (;;) {
-    if (!refill()) return ReadEnd::kError;
-    const char* data = buffer_.data();
-    const size_t end = lineScanEnd();
-    // A line starts at place p when p is the file's start or the character
-    // before p is a line feed: bit i of `starts` stands for scan_ + i.
-    for (; scan_ < end; scan_ += kChunk) {
-      uint64_t starts = lineFeedBits(data + scan_ - 1);
-      if (origin_ + scan_ == 0) starts = (starts & ~uint64_t{1}) | 1;
-      if (end - scan_ < kChunk) starts &= (uint64_t{1} << (end - scan_)) - 1;
-      for (; starts != 0; starts &= starts - 1) {
-        if (onLine(origin_ + scan_ + lowestBit(starts), ++lines)) return ReadEnd::kStopped;
-      }
-    }
-    scan_ = end;
-    if (atEnd_ || textEnd_) return ReadEnd::kEnd;
-  }
-}
-
-inline uint64_t TextReader::lineFeedBits(const char* p) {
-#if defined(__SSE2__) || defined(_M_X64)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  uint64_t bits = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    bits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed)))}
-            << (16 * i);
-  }
-  return bits;
-#else
-  uint64_t bits = 0;
-  for (size_t i = 0; i < kChunk; ++i) bits |= uint64_t{p[i] == '\n'} << i;
-  return bits;
-#endif
-}
-
-inline size_t TextReader::lowestBit(uint64_t bits) {
-#if defined(_MSC_VER)
-  unsigned long index;
-  _BitScanForward64(&index, bits);
-  return index;
-#else
-  return static_cast<size_t>(__builtin_ctzll(bits));
-#endif
 }
 
 #endif  // FWVER_IMAGE_TEXT_READER_H_

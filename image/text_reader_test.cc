@@ -12,18 +12,22 @@
 
 namespace {
 
-// A scan that marks every place, as the contract asks: up to the first 0x1A.
-size_t markEveryPlace(const char* text, size_t from, size_t end, uint32_t* marks) {
+// A scan that marks every place and counts lines, as the contract asks: up
+// to the first 0x1A.
+size_t markEveryPlace(const char* text, size_t from, size_t end, uint32_t* marks,
+                      uint64_t* lineFeeds) {
   size_t count = 0;
   for (size_t p = from; p < end; ++p) {
     marks[count++] = static_cast<uint32_t>(p);
     if (text[p] == kTextEnd) break;
+    *lineFeeds += text[p] == '\n';
   }
   return count;
 }
 
 // The heads of the lines that start at a mark, when every place is marked:
-// all the lines the reader can show that way.
+// all the lines the reader can show. A line feed stands before the first,
+// and each is numbered one more than the one before, also when asked again.
 std::vector<std::string> linesAtMarks(const std::string& content, size_t keep,
                                       size_t blockSize) {
   MemoryDisk disk;
@@ -35,24 +39,10 @@ std::vector<std::string> linesAtMarks(const std::string& content, size_t keep,
   const ReadEnd end = reader.forEachMark(markEveryPlace, [&](uint64_t mark) {
     EXPECT_TRUE(lines.empty() || mark > last);
     last = mark;
-    if (mark == 0 || *reader.textAt(mark - 1) == '\n') lines.emplace_back(reader.lineHeadAt(mark));
-    return false;
-  });
-  EXPECT_EQ(end, ReadEnd::kEnd);
-  return lines;
-}
-
-// The heads of the lines that the line walk shows, numbered from 1.
-std::vector<std::string> linesWalked(const std::string& content, size_t keep,
-                                     size_t blockSize) {
-  MemoryDisk disk;
-  disk.addFile("f", content);
-  auto file = disk.openForRead("f");
-  TextReader reader(*file, keep, 1, blockSize);
-  std::vector<std::string> lines;
-  const ReadEnd end = reader.forEachLine([&](uint64_t start, uint64_t number) {
-    lines.emplace_back(reader.lineHeadAt(start));
-    EXPECT_EQ(number, lines.size());
+    if (*reader.textAt(mark - 1) != '\n') return false;
+    EXPECT_EQ(mark == 0 ? 1 : reader.lineNumberAt(mark - 1), lines.size() + (mark == 0));
+    lines.emplace_back(reader.lineHeadAt(mark));
+    EXPECT_EQ(reader.lineNumberAt(mark), lines.size());
     return false;
   });
   EXPECT_EQ(end, ReadEnd::kEnd);
@@ -61,12 +51,11 @@ std::vector<std::string> linesWalked(const std::string& content, size_t keep,
   return lines;
 }
 
-TEST(TextReaderTest, FollowsTheTextModeRulesBothWays) {
+TEST(TextReaderTest, FollowsTheTextModeRules) {
   for (const TextModeCase& c : textModeCases()) {
     for (size_t blockSize : {1, 2, 3, 17, 64, 65, 4096}) {
       SCOPED_TRACE(std::string(c.what) + ", block " + std::to_string(blockSize));
       EXPECT_EQ(linesAtMarks(c.content, kTextModeKeep, blockSize), c.lines);
-      EXPECT_EQ(linesWalked(c.content, kTextModeKeep, blockSize), c.lines);
     }
   }
 }
@@ -81,8 +70,6 @@ TEST(TextReaderTest, AgreesWithTheWholeFileReadingAtAnyBlockSize) {
     const std::vector<std::string> reference = referenceTextLines(content, keep);
     ASSERT_EQ(linesAtMarks(content, keep, blockSize), reference)
         << "keep " << keep << ", block " << blockSize;
-    ASSERT_EQ(linesWalked(content, keep, blockSize), reference)
-        << "keep " << keep << ", block " << blockSize;
   }
 }
 
@@ -93,9 +80,7 @@ TEST(TextReaderTest, ReportsAFailedRead) {
   EXPECT_EQ(TextReader(*marked, 8, 1, 16).forEachMark(markEveryPlace,
                                                       [](uint64_t) { return false; }),
             ReadEnd::kError);
-  auto walked = disk.openForRead("f");
-  EXPECT_EQ(TextReader(*walked, 8, 1, 16).forEachLine([](uint64_t, uint64_t) { return false; }),
-            ReadEnd::kError);
+
 }
 
 TEST(TextReaderTest, StopsWhenTold) {
@@ -106,7 +91,7 @@ TEST(TextReaderTest, StopsWhenTold) {
   std::string seen;
   EXPECT_EQ(markReader.forEachMark(markEveryPlace,
                                    [&](uint64_t mark) {
-                                     if (mark != 0 && *markReader.textAt(mark - 1) != '\n') {
+                                     if (*markReader.textAt(mark - 1) != '\n') {
                                        return false;
                                      }
                                      seen += markReader.lineHeadAt(mark);
@@ -114,10 +99,6 @@ TEST(TextReaderTest, StopsWhenTold) {
                                    }),
             ReadEnd::kStopped);
   EXPECT_EQ(seen, "ab");
-  auto walked = disk.openForRead("f");
-  TextReader lineReader(*walked, 8, 1);
-  EXPECT_EQ(lineReader.forEachLine([](uint64_t, uint64_t number) { return number == 2; }),
-            ReadEnd::kStopped);
 }
 
 }  // namespace
