@@ -243,6 +243,7 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
                            "FWVER_FAULT_N=" + std::to_string(n),
                            "FWVER_FAULT_LOG=" + log_};
     std::vector<std::string> argv = {FWVER_EXE};
+    argv.insert(argv.end(), options_.begin(), options_.end());
     const std::vector<std::string>& args = GetParam().scene.args;
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessResult result = runProcess(argv, root_, options);
@@ -258,6 +259,7 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
 
   std::string root_;
   std::string log_;
+  std::vector<std::string> options_;  // fwver's options, before the scene's arguments
 };
 
 std::string FaultSweepTest::judge(const ProcessResult& result,
@@ -327,6 +329,38 @@ TEST_P(FaultSweepTest, EveryFailingCallIsSoundAndVisible) {
   for (const auto& [outcome, count] : outcomes) summary << " " << outcome << " " << count;
   std::cout << "[ sweep    ] " << summary.str() << "\n";
   RecordProperty("sweep", summary.str());
+}
+
+// Whatever a fault does to the reading, every JSON object with a version
+// says where its record stands, and the versions are the files' own.
+TEST_P(FaultSweepTest, EveryJsonVersionHasItsPlace) {
+  if (GetParam().fault.stderrMessage != nullptr || GetParam().fault.ofListings) {
+    GTEST_SKIP() << "strikes no reading";
+  }
+  options_ = {"--json"};
+  long calls, injected;
+  run(0, &calls, &injected);
+  ASSERT_GT(calls, 0);
+  std::map<std::string, std::string> own;
+  for (const Image& image : GetParam().scene.files) own[image.name] = image.version;
+  for (long n = 0; n <= calls; ++n) {
+    const ProcessResult result = run(n, &calls, &injected);
+    SCOPED_TRACE("call " + std::to_string(n));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const std::string& line : completeLines(result.out)) {
+      if (line.find("\"outcome\":\"version\"") == std::string::npos) continue;
+      EXPECT_EQ(line.find("null"), std::string::npos) << line;
+      const bool placed = line.find("\"line\":") != std::string::npos ||
+                          line.find("\"offset\":") != std::string::npos;
+      EXPECT_TRUE(placed) << line;
+      const size_t name = line.find("\"name\":\"") + 8;
+      const size_t version = line.find("\"version\":\"") + 11;
+      EXPECT_EQ(line.substr(version, line.find('"', version) - version),
+                own[line.substr(name, line.find('"', name) - name)])
+          << line;
+    }
+    if (HasFailure()) break;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweepTest, ::testing::ValuesIn(sweepCases()),

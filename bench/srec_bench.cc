@@ -10,6 +10,8 @@
 //   - an image of the same size in which every line passes the quick look
 //     (its low address digits are a location's, its address is not): the
 //     worst case, with the same three commands;
+//   - an image of the same size without a version, read plainly, with -v
+//     and with --json: the explained readings against the plain one;
 //   - 15,000 small images, read by fwver without arguments (every *.srec of
 //     the directory) and by cat naming them all.
 #include <sys/stat.h>
@@ -57,10 +59,10 @@ LineAt quickLookLine(uint32_t i) {
   return {3, (0x0100 + i / 2 % 0xE000) << 16 | low};
 }
 
-// Writes an image of `megabytes` of data lines and the version line; returns
-// its size in bytes.
+// Writes an image of `megabytes` of data lines and, `withVersion`, the
+// version line; returns its size in bytes.
 uint64_t writeImage(const std::string& path, uint64_t megabytes,
-                    const std::function<LineAt(uint32_t)>& lineAt) {
+                    const std::function<LineAt(uint32_t)>& lineAt, bool withVersion = true) {
   std::ofstream out(path, std::ios::binary);
   const uint64_t target = megabytes << 20;
   std::string block;
@@ -79,7 +81,7 @@ uint64_t writeImage(const std::string& path, uint64_t megabytes,
     out << block;
     written += block.size();
   }
-  const std::string version = srecLine(2, 0x82000, kVersionData) + "\n";
+  const std::string version = withVersion ? srecLine(2, 0x82000, kVersionData) + "\n" : "";
   out << version << srecLine(9, 0, {}) << "\n";
   return written + version.size();
 }
@@ -182,6 +184,24 @@ bool compareOnImage(const std::string& title, const std::string& fwver, const st
   return found;
 }
 
+// Times fwver plainly, with -v and with --json on an image without a
+// version in `dir`; false when an explained reading finds a version.
+bool compareDetail(const std::string& fwver, const std::string& dir, const std::string& name,
+                   double mib, int runs) {
+  timeOnce({"cat", name}, dir);  // warm the page cache
+  std::vector<Timed> commands = {{"-v", {fwver, "-v", name}, {}},
+                                 {"--json", {fwver, "--json", name}, {}},
+                                 {"plain", {fwver, name}, {}}};
+  takeTurns(commands, dir, runs);
+  report("explained readings of an image without a version, against the plain one", mib,
+         commands);
+  std::printf("--json / plain: %.2f median\n",
+              median(commands[1].times) / median(commands[2].times));
+  const bool none = versionLines(fwver, {"-v", name}, dir) == 0;
+  std::printf("report: %s\n", none ? "no version, as built" : "A VERSION WHERE NONE IS");
+  return none;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +227,7 @@ int main(int argc, char** argv) {
   const auto mibOf = [](uint64_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
   const double mib = mibOf(writeImage(dir + "/big.srec", megabytes, ordinaryLine));
   const double worstMib = mibOf(writeImage(dir + "/worst.srec", megabytes, quickLookLine));
+  const double noneMib = mibOf(writeImage(dir + "/none.srec", megabytes, ordinaryLine, false));
   uint64_t smallSize = 0;
   const int smallCount = 15000;
   std::vector<std::string> catSmall = writeSmallImages(smallDir, smallCount, &smallSize);
@@ -215,6 +236,7 @@ int main(int argc, char** argv) {
   bool found = compareOnImage("image", fwver, dir, "big.srec", mib, runs);
   found &= compareOnImage("worst case, every line passes the quick look", fwver, dir,
                           "worst.srec", worstMib, runs);
+  found &= compareDetail(fwver, dir, "none.srec", noneMib, runs);
 
   timeOnce(catSmall, smallDir);  // warm the page cache
   std::vector<Timed> small = {{"fwver", {fwver}, {}}, {"cat", catSmall, {}}};
