@@ -164,6 +164,24 @@ TEST(FindSrecVersionLineTest, FindsALineAcrossABlockBoundary) {
   }
 }
 
+// The deciding line of an image of many blocks and batches gets its number
+// with every scan, some of the lines before it just below a location.
+TEST(FindSrecVersionLineTest, NumbersTheDecidingLineOfALargeImage) {
+  std::string image;
+  for (uint32_t i = 0; i < 60000; ++i) {
+    image += srecLine(i % 3 ? 3 : 2, (i % 7 ? 0x400000 : 0x81F10) + 16 * (i % 9), filled(16, 1));
+    image += i % 5 ? "\n" : "\r\n";
+  }
+  image += std::string(kVersion);
+  ASSERT_EQ(describe(referenceSrecVersionLine(image)), "1.2.3.4 at 0x82000 on line 60001");
+  for (const CandidateScanner& scanner : availableCandidateScanners()) {
+    for (size_t blockSize : {size_t{4096}, size_t{65536}, TextReader::kDefaultBlockSize}) {
+      EXPECT_EQ(findWith(image, scanner, blockSize), "1.2.3.4 at 0x82000 on line 60001")
+          << scanner.name << ", block " << blockSize;
+    }
+  }
+}
+
 TEST(FindSrecVersionLineTest, AgreesWithDecodingEveryLineWithEveryScan) {
   const std::vector<CandidateScanner> scanners = availableCandidateScanners();
   std::mt19937 random(13);
