@@ -102,14 +102,11 @@ constexpr ByLead<LineStart> kLineStarts = makeByLead(lineStart);
 unsigned linesStartingBefore(uint64_t mark, const TextReader& reader) {
   unsigned starts = 0;
   for (size_t i = 0; i < kDigitLeads.count; ++i) {
-    const size_t lead = kDigitLeads.leads[i];
-    if (mark <= lead) {  // only at the file's start, where no line feed comes first
-      starts |= unsigned{mark == lead && *reader.textAt(0) == 'S'} << i;
-      continue;
-    }
+    // Before the file's start the reader holds a line feed and zeros, so a
+    // line at the start is seen as any other, and none before it.
     const LineStart& look = kLineStarts.byLead[i];
     uint64_t word;
-    std::memcpy(&word, reader.textAt(mark - lead) - 1, sizeof word);
+    std::memcpy(&word, reader.textAt(mark - kDigitLeads.leads[i]) - 1, sizeof word);
     starts |= unsigned{(word & look.mask) == look.value} << i;
   }
   return starts;
