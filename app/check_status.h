@@ -7,12 +7,13 @@
 class CheckStatus : public OutcomeWriter {
  public:
   void write(const Outcome& outcome) override;
-  // 0 when every match gave a version, 1 when some gave none and nothing
-  // went wrong, 2 when something went wrong.
+  // 0 when every match gave a version (the expected one, with --expect), 1
+  // when some gave none or another and nothing went wrong, 2 when something
+  // went wrong.
   int exitCode() const { return failed_ ? 2 : missing_ ? 1 : 0; }
 
  private:
-  bool missing_ = false;  // a match without a version
+  bool missing_ = false;  // a match without a version, or with another
   bool failed_ = false;   // anything that kept a match from being read
 };
 

@@ -1,6 +1,8 @@
 #include "app/fwver.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/check_status.h"
@@ -33,7 +35,8 @@ class Writers : public OutcomeWriter {
 // What every examination of the run needs.
 struct Run {
   Platform& platform;
-  Detail detail;
+  ReadRequest request;
+  const std::optional<std::string>& expect;
   OutcomeWriter& writers;
 };
 
@@ -46,8 +49,10 @@ void examine(const DirectoryMatch& match, Run& run) {
                                 "unknown file type: only .srec and .sbin files are read"));
     return;
   }
-  const ImageRead read = format->read(match.path, run.platform.disk, run.detail);
-  run.writers.write(outcomeOfRead(match.path, format->kind, read, run.detail));
+  const ImageRead read = format->read(match.path, run.platform.disk, run.request);
+  Outcome outcome = outcomeOfRead(match.path, format->kind, read, run.request);
+  if (outcome.result == OutcomeResult::kVersion) outcome.expected = run.expect;
+  run.writers.write(outcome);
 }
 
 // Searches `pattern` and examines its matches. Tells a search that failed,
@@ -88,10 +93,12 @@ void examinePatterns(const std::vector<std::string>& patterns, Run& run) {
 }
 
 // The first argument that looks like an option, is none and matches no
-// entry; null when there is none.
+// entry; null when there is none. A pattern whose directory exists but
+// cannot be listed is no option: its search failed.
 const std::string* unknownOption(const Options& options, Disk& disk) {
   for (const std::string& arg : options.dashPatterns) {
-    if (findMatches(disk, arg).matches.empty()) return &arg;
+    const PatternSearch search = findMatches(disk, arg);
+    if (search.matches.empty() && !search.failed) return &arg;
   }
   return nullptr;
 }
@@ -108,13 +115,20 @@ int examineAll(const Options& options, Platform& platform) {
   if (options.verbose) writers.add(&notes);
   writers.add(&check);
   const bool explain = options.json || options.verbose;
-  Run run{platform, explain ? Detail::kExplained : Detail::kVersion, writers};
+  const LocationSet locations = locationsOf(options);
+  if (options.verbose && locations.chosen) {
+    platform.err << "fwver: version locations: " << locationListText(locations) << "\n";
+  }
+  Run run{platform, ReadRequest(explain ? Detail::kExplained : Detail::kVersion, locations),
+          options.expect, writers};
   if (options.patterns.empty()) {
     examineCurrentDirectory(run);
   } else {
     examinePatterns(options.patterns, run);
   }
   writers.finish();
+  // The notes are part of the report that -v asks for: lost, the run failed.
+  if (options.verbose && !platform.err.flush()) return options.check ? 2 : 1;
   return options.check ? check.exitCode() : 0;
 }
 
@@ -130,6 +144,16 @@ int runFwver(const std::vector<std::string>& args, Platform& platform) {
     return 1;
   }
   const Options options = parseOptions(args);
+  // A wrong command line is refused whatever else it asks for, as GNU tools do.
+  if (!options.usageError.empty()) {
+    platform.err << "fwver: " << options.usageError << " (fwver --help lists the options)\n";
+    return 2;
+  }
+  if (const std::string* arg = unknownOption(options, platform.disk)) {
+    platform.err << "fwver: unknown option '" << *arg
+                 << "' (fwver --help lists the options)\n";
+    return 2;
+  }
   if (options.help) {
     platform.out << usageText();
     return 0;
@@ -137,11 +161,6 @@ int runFwver(const std::vector<std::string>& args, Platform& platform) {
   if (options.version) {
     platform.out << "fwver " << fwverVersion() << "\n";
     return 0;
-  }
-  if (const std::string* arg = unknownOption(options, platform.disk)) {
-    platform.err << "fwver: unknown option '" << *arg
-                 << "' (fwver --help lists the options)\n";
-    return 2;
   }
   return examineAll(options, platform);
 }

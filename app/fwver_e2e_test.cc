@@ -203,8 +203,8 @@ std::vector<E2ECase> cases() {
        {"-v", "a.srec", "short.srec", "blank.sbin", "d.srec", "notes.txt", "gone.srec"},
        std::string("Unable to open d.srec\n") + kUnknown + "\nVersion: 1.2.3.4 - a.srec\n", 0,
        On::kBoth,
-       "short.srec: the record at 0x86000 (line 1) has 16 data bytes; the version there "
-       "needs 20\n"
+       "short.srec: the record at 0x86000 (line 1) has 16 data bytes; the version is read "
+       "from data bytes 16-19 (0x86010-0x86013), so it needs 20\n"
        "blank.sbin: no record starts at a version location (0x82000, 0x86000, 0x86008, "
        "0x108010, 0x3D8010, 0x3DC010)\n"
        "d.srec: is a directory\n"
@@ -220,7 +220,8 @@ std::vector<E2ECase> cases() {
        {"--verbose", "*.srec", "*.sbin"}, "", 0, On::kBoth,
        "cover.srec: the record at line 1 spans 0x81FF0-0x8200F and covers 0x82000, but a "
        "version record must start there\n"
-       "end.srec: the record at 0x82000 (line 1) has 0 data bytes; the version there needs 4\n"
+       "end.srec: the record at 0x82000 (line 1) has 0 data bytes; the version is read from "
+       "data bytes 0-3 (0x82000-0x82003), so it needs 4\n"
        "eof.srec: a byte 0x1A at offset 17 ends the text; the 21 bytes after it are not read\n"
        "sum.srec: 1 line at a version location fails its checksum (line 1)\n"
        "cover.sbin: the record at offset 2 spans 0x3D8000-0x3D8010 and covers 0x3D8010, but "

@@ -21,7 +21,8 @@ const char* resultName(OutcomeResult result) {
     case OutcomeResult::kVersion: return "version";
     case OutcomeResult::kNoVersion: return "no_version";
     case OutcomeResult::kUnableToOpen: return "unable_to_open";
-    case OutcomeResult::kUnableToRead: return "unable_to_read";
+    case OutcomeResult::kUnableToRead:
+    case OutcomeResult::kShrank: return "unable_to_read";
     case OutcomeResult::kUnknownType: return "unknown_type";
     case OutcomeResult::kNoMatch: return "no_match";
     case OutcomeResult::kSearchFailed: return "search_failed";
@@ -41,7 +42,12 @@ std::string versionFields(const Outcome& outcome) {
   const bool offset = outcome.position ? outcome.position->unit == RecordPosition::Unit::kOffset
                                         : outcome.kind == ImageKind::kSbin;
   fields += offset ? ",\"offset\":" : ",\"line\":";
-  return fields + (outcome.position ? std::to_string(outcome.position->value) : "null");
+  fields += outcome.position ? std::to_string(outcome.position->value) : "null";
+  if (outcome.expected) {
+    fields += ",\"expected\":\"" + *outcome.expected + "\",\"matches\":";
+    fields += outcome.mismatched() ? "false" : "true";
+  }
+  return fields;
 }
 
 }  // namespace

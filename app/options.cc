@@ -1,27 +1,135 @@
 #include "app/options.h"
 
+#include <cstdlib>
 #include <cstring>
+
 
 namespace {
 
 // Sets the flag that `arg` spells; false when it spells none.
-bool takeOption(const std::string& arg, Options* options) {
+bool takeFlag(const std::string& arg, Options* options) {
   const struct {
     const char* shortName;
     const char* longName;
     bool Options::*flag;
-  } kOptions[] = {
+  } kFlags[] = {
       {"-h", "--help", &Options::help},
       {"-V", "--version", &Options::version},
       {nullptr, "--json", &Options::json},
       {nullptr, "--check", &Options::check},
       {"-v", "--verbose", &Options::verbose},
   };
-  for (const auto& option : kOptions) {
-    if (arg == option.longName || (option.shortName && arg == option.shortName)) {
-      options->*option.flag = true;
+  for (const auto& flag : kFlags) {
+    if (arg == flag.longName || (flag.shortName && arg == flag.shortName)) {
+      options->*flag.flag = true;
       return true;
     }
+  }
+  return false;
+}
+
+// Notes the first wrong value of the run.
+void refuse(Options* options, std::string message) {
+  if (options->usageError.empty()) options->usageError = std::move(message);
+}
+
+// The number that `text` spells, hex after "0x" or decimal, when it is one
+// of at most 32 bits.
+std::optional<uint32_t> numberOf(const std::string& text) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 10 ||
+      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") !=
+          std::string::npos) {
+    return std::nullopt;
+  }
+  const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+  if (value > 0xFFFFFFFF) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+// --expect's value: four numbers 0..255 with dots between, as the report
+// writes a version.
+void takeExpect(const std::string& value, Options* options) {
+  std::string text;
+  size_t start = 0;
+  for (int part = 0; part < 4; ++part) {
+    const size_t dot = part < 3 ? value.find('.', start) : value.size();
+    const std::string number = value.substr(start, dot == std::string::npos ? 0 : dot - start);
+    if (dot == std::string::npos || number.empty() || number.size() > 3 ||
+        number.find_first_not_of("0123456789") != std::string::npos ||
+        std::atoi(number.c_str()) > 255) {
+      refuse(options, "invalid version '" + value +
+                          "' for --expect: four numbers 0-255 with dots, as 1.2.3.4");
+      return;
+    }
+    text += (part ? "." : "") + std::to_string(std::atoi(number.c_str()));
+    start = dot + 1;
+  }
+  options->expect = text;
+}
+
+// --location's value: ADDRESS or ADDRESS+OFFSET.
+void takeLocation(const std::string& value, Options* options) {
+  const size_t plus = value.find('+');
+  const auto address = numberOf(value.substr(0, plus));
+  const auto offset = plus == std::string::npos ? std::optional<uint32_t>(0)
+                                                : numberOf(value.substr(plus + 1));
+  if (!address || !offset) {
+    refuse(options, "invalid location '" + value +
+                        "' for --location: ADDRESS or ADDRESS+OFFSET, each hex with 0x or "
+                        "decimal");
+    return;
+  }
+  const uint32_t most = mostDataBytesAt(*address);
+  if (*offset > most - 4) {
+    refuse(options, "--location " + value + ": a record at " + addressText(*address) +
+                        " carries at most " + std::to_string(most) +
+                        " data bytes, so the version's offset can be at most " +
+                        std::to_string(most - 4));
+    return;
+  }
+  for (const VersionLocation& location : options->locations) {
+    if (location.targetAddress == *address) {
+      refuse(options, "--location " + addressText(*address) + " is given twice");
+      return;
+    }
+  }
+  if (options->locations.size() == kMostLocations) {
+    refuse(options, "at most " + std::to_string(kMostLocations) + " --location values");
+    return;
+  }
+  options->locations.push_back(chosenLocation(*address, *offset));
+}
+
+// The options that take a value.
+struct ValueOption {
+  const char* name;
+  void (*take)(const std::string& value, Options* options);
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--expect", takeExpect},
+    {"--location", takeLocation},
+};
+
+// Takes the value option that `args[*i]` spells, as "--name value" or
+// "--name=value"; false when it spells none.
+bool takeValueOption(const std::vector<std::string>& args, size_t* i, Options* options) {
+  const std::string& arg = args[*i];
+  for (const ValueOption& option : kValueOptions) {
+    const size_t length = std::strlen(option.name);
+    if (arg.compare(0, length, option.name) != 0) continue;
+    if (arg.size() > length && arg[length] == '=') {
+      option.take(arg.substr(length + 1), options);
+      return true;
+    }
+    if (arg.size() != length) continue;
+    if (*i + 1 == args.size()) {
+      refuse(options, std::string("option '") + option.name + "' needs a value");
+    } else {
+      option.take(args[++*i], options);
+    }
+    return true;
   }
   return false;
 }
@@ -35,14 +143,20 @@ Options parseOptions(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
-    } else if (optionsEnded || !takeOption(arg, &options)) {
+    } else if (optionsEnded || !(takeFlag(arg, &options) || takeValueOption(args, &i, &options))) {
       options.patterns.push_back(arg);
       if (!optionsEnded && !arg.empty() && arg[0] == '-') {
         options.dashPatterns.push_back(arg);
       }
     }
   }
+  if (options.expect) options.check = true;
   return options;
+}
+
+LocationSet locationsOf(const Options& options) {
+  if (options.locations.empty()) return builtInLocations();
+  return LocationSet{options.locations, true};
 }
 
 const char* usageText() {
@@ -56,9 +170,17 @@ const char* usageText() {
          "  -h, --help     show this text and exit\n"
          "  -V, --version  show the version of fwver and exit\n"
          "      --json     write one JSON object per line instead of the text report\n"
-         "      --check    exit 1 when a file has no version, 2 when one cannot be\n"
-         "                 read or a pattern matches nothing\n"
-         "  -v, --verbose  say on standard error why a file shows no version\n"
+         "      --check    exit 1 when a file has no version, 2 when something went\n"
+         "                 wrong (see Exit status)\n"
+         "      --expect VERSION\n"
+         "                 like --check, and a version other than VERSION (1.2.3.4)\n"
+         "                 counts as none\n"
+         "      --location ADDRESS[+OFFSET]\n"
+         "                 read the version at ADDRESS (data bytes OFFSET to OFFSET+3,\n"
+         "                 hex with 0x or decimal) instead of the built-in locations;\n"
+         "                 may be given up to 16 times\n"
+         "  -v, --verbose  say on standard error why a file shows no version, or\n"
+         "                 was not read\n"
          "  --             end the options; every argument after it is a pattern\n"
          "\n"
          "The version is in the record that starts at one of the six locations\n"
@@ -68,9 +190,12 @@ const char* usageText() {
          "\n"
          "Exit status: 0 when the run went through (with --check: every file gave\n"
          "a version); 1 when fwver itself failed (with --check: some file gave no\n"
-         "version); 2 for an unknown option (with --check: also a file that could\n"
-         "not be opened or read, an unknown file type, a pattern that matched\n"
-         "nothing, a directory that could not be searched, or fwver itself failed).\n";
+         "version); 2 for an unknown option or a wrong value (with --check: also a\n"
+         "file that could not be opened or read, or shrank while it was read, an\n"
+         "unknown file type, a pattern that matched nothing, a directory that could\n"
+         "not be searched, or fwver itself failed).\n"
+         "\n"
+         "The manual, man fwver, tells more.\n";
 }
 
 const char* fwverVersion() { return FWVER_VERSION; }
@@ -78,7 +203,11 @@ const char* fwverVersion() { return FWVER_VERSION; }
 bool checkRequested(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) return false;
-    if (std::strcmp(argv[i], "--check") == 0) return true;
+    if (std::strcmp(argv[i], "--check") == 0 || std::strcmp(argv[i], "--expect") == 0 ||
+        std::strncmp(argv[i], "--expect=", 9) == 0) {
+      return true;
+    }
+    if (std::strcmp(argv[i], "--location") == 0) ++i;  // its value
   }
   return false;
 }

@@ -2,8 +2,11 @@
 #ifndef FWVER_APP_OPTIONS_H_
 #define FWVER_APP_OPTIONS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "version/version_locations.h"
 
 // What the command line asks for.
 struct Options {
@@ -12,6 +15,13 @@ struct Options {
   bool json = false;     // --json
   bool check = false;    // --check
   bool verbose = false;  // -v, --verbose
+  // --expect VERSION: the version every match must have, as the report
+  // writes versions ("1.2.3.4"). It implies --check.
+  std::optional<std::string> expect;
+  // --location ADDRESS[+OFFSET], each in the order given; none: the built-in.
+  std::vector<VersionLocation> locations;
+  // The first option whose value is wrong, as the message that says so.
+  std::string usageError;
   // Every argument that is no option, in order; none: the current directory.
   std::vector<std::string> patterns;
   // Patterns before "--" that start with '-': an unknown option unless they
@@ -20,8 +30,12 @@ struct Options {
 };
 
 // Splits `args` (args[0] is the program's name). An argument is an option
-// only when it is exactly one of the spellings; "--" ends the options.
+// only when it is exactly one of the spellings; an option with a value
+// takes it from the next argument or after '='; "--" ends the options.
 Options parseOptions(const std::vector<std::string>& args);
+
+// The locations that `options` ask for: the chosen ones, or the built-in.
+LocationSet locationsOf(const Options& options);
 
 // The usage text of --help.
 const char* usageText();
@@ -29,8 +43,9 @@ const char* usageText();
 // The version of fwver itself, "X.Y.Z".
 const char* fwverVersion();
 
-// Whether the arguments ask for --check, found without allocating, so that
-// even a run that ran out of memory ends with the status --check promises.
+// Whether the arguments ask for --check (or --expect, which implies it),
+// found without allocating, so that even a run that ran out of memory ends
+// with the status --check promises.
 bool checkRequested(int argc, const char* const* argv);
 
 #endif  // FWVER_APP_OPTIONS_H_

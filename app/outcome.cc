@@ -3,7 +3,7 @@
 #include <utility>
 
 Outcome outcomeOfRead(const std::string& name, ImageKind kind, const ImageRead& read,
-                      Detail detail) {
+                      const ReadRequest& request) {
   Outcome outcome;
   outcome.name = name;
   outcome.kind = kind;
@@ -16,7 +16,9 @@ Outcome outcomeOfRead(const std::string& name, ImageKind kind, const ImageRead& 
       break;
     case ReadResult::kNoVersion:
       outcome.result = OutcomeResult::kNoVersion;
-      if (detail == Detail::kExplained) outcome.reason = noVersionReason(read.missed);
+      if (request.detail == Detail::kExplained) {
+        outcome.reason = noVersionReason(read.missed, *request.locations);
+      }
       break;
     case ReadResult::kUnableToOpen:
       outcome.result = OutcomeResult::kUnableToOpen;
@@ -25,6 +27,10 @@ Outcome outcomeOfRead(const std::string& name, ImageKind kind, const ImageRead& 
     case ReadResult::kUnableToRead:
       outcome.result = OutcomeResult::kUnableToRead;
       outcome.reason = "reading the file failed after it was opened";
+      break;
+    case ReadResult::kShrank:
+      outcome.result = OutcomeResult::kShrank;
+      outcome.reason = read.error;
       break;
   }
   return outcome;

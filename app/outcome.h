@@ -21,6 +21,8 @@ enum class OutcomeResult {
   kNoVersion,     // read to its end, or to its deciding point, without one
   kUnableToOpen,  // not a readable regular file
   kUnableToRead,  // a read failed after the open
+  kShrank,        // the file ended short of its size at the open, before a
+                  // version (JSON "unable_to_read")
   kUnknownType,   // neither ".srec" nor ".sbin"
   kNoMatch,       // a pattern that matched nothing
   kSearchFailed,  // a directory that could not be listed
@@ -36,12 +38,20 @@ struct Outcome {
   std::optional<RecordPosition> position;  // kVersion, when explained: the
                                            // deciding record's place
   std::string reason;     // otherwise, when explained: why, in a user's words
+  // kVersion with --expect: the version the match must have.
+  std::optional<std::string> expected;
+
+  // Whether the match gave a version other than the one expected.
+  bool mismatched() const {
+    return result == OutcomeResult::kVersion && expected && version.versionText() != *expected;
+  }
 };
 
-// The outcome of reading the match `name` as an image of `kind`: what the
-// reader found, with the reason of a file without a version when explained.
+// The outcome of reading the match `name` as an image of `kind` as
+// `request` asked: what the reader found, with the reason of a file without
+// a version when explained.
 Outcome outcomeOfRead(const std::string& name, ImageKind kind, const ImageRead& read,
-                      Detail detail);
+                      const ReadRequest& request);
 
 // An outcome that no reader made: a pattern's or an unknown type's.
 Outcome outcomeOf(const std::string& name, OutcomeResult result, std::string reason);

@@ -27,6 +27,7 @@ void TextReport::write(const Outcome& outcome) {
       out_ << "Unable to search " << outcome.name << "\n";
       break;
     case OutcomeResult::kNoVersion:
+    case OutcomeResult::kShrank:  // as a file without a version always was
     case OutcomeResult::kNoMatch:
       break;
   }

@@ -1,5 +1,5 @@
-// The verbose notes: one line on standard error for each match without a
-// version and each pattern that matched nothing, saying why.
+// The verbose notes: one line on standard error for each outcome but a
+// version, saying why, and for each version other than the expected one.
 #ifndef FWVER_APP_VERBOSE_NOTES_H_
 #define FWVER_APP_VERBOSE_NOTES_H_
 
@@ -10,7 +10,8 @@
 class VerboseNotes : public OutcomeWriter {
  public:
   explicit VerboseNotes(std::ostream& err) : err_(err) {}
-  // Writes "NAME: reason" for every outcome but a version.
+  // Writes "NAME: reason" for every outcome but a version, and "NAME:
+  // version V, expected E" for a version other than --expect's.
   void write(const Outcome& outcome) override;
 
  private:

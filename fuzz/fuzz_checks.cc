@@ -40,7 +40,7 @@ void checkRead(ImageReader reader, MemoryDisk& disk, const std::string& content,
           "a readable file gives a version or none");
     if (detail == Detail::kExplained) {
       check(!version.valid || read.position.has_value(), "an explained version has its place");
-      check(version.valid || !noVersionReason(read.missed).empty(),
+      check(version.valid || !noVersionReason(read.missed, builtInLocations()).empty(),
             "a file without a version is explained");
     }
   }
@@ -53,8 +53,17 @@ void checkSRecordLine(const uint8_t* data, size_t size) {
   SRecordLine record;
   record.data.fill(0xA5);
   record.reset();
-  decodeSRecordLine(record, line);
+  const bool good = static_cast<bool>(decodeSRecordLine(record, line));
   check(record.dataLength >= 0 && record.dataLength <= 252, "dataLength in 0..252");
+  if (good) {
+    // A line counts only whole: every character of its fields a hex digit.
+    const size_t fieldsEnd = 4 + 2 * static_cast<size_t>(record.byteCount);
+    check(line.size() >= fieldsEnd, "a good line holds all its fields");
+    for (size_t i = 1; i < fieldsEnd; ++i) {
+      check(srecord_internal::kHexDigits[static_cast<unsigned char>(line[i])] != 0xFF,
+            "no line with a character that is no hex digit in its fields is good");
+    }
+  }
   for (size_t i = static_cast<size_t>(record.dataLength); i < record.data.size(); ++i) {
     check(record.data[i] == 0xA5, "no write past the reported data");
   }
@@ -68,31 +77,40 @@ void checkSrecImage(const uint8_t* data, size_t size) {
             "S-record reading agrees with decoding every line");
 
   // At a small block size, chosen by the input itself, so that lines run
-  // across blocks: the version line found with every scan this processor
-  // runs is the one that decoding every line finds, with its number when
-  // explained; the near misses are those of decoding every line.
+  // across blocks, at the built-in locations and at ones the input chooses:
+  // the version line found with every scan this processor runs is the one
+  // that decoding every line finds, with its number when explained; the
+  // near misses are those of decoding every line.
   const size_t blockSize = size > 0 ? 1 + data[0] % 80 : 1;
-  for (const CandidateScanner& scanner : availableCandidateScanners()) {
-    auto file = disk.openForRead("f");
-    const ImageRead read = findSrecVersionLine(*file, "f", Detail::kVersion, scanner, blockSize);
-    check(read.version.valid == (expected.version != "none"),
-          "every scan finds a version line or none");
-    check(!read.version.valid || (read.version.versionText() == expected.version &&
-                                  read.address == expected.address),
-          "every scan finds the first version line");
-  }
-  // Explained, with every instruction set's near scan.
-  for (const CandidateScanner& scanner : availableCandidateScanners()) {
-    auto file = disk.openForRead("f");
-    const ImageRead read = findSrecVersionLine(*file, "f", Detail::kExplained, scanner, blockSize);
-    if (read.version.valid) {
-      check(read.version.versionText() == expected.version &&
-                read.address == expected.address && read.position->value == expected.line,
-            "the explained reading finds the first version line and its number");
-    } else {
-      check(expected.version == "none", "the explained reading finds a version line or none");
-      check(noVersionReason(read.missed) == referenceSrecReason(content),
-            "the near misses are those of decoding every line");
+  const LocationSet chosen{{chosenLocation(0x82000, 0),
+                            chosenLocation(size > 1 ? data[1] * 0x101u : 0x1000,
+                                           size > 2 ? data[2] % 8 : 2)},
+                           true};
+  for (const LocationSet* set : {&builtInLocations(), &chosen}) {
+    const ReferenceVersionLine expected = referenceSrecVersionLine(content, *set);
+    for (const CandidateScanner& scanner : availableCandidateScanners()) {
+      auto file = disk.openForRead("f");
+      const ImageRead read =
+          findSrecVersionLine(*file, "f", ReadRequest(Detail::kVersion, *set), scanner, blockSize);
+      check(read.version.valid == (expected.version != "none"),
+            "every scan finds a version line or none");
+      check(!read.version.valid || (read.version.versionText() == expected.version &&
+                                    read.address == expected.address),
+            "every scan finds the first version line");
+    }
+    for (const CandidateScanner& scanner : availableCandidateScanners()) {
+      auto file = disk.openForRead("f");
+      const ImageRead read = findSrecVersionLine(
+          *file, "f", ReadRequest(Detail::kExplained, *set), scanner, blockSize);
+      if (read.version.valid) {
+        check(read.version.versionText() == expected.version &&
+                  read.address == expected.address && read.position->value == expected.line,
+              "the explained reading finds the first version line and its number");
+      } else {
+        check(expected.version == "none", "the explained reading finds a version line or none");
+        check(noVersionReason(read.missed, *set) == referenceSrecReason(content, *set),
+              "the near misses are those of decoding every line");
+      }
     }
   }
 }

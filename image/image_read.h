@@ -11,6 +11,7 @@
 #include "image/missed_version.h"
 #include "image/record_position.h"
 #include "version/version_class.h"
+#include "version/version_locations.h"
 
 class Disk;
 
@@ -20,12 +21,24 @@ enum class Detail {
   kExplained,  // also where the deciding record stands, or why there is none
 };
 
+// What a reader is asked for: how much to find out, and at which locations.
+// A detail alone asks at the built-in locations.
+struct ReadRequest {
+  ReadRequest(Detail detail = Detail::kVersion,  // NOLINT: a detail is a request
+              const LocationSet& locations = builtInLocations())
+      : detail(detail), locations(&locations) {}
+
+  Detail detail;
+  const LocationSet* locations;  // outlives the reading
+};
+
 // How reading one image ended.
 enum class ReadResult {
   kVersion,       // a record gave the version
   kNoVersion,     // read to its end (or its text's end) without one
   kUnableToOpen,  // not a readable regular file
   kUnableToRead,  // a read failed after the open
+  kShrank,        // the file ended before the size it had when it was opened
 };
 
 // What reading one image found.
@@ -37,10 +50,12 @@ struct ImageRead {
   // explained, and for binary images also when not.
   std::optional<RecordPosition> position;
   MissedVersion missed;  // kNoVersion, when explained: the near misses
-  std::string error;     // kUnableToOpen: why, in the system's words
+  std::string error;     // kUnableToOpen: why, in the system's words;
+                         // kShrank: how far the reading got
 };
 
 // A reader of one format of image.
-using ImageReader = ImageRead (*)(const std::string& name, Disk& disk, Detail detail);
+using ImageReader = ImageRead (*)(const std::string& name, Disk& disk,
+                                  const ReadRequest& request);
 
 #endif  // FWVER_IMAGE_IMAGE_READ_H_

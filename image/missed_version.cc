@@ -1,5 +1,7 @@
 #include "image/missed_version.h"
 
+#include <cstdio>
+
 #include "version/version_locations.h"
 
 namespace {
@@ -7,12 +9,35 @@ namespace {
 // Line numbers of checksum failures named in a reason; the count says the rest.
 constexpr size_t kNamedLines = 8;
 
-std::string allLocations() {
-  std::string text;
-  for (const VersionLocation& location : versionLocations) {
-    text += (text.empty() ? "" : ", ") + addressText(location.targetAddress);
-  }
+// How many bytes after the 0x1A that ends the text are not read.
+std::string bytesAfterTextEnd(uint64_t after) {
+  return after == 1 ? std::string("the byte after it is not read")
+                    : "the " + std::to_string(after) + " bytes after it are not read";
+}
+
+// A character as a user can read it: printable ones quoted, others by value.
+std::string characterText(uint8_t c) {
+  if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
+  char text[16];
+  std::snprintf(text, sizeof text, "the byte 0x%02X", c);
   return text;
+}
+
+std::string shortRecordReason(const MissedVersion::ShortRecord& r) {
+  const uint64_t first = r.versionOffset;
+  return "the record at " + addressText(r.address) + " (" + placeText(r.at) + ") has " +
+         std::to_string(r.dataLength) + " data bytes; the version is read from data bytes " +
+         std::to_string(first) + "-" + std::to_string(first + 3) + " (" +
+         addressText(r.address + first) + "-" + addressText(r.address + first + 3) +
+         "), so it needs " + std::to_string(r.required);
+}
+
+std::string damagedLineReason(const MissedVersion::DamagedLine& d) {
+  const std::string line = "line " + std::to_string(d.line);
+  if (d.kind == MissedVersion::DamagedLine::kNotHexDigit) {
+    return line + " holds " + characterText(d.character) + " where a hex digit belongs";
+  }
+  return line + " is cut short";
 }
 
 std::string checksumReason(const MissedVersion& missed) {
@@ -29,21 +54,30 @@ std::string checksumReason(const MissedVersion& missed) {
 
 }  // namespace
 
-void MissedVersion::noteRecord(uint32_t address, uint64_t dataLength, RecordPosition at) {
-  if (const VersionLocation* location = findVersionLocation(address)) {
+void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
+                               RecordPosition at) {
+  if (const VersionLocation* location = findVersionLocation(set, address)) {
     const uint64_t required = requiredDataLength(*location);
     if (!shortRecord && dataLength < required) {
-      shortRecord = ShortRecord{address, dataLength, required, at};
+      shortRecord = ShortRecord{address, dataLength, location->versionOffset, required, at};
     }
     return;
   }
   if (covering || dataLength == 0) return;
   const uint64_t end = uint64_t{address} + dataLength - 1;
-  for (const VersionLocation& location : versionLocations) {
+  for (const VersionLocation& location : set.locations) {
     if (location.targetAddress > address && location.targetAddress <= end) {
       covering = CoveringRecord{address, end, location.targetAddress, at};
       return;
     }
+  }
+}
+
+void MissedVersion::noteDamagedLine(const DamagedLine& line) {
+  if (line.kind == DamagedLine::kCutByTextEnd) {
+    lineCutByTextEnd = line.line;
+  } else if (!damaged) {
+    damaged = line;
   }
 }
 
@@ -52,12 +86,15 @@ void MissedVersion::noteChecksumFailure(uint64_t line) {
   ++checksumFailures;
 }
 
-std::string noVersionReason(const MissedVersion& missed) {
-  if (const auto& r = missed.shortRecord) {
-    return "the record at " + addressText(r->address) + " (" + placeText(r->at) +
-           ") has " + std::to_string(r->dataLength) +
-           " data bytes; the version there needs " + std::to_string(r->required);
+std::string noVersionReason(const MissedVersion& missed, const LocationSet& set) {
+  if (missed.shortRecord) return shortRecordReason(*missed.shortRecord);
+  if (missed.lineCutByTextEnd && missed.textEnd) {
+    const std::string cut = "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
+                            " cuts line " + std::to_string(*missed.lineCutByTextEnd) + " short";
+    if (missed.bytesAfterTextEnd == 0) return cut;
+    return cut + "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd);
   }
+  if (missed.damaged) return damagedLineReason(*missed.damaged);
   if (missed.checksumFailures > 0) return checksumReason(missed);
   if (const auto& r = missed.covering) {
     return "the record at " + placeText(r->at) + " spans " + addressText(r->start) +
@@ -68,12 +105,11 @@ std::string noVersionReason(const MissedVersion& missed) {
     return "the record at offset " + std::to_string(*missed.cutRecord) +
            " runs past the end of the file";
   }
+  if (missed.emptyFile) return "the file is empty";
+  if (missed.notSRecordText) return "not S-record text: no line starts with 'S'";
   if (missed.textEnd && missed.bytesAfterTextEnd > 0) {
-    const uint64_t after = missed.bytesAfterTextEnd;
-    return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
-           " ends the text; " +
-           (after == 1 ? std::string("the byte after it is not read")
-                       : "the " + std::to_string(after) + " bytes after it are not read");
+    return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) + " ends the text; " +
+           bytesAfterTextEnd(missed.bytesAfterTextEnd);
   }
-  return "no record starts at a version location (" + allLocations() + ")";
+  return "no record starts at a version location (" + locationListText(set) + ")";
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/record_position.h"
+#include "version/version_locations.h"
 
 // The near misses of one file, each the first of its kind.
 struct MissedVersion {
@@ -16,8 +17,16 @@ struct MissedVersion {
   struct ShortRecord {
     uint32_t address;
     uint64_t dataLength;
+    uint32_t versionOffset;  // where at the location the version is read
     uint64_t required;
     RecordPosition at;
+  };
+  // A line at a location that is no whole S-record line.
+  struct DamagedLine {
+    enum Kind { kNotHexDigit, kCut, kCutByTextEnd };
+    uint64_t line;
+    Kind kind;
+    uint8_t character;  // kNotHexDigit: the character where a digit belongs
   };
   // A record that covers a location without starting there.
   struct CoveringRecord {
@@ -29,20 +38,30 @@ struct MissedVersion {
 
   std::optional<ShortRecord> shortRecord;
   std::optional<CoveringRecord> covering;
+  std::optional<DamagedLine> damaged;          // cut short or not hex
+  std::optional<uint64_t> lineCutByTextEnd;    // the line a 0x1A cuts short
   uint64_t checksumFailures = 0;      // lines at a location that fail it
   std::vector<uint64_t> checksumLines;  // the first few of them
   std::optional<uint64_t> cutRecord;  // offset of a record past the end
   std::optional<uint64_t> textEnd;    // offset of a 0x1A that ends the text
   uint64_t bytesAfterTextEnd = 0;
+  bool emptyFile = false;       // the file holds no byte
+  bool notSRecordText = false;  // read as text, no line starts with 'S'
 
   // Notes a record of `dataLength` data bytes that starts at `address`, at
-  // `at`, that gave no version: short, covering or neither.
-  void noteRecord(uint32_t address, uint64_t dataLength, RecordPosition at);
+  // `at`, that gave no version: short, covering or neither, by the
+  // locations of `set`.
+  void noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
+                  RecordPosition at);
+  // Notes a line at a location that is cut short or holds a character
+  // where a hex digit belongs.
+  void noteDamagedLine(const DamagedLine& line);
   // Notes a line at a location whose checksum fails.
   void noteChecksumFailure(uint64_t line);
 };
 
-// The most telling reason of `missed`, in a user's words, without the name.
-std::string noVersionReason(const MissedVersion& missed);
+// The most telling reason of `missed`, at the locations of `set`, in a
+// user's words, without the name.
+std::string noVersionReason(const MissedVersion& missed, const LocationSet& set);
 
 #endif  // FWVER_IMAGE_MISSED_VERSION_H_

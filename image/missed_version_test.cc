@@ -43,15 +43,31 @@ TEST(MissedVersionTest, NamesTheMostTellingReason) {
     std::string content;
     std::string reason;
   } cases[] = {
-      {"empty.srec", "", kNoLocation},
+      {"empty.srec", "", "the file is empty"},
+      {"blob.srec", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x1a\x11\x22", 13),
+       "not S-record text: no line starts with 'S'"},
+      {"text.srec", "hello\nworld\n", "not S-record text: no line starts with 'S'"},
       {"blank.sbin", sbinImage({sbinRecord(0x1000, filled(8, 1))}), kNoLocation},
       {"tiny.sbin", "ab", kNoLocation},
       {"short.srec", kHeader + "\n" + at86000_16,
-       "the record at 0x86000 (line 3) has 16 data bytes; the version there needs 20"},
+       "the record at 0x86000 (line 3) has 16 data bytes; the version is read from data "
+       "bytes 16-19 (0x86010-0x86013), so it needs 20"},
       {"end.srec", kHeader + srecLine(8, 0x82000, {}) + "\n",
-       "the record at 0x82000 (line 2) has 0 data bytes; the version there needs 4"},
+       "the record at 0x82000 (line 2) has 0 data bytes; the version is read from data "
+       "bytes 0-3 (0x82000-0x82003), so it needs 4"},
       {"short.sbin", sbinImage({sbinRecord(0x1000, filled(4, 1)), sbinRecord(0x86008, {1, 2})}),
-       "the record at 0x86008 (offset 20) has 2 data bytes; the version there needs 4"},
+       "the record at 0x86008 (offset 20) has 2 data bytes; the version is read from data "
+       "bytes 0-3 (0x86008-0x8600B), so it needs 4"},
+      // Lines at a location that are no whole S-record line.
+      {"cut.srec", kHeader + "S3090008200003040102\n", "line 2 is cut short"},
+      {"cut-last.srec", kHeader + "S309000820000304C7", "line 2 is cut short"},
+      {"hex.srec", kHeader + "S30900082000GG040102C7\n",
+       "line 2 holds 'G' where a hex digit belongs"},
+      {"cr.srec", kHeader + "S30900082000\r3040102C7\n",
+       "line 2 holds the byte 0x0D where a hex digit belongs"},
+      {"eof-in-line.srec", kHeader + "S30900082000\x1a" "0304010202\n",
+       "a byte 0x1A at offset " + std::to_string(kHeader.size() + 12) +
+           " cuts line 2 short; the 11 bytes after it are not read"},
       {"sums.srec",
        kHeader + badChecksum(srecLine(2, 0x82000, kV1234)) + "\n" + kHeader +
            badChecksum(srecLine(3, 0x108010, kV1234)) + "\n",
@@ -72,21 +88,22 @@ TEST(MissedVersionTest, NamesTheMostTellingReason) {
            " ends the text; the 21 bytes after it are not read"},
       {"eof-last.srec", kHeader + "\x1a", kNoLocation},
       // A short record is the likelier cause than the end of the text.
-      {"both.srec", at86000_16 + "\x1a" + "x", 
-       "the record at 0x86000 (line 1) has 16 data bytes; the version there needs 20"},
+      {"both.srec", at86000_16 + "\x1a" + "x",
+       "the record at 0x86000 (line 1) has 16 data bytes; the version is read from data "
+       "bytes 16-19 (0x86010-0x86013), so it needs 20"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ImageRead read = readExplained(c.name, c.content);
     EXPECT_EQ(read.result, ReadResult::kNoVersion);
-    EXPECT_EQ(noVersionReason(read.missed), c.reason);
+    EXPECT_EQ(noVersionReason(read.missed, builtInLocations()), c.reason);
   }
 }
 
 TEST(MissedVersionTest, ListsTheFirstChecksumFailuresAndCountsTheRest) {
   std::string content;
   for (int i = 0; i < 10; ++i) content += badChecksum(srecLine(2, 0x82000, kV1234)) + "\n";
-  EXPECT_EQ(noVersionReason(readExplained("many.srec", content).missed),
+  EXPECT_EQ(noVersionReason(readExplained("many.srec", content).missed, builtInLocations()),
             "10 lines at version locations fail their checksum "
             "(lines 1, 2, 3, 4, 5, 6, 7, 8, ...)");
 }
@@ -130,7 +147,7 @@ TEST(MissedVersionTest, AgreesWithDecodingEveryLine) {
     const ImageRead read = findSrecVersionLine(*disk.openForRead("f"), "f", Detail::kExplained,
                                                fastestCandidateScanner(), blockSize);
     ASSERT_EQ(read.result, ReadResult::kNoVersion);
-    ASSERT_EQ(noVersionReason(read.missed), referenceSrecReason(image))
+    ASSERT_EQ(noVersionReason(read.missed, builtInLocations()), referenceSrecReason(image))
         << "block " << blockSize << ":\n" << image;
   }
 }

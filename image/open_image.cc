@@ -1,5 +1,7 @@
 #include "image/open_image.h"
 
+#include <string>
+
 #include "platform/disk.h"
 
 std::unique_ptr<File> openImage(Disk& disk, const std::string& name, ImageRead* read) {
@@ -8,7 +10,7 @@ std::unique_ptr<File> openImage(Disk& disk, const std::string& name, ImageRead* 
   return file;
 }
 
-void endImageRead(ReadEnd end, ImageRead* read) {
+void endImageRead(ReadEnd end, const File& file, uint64_t readTo, ImageRead* read) {
   switch (end) {
     case ReadEnd::kStopped:
       read->result = ReadResult::kVersion;
@@ -19,6 +21,12 @@ void endImageRead(ReadEnd end, ImageRead* read) {
     case ReadEnd::kError:
       *read = ImageRead();
       read->result = ReadResult::kUnableToRead;
+      return;
+    case ReadEnd::kShrank:
+      *read = ImageRead();
+      read->result = ReadResult::kShrank;
+      read->error = "the file shrank while it was read (" + std::to_string(readTo) + " of " +
+                    std::to_string(file.size()) + " bytes)";
       return;
   }
 }

@@ -3,6 +3,7 @@
 #ifndef FWVER_IMAGE_OPEN_IMAGE_H_
 #define FWVER_IMAGE_OPEN_IMAGE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,9 +16,10 @@ class File;
 // with the system's reason, and returns null.
 std::unique_ptr<File> openImage(Disk& disk, const std::string& name, ImageRead* read);
 
-// Sets the result of `*read` by how its reading ended: kStopped at the
-// version, kEnd without one, kError when a read failed. A read that failed
-// leaves no version and no near misses behind.
-void endImageRead(ReadEnd end, ImageRead* read);
+// Sets the result of `*read` by how its reading of `file` ended: kStopped
+// at the version, kEnd without one, kError when a read failed, kShrank when
+// the file ended at `readTo`, short of its size at the open. A read that
+// failed or fell short leaves no version and no near misses behind.
+void endImageRead(ReadEnd end, const File& file, uint64_t readTo, ImageRead* read);
 
 #endif  // FWVER_IMAGE_OPEN_IMAGE_H_

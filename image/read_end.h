@@ -6,6 +6,7 @@ enum class ReadEnd {
   kStopped,  // the reader's caller found what it looked for
   kEnd,      // the file (or its text) ended
   kError,    // a read failed
+  kShrank,   // the file ended before the size it had when it was opened
 };
 
 #endif  // FWVER_IMAGE_READ_END_H_

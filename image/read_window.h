@@ -20,6 +20,9 @@ class ReadWindow {
   // Offsets only move forward.
   Status view(uint64_t offset, size_t size, const uint8_t** span);
 
+  // The file offset just past the bytes the last read gave.
+  uint64_t readTo() const { return start_ + length_; }
+
  private:
   File& file_;
   std::vector<uint8_t> block_;

@@ -28,19 +28,20 @@ uint32_t littleEndian32(const uint8_t* p) {
          uint32_t{p[3]} << 24;
 }
 
-// A view that failed is an error; one that found the file shorter than
-// when it was opened just ends the walk.
+// A view that failed is an error; the walk only asks for bytes within the
+// size the file had at its open, so one that came back short found the
+// file shrunk.
 ReadEnd endOf(ReadWindow::Status status) {
-  return status == ReadWindow::Status::kError ? ReadEnd::kError : ReadEnd::kEnd;
+  return status == ReadWindow::Status::kError ? ReadEnd::kError : ReadEnd::kShrank;
 }
 
-// Walks the records of `file` in order to the first that gives the version
-// (kStopped), which it notes in `*read`. A record whose header or data run
-// past the end of the file ends the walk undecided. With `missed`, every
-// record that gives no version is noted there.
-ReadEnd walkRecords(File& file, const std::string& name, ImageRead* read,
-                    MissedVersion* missed) {
-  ReadWindow window(file);
+// Walks the records of `file` through `window` in order to the first that
+// gives the version at a location of `set` (kStopped), which it notes in
+// `*read`. A record whose header or data run past the end of the file ends
+// the walk undecided. With `missed`, every record that gives no version is
+// noted there.
+ReadEnd walkRecords(File& file, ReadWindow& window, const LocationSet& set,
+                    const std::string& name, ImageRead* read, MissedVersion* missed) {
   const uint64_t length = file.size();
   uint64_t offset = kLeadInSize;
   while (offset < length && length - offset >= kHeaderSize) {
@@ -51,7 +52,7 @@ ReadEnd walkRecords(File& file, const std::string& name, ImageRead* read,
     const uint64_t dataLength = littleEndian32(header + 6);
     const uint64_t dataStart = offset + kHeaderSize;
     if (dataLength > length - dataStart) break;
-    if (findVersionLocation(address) != nullptr) {
+    if (findVersionLocation(set, address) != nullptr) {
       // The record's leading data bytes, the only ones a location reads.
       uint8_t recordStaging[kVersionDataSpan] = {};
       const size_t staged = static_cast<size_t>(
@@ -60,14 +61,14 @@ ReadEnd walkRecords(File& file, const std::string& name, ImageRead* read,
       status = window.view(dataStart, staged, &data);
       if (status != ReadWindow::Status::kOk) return endOf(status);
       std::memcpy(recordStaging, data, staged);
-      if (auto version = decideRecord(address, dataLength, recordStaging, name)) {
+      if (auto version = decideRecord(set, address, dataLength, recordStaging, name)) {
         read->version = *version;
         read->address = address;
         read->position = RecordPosition::offset(offset);
         return ReadEnd::kStopped;
       }
     }
-    if (missed) missed->noteRecord(address, dataLength, RecordPosition::offset(offset));
+    if (missed) missed->noteRecord(set, address, dataLength, RecordPosition::offset(offset));
     offset = dataStart + dataLength;
   }
   if (missed && offset < length) missed->cutRecord = offset;
@@ -76,11 +77,13 @@ ReadEnd walkRecords(File& file, const std::string& name, ImageRead* read,
 
 }  // namespace
 
-ImageRead readSbinImage(const std::string& name, Disk& disk, Detail detail) {
+ImageRead readSbinImage(const std::string& name, Disk& disk, const ReadRequest& request) {
   ImageRead read;
   std::unique_ptr<File> file = openImage(disk, name, &read);
   if (!file) return read;
-  MissedVersion* missed = detail == Detail::kExplained ? &read.missed : nullptr;
-  endImageRead(walkRecords(*file, name, &read, missed), &read);
+  MissedVersion* missed = request.detail == Detail::kExplained ? &read.missed : nullptr;
+  ReadWindow window(*file);
+  const ReadEnd end = walkRecords(*file, window, *request.locations, name, &read, missed);
+  endImageRead(end, *file, window.readTo(), &read);
   return read;
 }

@@ -9,6 +9,6 @@
 // Walks the records of the file `name` and tells the version of the first
 // one that carries it, with the record's offset; explained, also the near
 // misses of a file without one.
-ImageRead readSbinImage(const std::string& name, Disk& disk, Detail detail);
+ImageRead readSbinImage(const std::string& name, Disk& disk, const ReadRequest& request);
 
 #endif  // FWVER_IMAGE_SBIN_IMAGE_H_

@@ -1,4 +1,4 @@
-// The candidate scans with SSE2, which every x86-64 processor has: sixteen
+// The candidate scan with SSE2, which every x86-64 processor has: sixteen
 // places at a time. A place whose members make a cube is one masked
 // compare; any other is compared with each member.
 #include <emmintrin.h>
@@ -13,24 +13,30 @@ namespace {
 // Every byte `byte`.
 inline __m128i splat(uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
 
-// Which of the 16 characters `c` pass at place K of `kPattern`.
-template <const LowDigitPattern& kPattern, int K>
-inline __m128i passes(__m128i c) {
-  constexpr DigitPlace place = kPattern.places[K];
-  if constexpr (place.any) return _mm_set1_epi8(-1);
-  if constexpr (place.fold != 0) c = _mm_or_si128(c, splat(place.fold));
-  if constexpr (place.mask != 0xFF) c = _mm_and_si128(c, splat(place.mask));
-  if constexpr (place.cube) {
-    constexpr uint8_t fixedBits = static_cast<uint8_t>(~place.freeBits);
-    if constexpr (place.freeBits != 0) c = _mm_and_si128(c, splat(fixedBits));
-    return _mm_cmpeq_epi8(c, splat(place.members[0] & fixedBits));
-  } else {
-    __m128i hits = _mm_cmpeq_epi8(c, splat(place.members[0]));
-    for (int i = 1; i < place.count; ++i) {
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(c, splat(place.members[i])));
-    }
-    return hits;
+// One place of a pattern, in vectors. A cube place is turned and
+// compared once; any other is compared with each member.
+struct PlaceVectors {
+  __m128i fold, mask, value;
+  const DigitPlace* place;
+};
+
+PlaceVectors placeVectors(const DigitPlace& place) {
+  // Any character passes a place of every digit: nothing is compared.
+  const uint8_t fixedBits = place.any ? 0 : static_cast<uint8_t>(~place.freeBits);
+  const bool cube = place.any || place.cube;
+  return {splat(place.fold), splat(cube ? place.mask & fixedBits : place.mask),
+          splat(place.members[0] & fixedBits), &place};
+}
+
+// Which of the 16 characters `c` pass at `place`.
+inline __m128i passes(const PlaceVectors& place, bool cube, __m128i c) {
+  c = _mm_and_si128(_mm_or_si128(c, place.fold), place.mask);
+  if (cube) return _mm_cmpeq_epi8(c, place.value);
+  __m128i hits = _mm_setzero_si128();
+  for (int i = 0; i < place.place->count; ++i) {
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(c, splat(place.place->members[i])));
   }
+  return hits;
 }
 
 // The 16 characters at `at`.
@@ -38,24 +44,41 @@ inline __m128i load(const char* at) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
 
+// The pattern in vectors.
+struct PatternVectors {
+  PlaceVectors places[4];
+  unsigned cubes;
+  DigitLeads leads;
+  bool anchored;
+};
+
 // A bit for each of the 16 places at `at` that is a candidate or ends the
-// text; `kAnchored`, a candidate also needs a line feed at a lead's distance.
-template <const LowDigitPattern& kPattern, bool kAnchored>
-inline unsigned marksAt(const char* at) {
+// text; anchored, a candidate also needs a line feed at a lead's distance.
+inline unsigned marksAt(const PatternVectors& p, const char* at) {
   const __m128i first = load(at);
   __m128i candidates = _mm_and_si128(
-      _mm_and_si128(passes<kPattern, 0>(first), passes<kPattern, 1>(load(at + 1))),
-      _mm_and_si128(passes<kPattern, 2>(load(at + 2)), passes<kPattern, 3>(load(at + 3))));
-  if constexpr (kAnchored) {
+      _mm_and_si128(passes(p.places[0], p.cubes & 1, first),
+                    passes(p.places[1], p.cubes & 2, load(at + 1))),
+      _mm_and_si128(passes(p.places[2], p.cubes & 4, load(at + 2)),
+                    passes(p.places[3], p.cubes & 8, load(at + 3))));
+  if (p.anchored) {
     __m128i lineFeeds = _mm_setzero_si128();
-    for (size_t i = 0; i < kDigitLeads.count; ++i) {
-      lineFeeds = _mm_or_si128(lineFeeds, _mm_cmpeq_epi8(load(at - kDigitLeads.leads[i] - 1),
-                                                         splat('\n')));
+    for (size_t i = 0; i < p.leads.count; ++i) {
+      lineFeeds = _mm_or_si128(lineFeeds,
+                               _mm_cmpeq_epi8(load(at - p.leads.leads[i] - 1), splat('\n')));
     }
     candidates = _mm_and_si128(candidates, lineFeeds);
   }
   const __m128i textEnds = _mm_cmpeq_epi8(first, splat(kTextEnd));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(candidates, textEnds)));
+}
+
+// The line feeds at `at`, and the characters 'S' behind one.
+inline void linesAt(const char* at, unsigned* feeds, unsigned* recordLines) {
+  const __m128i lineFeed = splat('\n');
+  *feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at), lineFeed)));
+  *recordLines = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_and_si128(_mm_cmpeq_epi8(load(at - 1), lineFeed), _mm_cmpeq_epi8(load(at), splat('S')))));
 }
 
 // The number of set bits of `bits`.
@@ -80,45 +103,42 @@ inline unsigned lowestBit(unsigned bits) {
 #endif
 }
 
-// The scan of `kPattern`; `kAnchored`, a candidate also needs a line feed
-// at a lead's distance, and the scan counts lines.
-template <const LowDigitPattern& kPattern, bool kAnchored>
-size_t scan(const char* text, size_t from, size_t end, uint32_t* marks, uint64_t* lineFeeds) {
+}  // namespace
+
+size_t scanCandidatesSse2(const CandidatePattern& pattern, const char* text, size_t from,
+                          size_t end, uint32_t* marks, LineTally* tally) {
+  PatternVectors p;
+  for (int k = 0; k < 4; ++k) p.places[k] = placeVectors(pattern.places[k]);
+  p.cubes = pattern.cubes;
+  p.leads = pattern.leads;
+  p.anchored = pattern.anchored;
   size_t count = 0;
-  uint64_t feeds = 0;
+  LineTally seen;
   for (size_t at = from; at < end; at += 16) {
     const unsigned inRange = end - at < 16 ? (1u << (end - at)) - 1 : 0xFFFF;
-    unsigned feedBits = 0;
-    if constexpr (kAnchored) {
-      feedBits = static_cast<unsigned>(
-                     _mm_movemask_epi8(_mm_cmpeq_epi8(load(text + at), splat('\n')))) &
-                 inRange;
-    }
-    for (unsigned bits = marksAt<kPattern, kAnchored>(text + at) & inRange; bits != 0;
-         bits &= bits - 1) {
-      const size_t p = at + lowestBit(bits);
-      marks[count++] = static_cast<uint32_t>(p);
-      if (text[p] == kTextEnd) {
-        if constexpr (kAnchored) {
-          *lineFeeds += feeds + popCount(feedBits & ((1u << (p - at)) - 1));
+    unsigned feeds = 0, recordLines = 0;
+    if (p.anchored) linesAt(text + at, &feeds, &recordLines);
+    for (unsigned bits = marksAt(p, text + at) & inRange; bits != 0; bits &= bits - 1) {
+      const size_t offset = lowestBit(bits);
+      marks[count++] = static_cast<uint32_t>(at + offset);
+      if (text[at + offset] == kTextEnd) {
+        // What stands before the text's end, and no more.
+        const unsigned before = (1u << offset) - 1;
+        seen.lineFeeds += popCount(feeds & before);
+        seen.recordLines += popCount(recordLines & before);
+        if (p.anchored) {
+          tally->lineFeeds += seen.lineFeeds;
+          tally->recordLines += seen.recordLines;
         }
         return count;
       }
     }
-    feeds += popCount(feedBits);
+    seen.lineFeeds += popCount(feeds & inRange);
+    seen.recordLines += popCount(recordLines & inRange);
   }
-  if constexpr (kAnchored) *lineFeeds += feeds;
+  if (p.anchored) {
+    tally->lineFeeds += seen.lineFeeds;
+    tally->recordLines += seen.recordLines;
+  }
   return count;
-}
-
-}  // namespace
-
-size_t scanCandidatesSse2(const char* text, size_t from, size_t end, uint32_t* marks,
-                          uint64_t* lineFeeds) {
-  return scan<kLowDigitPattern, false>(text, from, end, marks, lineFeeds);
-}
-
-size_t scanNearCandidatesSse2(const char* text, size_t from, size_t end, uint32_t* marks,
-                              uint64_t* lineFeeds) {
-  return scan<kNearDigitPattern, true>(text, from, end, marks, lineFeeds);
 }

@@ -6,9 +6,9 @@
 #include "image/srec_version_line.h"
 #include "platform/disk.h"
 
-ImageRead readSrecImage(const std::string& name, Disk& disk, Detail detail) {
+ImageRead readSrecImage(const std::string& name, Disk& disk, const ReadRequest& request) {
   ImageRead read;
   std::unique_ptr<File> file = openImage(disk, name, &read);
   if (!file) return read;
-  return findSrecVersionLine(*file, name, detail);
+  return findSrecVersionLine(*file, name, request);
 }

@@ -9,6 +9,6 @@
 // Reads the file `name` once, as text, and tells the version of the first
 // line that carries it; explained, also that line's number, or the near
 // misses of a file without one.
-ImageRead readSrecImage(const std::string& name, Disk& disk, Detail detail);
+ImageRead readSrecImage(const std::string& name, Disk& disk, const ReadRequest& request);
 
 #endif  // FWVER_IMAGE_SREC_IMAGE_H_

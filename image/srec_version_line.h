@@ -19,8 +19,9 @@ class File;
 
 // Reads `file`, an S-record image named `name`, by the text-mode rules up
 // to the first line that decodes and carries the version, found with the
-// scans of `scanner`. The result is kVersion, kNoVersion or kUnableToRead.
-ImageRead findSrecVersionLine(File& file, const std::string& name, Detail detail,
+// scan of `scanner`, at the locations the request names. The result is
+// kVersion, kNoVersion, kUnableToRead or kShrank.
+ImageRead findSrecVersionLine(File& file, const std::string& name, const ReadRequest& request,
                               const CandidateScanner& scanner = fastestCandidateScanner(),
                               size_t blockSize = TextReader::kDefaultBlockSize);
 

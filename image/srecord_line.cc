@@ -12,40 +12,70 @@ uint32_t addressBytesOf(int32_t type) {
   return 0;
 }
 
+uint8_t digitAt(std::string_view line, size_t at) {
+  return kHexDigits[static_cast<unsigned char>(line[at])];
+}
+
+// The verdict on the characters [from, to) of `line`, which must all be
+// hex digits: the first that is not, or where the line ends before `to`.
+SRecordVerdict checkDigits(std::string_view line, size_t from, size_t to) {
+  for (size_t at = from; at < to; ++at) {
+    if (at >= line.size()) return {SRecordFault::kCut, line.size()};
+    if (digitAt(line, at) == 0xFF) return {SRecordFault::kNotHexDigit, at};
+  }
+  return {};
+}
+
+// The byte of the two digits at `at`, which are known to be hex digits.
+uint32_t byteAt(std::string_view line, size_t at) {
+  return uint32_t{digitAt(line, at)} << 4 | digitAt(line, at + 1);
+}
+
 }  // namespace
 
 uint32_t hexValue(std::string_view line, size_t position, size_t count) {
   uint32_t value = 0;
   for (size_t i = 0; i < count; ++i) {
     const size_t at = position + i;
-    const uint8_t digit =
-        at < line.size() ? kHexDigits[static_cast<unsigned char>(line[at])] : 0xFF;
+    const uint8_t digit = at < line.size() ? digitAt(line, at) : 0xFF;
     if (digit == 0xFF) return 0;
     value = value * 16 + digit;
   }
   return value;
 }
 
-bool decodeSRecordLine(SRecordLine& record, std::string_view line) {
-  if (line.empty() || line[0] != 'S') return false;
-  record.type = static_cast<int32_t>(hexValue(line, 1, 1));
-  record.byteCount = static_cast<int32_t>(hexValue(line, 2, 2));
-  uint32_t sum = static_cast<uint32_t>(record.byteCount);
+SRecordVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
+  if (line.empty() || line[0] != 'S') return {SRecordFault::kNotSRecord, 0};
+  if (SRecordVerdict head = checkDigits(line, 1, 4); !head) return head;
+  record.type = digitAt(line, 1);
+  record.byteCount = static_cast<int32_t>(byteAt(line, 2));
   const uint32_t addressBytes = addressBytesOf(record.type);
-  if (addressBytes == 0) return false;
-  if (record.byteCount < static_cast<int32_t>(addressBytes + 1)) return false;
-  record.address = hexValue(line, 4, 2 * addressBytes);
-  for (uint32_t i = 0; i < addressBytes; ++i) {
-    sum += hexValue(line, 4 + 2 * i, 2);
+  if (addressBytes == 0) return {SRecordFault::kUnknownType, 1};
+  if (record.byteCount < static_cast<int32_t>(addressBytes + 1)) {
+    return {SRecordFault::kShortCount, 2};
   }
-  record.dataLength = record.byteCount - static_cast<int32_t>(addressBytes) - 1;
   const size_t dataStart = 4 + 2 * addressBytes;
+  if (SRecordVerdict address = checkDigits(line, 4, dataStart); !address) return address;
+  uint32_t sum = static_cast<uint32_t>(record.byteCount);
+  for (size_t at = 4; at < dataStart; at += 2) {
+    const uint32_t byte = byteAt(line, at);
+    record.address = record.address << 8 | byte;
+    sum += byte;
+  }
+  const size_t checksumAt = 2 + 2 * static_cast<size_t>(record.byteCount);
+  SRecordVerdict verdict = checkDigits(line, dataStart, checksumAt + 2);
+  verdict.addressRead = true;
+  if (!verdict) return verdict;
+  record.dataLength = record.byteCount - static_cast<int32_t>(addressBytes) - 1;
   for (int32_t j = 0; j < record.dataLength; ++j) {
-    const uint32_t byte = hexValue(line, dataStart + 2 * j, 2);
+    const uint32_t byte = byteAt(line, dataStart + 2 * static_cast<size_t>(j));
     record.data[j] = static_cast<uint8_t>(byte);
     sum += byte;
   }
-  record.checksum = static_cast<int32_t>(
-      hexValue(line, dataStart + 2 * record.dataLength, 2));
-  return (record.checksum & 0xFF) == (0xFF - (sum & 0xFF));
+  record.checksum = static_cast<int32_t>(byteAt(line, checksumAt));
+  if (static_cast<uint32_t>(record.checksum) != (0xFF - (sum & 0xFF))) {
+    verdict.fault = SRecordFault::kChecksum;
+    verdict.at = checksumAt;
+  }
+  return verdict;
 }

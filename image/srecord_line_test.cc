@@ -28,7 +28,8 @@ TEST(HexValueTest, ConvertsOrGivesZeroOnAnyBadCharacter) {
 // What decoding one line must give.
 struct DecodeCase {
   std::string line;
-  bool result;
+  SRecordFault fault;
+  size_t at;  // where the fault stands
   int32_t type, byteCount;
   uint32_t address;
   int32_t dataLength;
@@ -36,51 +37,58 @@ struct DecodeCase {
   int32_t checksum;
 };
 
-TEST(DecodeSRecordLineTest, DecodesEveryFieldOrRefuses) {
+TEST(DecodeSRecordLineTest, DecodesEveryFieldOrNamesTheFault) {
+  using F = SRecordFault;
   const DecodeCase cases[] = {
       // Well-formed lines of each kind.
-      {"S1051234ABCD3C", true, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3C},
-      {"S1051234abcd3c", true, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3C},
-      {"S20808200003000102C9", true, 2, 8, 0x82000, 4, {3, 0, 1, 2}, 0xC9},
-      {"S3090008200003000102C8", true, 3, 9, 0x82000, 4, {3, 0, 1, 2}, 0xC8},
-      {"S9030000FC", true, 9, 3, 0, 0, {}, 0xFC},
-      {"S5030003F9", true, 5, 3, 3, 0, {}, 0xF9},
-      {"S804082000D3", true, 8, 4, 0x82000, 0, {}, 0xD3},
-      {"S1051234ABCD3C  trailing", true, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3C},
+      {"S1051234ABCD3C", F::kNone, 0, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3C},
+      {"S1051234abcd3c", F::kNone, 0, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3C},
+      {"S20808200003000102C9", F::kNone, 0, 2, 8, 0x82000, 4, {3, 0, 1, 2}, 0xC9},
+      {"S3090008200003000102C8", F::kNone, 0, 3, 9, 0x82000, 4, {3, 0, 1, 2}, 0xC8},
+      {"S9030000FC", F::kNone, 0, 9, 3, 0, 0, {}, 0xFC},
+      {"S5030003F9", F::kNone, 0, 5, 3, 3, 0, {}, 0xF9},
+      {"S804082000D3", F::kNone, 0, 8, 4, 0x82000, 0, {}, 0xD3},
+      {"S1051234ABCD3C  trailing", F::kNone, 0, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3C},
       // One digit changed: every field still written, checksum fails.
-      {"S1051235ABCD3C", false, 1, 5, 0x1235, 2, {0xAB, 0xCD}, 0x3C},
-      {"S1051234ABCE3C", false, 1, 5, 0x1234, 2, {0xAB, 0xCE}, 0x3C},
-      {"S1051234ABCD3D", false, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3D},
+      {"S1051235ABCD3C", F::kChecksum, 12, 1, 5, 0x1235, 2, {0xAB, 0xCD}, 0x3C},
+      {"S1051234ABCE3C", F::kChecksum, 12, 1, 5, 0x1234, 2, {0xAB, 0xCE}, 0x3C},
+      {"S1051234ABCD3D", F::kChecksum, 12, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3D},
       // Refused before the type: nothing written.
-      {"s1051234ABCD3C", false, -1, 0, 0, 0, {}, 0},
-      {" S1051234ABCD3C", false, -1, 0, 0, 0, {}, 0},
+      {"s1051234ABCD3C", F::kNotSRecord, 0, -1, 0, 0, 0, {}, 0},
+      {" S1051234ABCD3C", F::kNotSRecord, 0, -1, 0, 0, 0, {}, 0},
+      {"", F::kNotSRecord, 0, -1, 0, 0, 0, {}, 0},
       // Types without a row: type and count written, the rest reset.
-      {"S4051234ABCD3C", false, 4, 5, 0, 0, {}, 0},
-      {"S6051234ABCD3C", false, 6, 5, 0, 0, {}, 0},
-      {"SA051234ABCD3C", false, 10, 5, 0, 0, {}, 0},
-      {"Sf051234ABCD3C", false, 15, 5, 0, 0, {}, 0},
+      {"S4051234ABCD3C", F::kUnknownType, 1, 4, 5, 0, 0, {}, 0},
+      {"S6051234ABCD3C", F::kUnknownType, 1, 6, 5, 0, 0, {}, 0},
+      {"SA051234ABCD3C", F::kUnknownType, 1, 10, 5, 0, 0, {}, 0},
+      {"Sf051234ABCD3C", F::kUnknownType, 1, 15, 5, 0, 0, {}, 0},
       // Counts that do not cover the address and checksum.
-      {"S1001234", false, 1, 0, 0, 0, {}, 0},
-      {"S1021234", false, 1, 2, 0, 0, {}, 0},
-      {"S1G51234ABCD3C", false, 1, 0, 0, 0, {}, 0},
-      // A type character that is no hex digit reads as type 0.
-      {"SX051234ABCD3C", true, 0, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3C},
-      // A bad address digit zeroes the address; the sum keeps the good byte
-      // (05 + 00 + 34 + AB + CD = 0x1B1, so the checksum is 0x4E).
-      {"S105G234ABCD4E", true, 1, 5, 0, 2, {0xAB, 0xCD}, 0x4E},
-      // A bad data digit zeroes that byte alone (05 + 12 + 34 + CD = 0x118).
-      {"S1051234AXCDE7", true, 1, 5, 0x1234, 2, {0x00, 0xCD}, 0xE7},
-      // A bad checksum digit reads as a checksum of 0.
-      {"S1051234ABCD3X", false, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0},
-      // A line that ends inside its data (05 + 12 + 34 + AB = 0xF6).
-      {"S1051234AB", false, 1, 5, 0x1234, 2, {0xAB, 0x00}, 0},
-      {"S1051234", false, 1, 5, 0x1234, 2, {0x00, 0x00}, 0},
+      {"S1001234", F::kShortCount, 2, 1, 0, 0, 0, {}, 0},
+      {"S1021234", F::kShortCount, 2, 1, 2, 0, 0, {}, 0},
+      // A character that is no hex digit in any field refuses the line; the
+      // fields before it stay written.
+      {"SX051234ABCD3C", F::kNotHexDigit, 1, -1, 0, 0, 0, {}, 0},
+      {"S1G51234ABCD3C", F::kNotHexDigit, 2, -1, 0, 0, 0, {}, 0},
+      {"S105G234ABCD4E", F::kNotHexDigit, 4, 1, 5, 0, 0, {}, 0},
+      {"S1051234AXCDE7", F::kNotHexDigit, 9, 1, 5, 0x1234, 0, {}, 0},
+      {"S1051234ABCD3X", F::kNotHexDigit, 13, 1, 5, 0x1234, 0, {}, 0},
+      {"S30900082000GG040102C7", F::kNotHexDigit, 12, 3, 9, 0x82000, 0, {}, 0},
+      {"S1051234AB\xC1" "D3C", F::kNotHexDigit, 10, 1, 5, 0x1234, 0, {}, 0},
+      // A line that ends before its checksum's last digit.
+      {"S1", F::kCut, 2, -1, 0, 0, 0, {}, 0},
+      {"S105123", F::kCut, 7, 1, 5, 0, 0, {}, 0},
+      {"S1051234AB", F::kCut, 10, 1, 5, 0x1234, 0, {}, 0},
+      {"S1051234ABCD3", F::kCut, 13, 1, 5, 0x1234, 0, {}, 0},
+      {"S309000820000304C705", F::kCut, 20, 3, 9, 0x82000, 0, {}, 0},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.line);
     SRecordLine record;
     record.reset();
-    EXPECT_EQ(decodeSRecordLine(record, c.line), c.result);
+    const SRecordVerdict verdict = decodeSRecordLine(record, c.line);
+    EXPECT_EQ(verdict.fault, c.fault);
+    EXPECT_EQ(static_cast<bool>(verdict), c.fault == F::kNone);
+    if (c.fault != F::kNone) EXPECT_EQ(verdict.at, c.at);
     EXPECT_EQ(record.type, c.type);
     EXPECT_EQ(record.byteCount, c.byteCount);
     EXPECT_EQ(record.address, c.address);
@@ -88,6 +96,16 @@ TEST(DecodeSRecordLineTest, DecodesEveryFieldOrRefuses) {
     EXPECT_EQ(Bytes(record.data.begin(), record.data.begin() + c.dataLength),
               c.data);
     EXPECT_EQ(record.checksum, c.checksum);
+  }
+}
+
+TEST(DecodeSRecordLineTest, EveryCutOfAGoodLineIsRefused) {
+  for (const std::string line : {"S3090008200003040102C4", "S20808200003040102C5"}) {
+    for (size_t size = 0; size < line.size(); ++size) {
+      SRecordLine record;
+      record.reset();
+      EXPECT_FALSE(decodeSRecordLine(record, line.substr(0, size))) << size;
+    }
   }
 }
 

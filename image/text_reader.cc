@@ -45,7 +45,7 @@ uint64_t countLineFeeds(const char* text, size_t size) {
 }  // namespace
 
 TextReader::TextReader(File& file, size_t keep, size_t reach, size_t blockSize)
-    : file_(file), keep_(keep), reach_(reach),
+    : file_(file), fileSize_(file.size()), keep_(keep), reach_(reach),
       blockSize_(blockSizeFor(file, blockSize)),
       margin_(keep + 16),
       front_(roundUp(margin_ + 2 * (reach + 1), AlignedBuffer::kAlignment)),

@@ -34,9 +34,11 @@ class TextReader {
 
   // Calls `onMark(offset)` with the file offset of each place that `scan`
   // marks, in file order, until it returns true (kStopped), the text ends
-  // (kEnd) or a read fails (kError). The reader is spent afterwards.
-  template <typename OnMark>
-  ReadEnd forEachMark(CandidateScan scan, OnMark&& onMark);
+  // (kEnd), a read fails (kError) or the file ends short of the size it had
+  // at the open (kShrank). `scan(text, from, end, marks, tally)` works as
+  // candidate_scan.h says. The reader is spent afterwards.
+  template <typename Scan, typename OnMark>
+  ReadEnd forEachMark(Scan&& scan, OnMark&& onMark);
 
   // While onMark runs, for an offset from `reach` characters before the
   // mark up to the mark:
@@ -58,6 +60,12 @@ class TextReader {
   // Once forEachMark has ended at a 0x1A: that byte's file offset.
   std::optional<uint64_t> textEnd() const { return textEnd_; }
 
+  // What the scan counted of the places it went over.
+  const LineTally& tally() const { return scanned_; }
+
+  // The bytes of the file read so far.
+  uint64_t bytesRead() const { return readOffset_; }
+
  private:
   // Marks are written a batch at a time.
   static constexpr size_t kMarkBatch = 4096;
@@ -75,6 +83,7 @@ class TextReader {
   uint64_t lineFeedsBetween(uint64_t from, uint64_t to) const;
 
   File& file_;
+  const uint64_t fileSize_;  // at the open
   const size_t keep_;
   const size_t reach_;
   const size_t blockSize_;
@@ -91,14 +100,14 @@ class TextReader {
   // Numbering lines: the line feeds before the scan's place, as the scan
   // counted them, and before file offset countedTo_, where lineNumberAt
   // last counted to.
-  uint64_t scannedLineFeeds_ = 0;
+  LineTally scanned_;
   uint64_t countedTo_ = 0;
   uint64_t lineFeeds_ = 0;
   uint32_t marks_[kMarkBatch + kMarkSlack];
 };
 
-template <typename OnMark>
-ReadEnd TextReader::forEachMark(CandidateScan scan, OnMark&& onMark) {
+template <typename Scan, typename OnMark>
+ReadEnd TextReader::forEachMark(Scan&& scan, OnMark&& onMark) {
   for (;;) {
     if (!refill()) return ReadEnd::kError;
     const size_t end = scanEnd();
@@ -108,8 +117,8 @@ ReadEnd TextReader::forEachMark(CandidateScan scan, OnMark&& onMark) {
       // Lines are numbered from the batch's start, where the count before
       // it is known.
       countedTo_ = origin_ + scan_;
-      lineFeeds_ = scannedLineFeeds_;
-      size_t count = scan(buffer_.data(), scan_, batchEnd, marks_, &scannedLineFeeds_);
+      lineFeeds_ = scanned_.lineFeeds;
+      size_t count = scan(buffer_.data(), scan_, batchEnd, marks_, &scanned_);
       // Only the last mark can be the text's end.
       const bool textEnds = count > 0 && buffer_.data()[marks_[count - 1]] == kTextEnd;
       count -= textEnds;
@@ -122,7 +131,7 @@ ReadEnd TextReader::forEachMark(CandidateScan scan, OnMark&& onMark) {
       }
       scan_ = batchEnd;
     }
-    if (atEnd_) return ReadEnd::kEnd;
+    if (atEnd_) return readOffset_ < fileSize_ ? ReadEnd::kShrank : ReadEnd::kEnd;
   }
 }
 

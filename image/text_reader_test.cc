@@ -15,12 +15,12 @@ namespace {
 // A scan that marks every place and counts lines, as the contract asks: up
 // to the first 0x1A.
 size_t markEveryPlace(const char* text, size_t from, size_t end, uint32_t* marks,
-                      uint64_t* lineFeeds) {
+                      LineTally* tally) {
   size_t count = 0;
   for (size_t p = from; p < end; ++p) {
     marks[count++] = static_cast<uint32_t>(p);
     if (text[p] == kTextEnd) break;
-    *lineFeeds += text[p] == '\n';
+    tally->lineFeeds += text[p] == '\n';
   }
   return count;
 }

@@ -1,7 +1,10 @@
 #include "testing/reference_readers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "image/missed_version.h"
 #include "image/srecord_line.h"
@@ -53,6 +56,63 @@ std::string randomSrecLine(std::mt19937& random) {
   return line;
 }
 
+// One S-record line decoded the plain way, field by field with std::stoul,
+// by the rule that every character of the fields must be a hex digit.
+struct ReferenceRecord {
+  enum Fault { kGood, kNotSRecord, kNotHex, kUnknownType, kShortCount, kCut, kChecksum };
+  Fault fault = kNotSRecord;
+  bool addressKnown = false;
+  uint32_t address = 0;
+  std::vector<uint8_t> data;
+  char badCharacter = 0;
+};
+
+ReferenceRecord referenceDecode(const std::string& line) {
+  ReferenceRecord r;
+  if (line.empty() || line[0] != 'S') return r;
+  // The fields end where the count says; check each character up to there.
+  const auto digitsOk = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      if (i >= line.size()) {
+        r.fault = ReferenceRecord::kCut;
+        return false;
+      }
+      if (!std::isxdigit(static_cast<unsigned char>(line[i]))) {
+        r.fault = ReferenceRecord::kNotHex;
+        r.badCharacter = line[i];
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!digitsOk(1, 4)) return r;
+  const int type = static_cast<int>(std::stoul(line.substr(1, 1), nullptr, 16));
+  const unsigned count = static_cast<unsigned>(std::stoul(line.substr(2, 2), nullptr, 16));
+  const std::string widths = "2234-2-432";  // address bytes of types 0..9
+  if (type > 9 || widths[type] == '-') {
+    r.fault = ReferenceRecord::kUnknownType;
+    return r;
+  }
+  const unsigned addressBytes = static_cast<unsigned>(widths[type] - '0');
+  if (count < addressBytes + 1) {
+    r.fault = ReferenceRecord::kShortCount;
+    return r;
+  }
+  if (!digitsOk(4, 4 + 2 * addressBytes)) return r;
+  r.address = static_cast<uint32_t>(std::stoul(line.substr(4, 2 * addressBytes), nullptr, 16));
+  r.addressKnown = true;
+  if (!digitsOk(4 + 2 * addressBytes, 4 + 2 * count)) return r;
+  unsigned sum = count;
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned byte = static_cast<unsigned>(std::stoul(line.substr(4 + 2 * i, 2), nullptr, 16));
+    sum += i + 1 < count ? byte : 0;
+    if (i >= addressBytes && i + 1 < count) r.data.push_back(static_cast<uint8_t>(byte));
+    if (i + 1 == count) r.fault = (byte == (~sum & 0xFF)) ? ReferenceRecord::kGood
+                                                         : ReferenceRecord::kChecksum;
+  }
+  return r;
+}
+
 }  // namespace
 
 std::vector<std::string> referenceTextLines(std::string content, size_t keep) {
@@ -72,18 +132,19 @@ std::vector<std::string> referenceTextLines(std::string content, size_t keep) {
   return lines;
 }
 
-ReferenceVersionLine referenceSrecVersionLine(const std::string& content) {
+ReferenceVersionLine referenceSrecVersionLine(const std::string& content,
+                                              const LocationSet& set) {
   const std::string text = content.substr(0, content.find('\x1a'));
   uint64_t number = 1;
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
     std::string line = text.substr(start, end - start);
     if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-    SRecordLine record;  // a fresh, zero data area for every line
-    record.reset();
-    if (line.size() >= 4 && decodeSRecordLine(record, line)) {
-      const auto version = decideRecord(record.address, record.dataLength,
-                                        record.data.data(), "f");
+    const ReferenceRecord record = referenceDecode(line);
+    if (record.fault == ReferenceRecord::kGood) {
+      std::vector<uint8_t> data = record.data;
+      data.resize(std::max(data.size(), kVersionDataSpan));
+      const auto version = decideRecord(set, record.address, record.data.size(), data.data(), "f");
       if (version) return {textOf(version), record.address, start, number};
     }
     if (end == std::string::npos) break;
@@ -93,38 +154,62 @@ ReferenceVersionLine referenceSrecVersionLine(const std::string& content) {
   return {};
 }
 
-std::string referenceSrecReason(const std::string& content) {
+std::string referenceSrecReason(const std::string& content, const LocationSet& set) {
   MissedVersion missed;
-  uint64_t number = 0;
-  for (const std::string& line : referenceTextLines(content)) {
-    ++number;
-    SRecordLine record;
-    record.reset();
-    if (decodeSRecordLine(record, line)) {
-      missed.noteRecord(record.address, static_cast<uint64_t>(record.dataLength),
-                        RecordPosition::line(number));
-    } else if (findVersionLocation(record.address) != nullptr) {
-      missed.noteChecksumFailure(number);
+  const size_t textEnd = content.find('\x1a');
+  const std::string text = content.substr(0, textEnd);
+  const std::vector<std::string> lines = referenceTextLines(content);
+  bool recordLines = false;
+  for (uint64_t number = 1; number <= lines.size(); ++number) {
+    const std::string& line = lines[number - 1];
+    recordLines |= !line.empty() && line[0] == 'S';
+    const ReferenceRecord record = referenceDecode(line);
+    if (record.fault == ReferenceRecord::kGood) {
+      missed.noteRecord(set, record.address, record.data.size(), RecordPosition::line(number));
+      continue;
+    }
+    if (!record.addressKnown || findVersionLocation(set, record.address) == nullptr) continue;
+    // The last line of a text that a 0x1A ends without a line feed before it.
+    const bool cutByTextEnd = number == lines.size() && textEnd != std::string::npos &&
+                              text.back() != '\n';
+    switch (record.fault) {
+      case ReferenceRecord::kChecksum:
+        missed.noteChecksumFailure(number);
+        break;
+      case ReferenceRecord::kCut:
+        missed.noteDamagedLine({number,
+                                cutByTextEnd ? MissedVersion::DamagedLine::kCutByTextEnd
+                                             : MissedVersion::DamagedLine::kCut,
+                                0});
+        break;
+      case ReferenceRecord::kNotHex:
+        missed.noteDamagedLine({number, MissedVersion::DamagedLine::kNotHexDigit,
+                                static_cast<uint8_t>(record.badCharacter)});
+        break;
+      default:
+        break;
     }
   }
-  const size_t textEnd = content.find('\x1a');
   if (textEnd != std::string::npos) {
     missed.textEnd = textEnd;
     missed.bytesAfterTextEnd = content.size() - textEnd - 1;
   }
-  return noVersionReason(missed);
+  missed.emptyFile = content.empty();
+  missed.notSRecordText = !recordLines;
+  return noVersionReason(missed, set);
 }
 
-std::string referenceSbinVersion(const std::string& content) {
+std::string referenceSbinVersion(const std::string& content, const LocationSet& set) {
   const uint64_t length = content.size();
   uint64_t offset = 2;
   while (offset + 14 <= length) {
     const uint32_t address = littleEndian32(content, offset + 2);
     const uint64_t dataLength = littleEndian32(content, offset + 6);
     if (offset + 14 + dataLength > length) break;
-    const std::string data = content.substr(offset + 14, dataLength);
+    std::string data = content.substr(offset + 14, dataLength);
+    data.resize(std::max<size_t>(data.size(), kVersionDataSpan));
     const auto version = decideRecord(
-        address, dataLength, reinterpret_cast<const uint8_t*>(data.data()), "f");
+        set, address, dataLength, reinterpret_cast<const uint8_t*>(data.data()), "f");
     if (version) return textOf(version);
     offset += 14 + dataLength;
   }

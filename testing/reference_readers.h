@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "version/version_locations.h"
+
 // The lines of `content` by the text-mode rules (cut at the first 0x1A,
 // split at line feeds, a carriage return before a line feed dropped), each
 // cut to its first `keep` characters.
@@ -18,22 +20,26 @@ std::vector<std::string> referenceTextLines(std::string content,
 // The line of an S-record file that gives its version when every line is
 // decoded in full: the version text ("none" when no line does), the
 // record's address, the file offset of the line's first character and the
-// line's number.
+// line's number. Lines are decoded here the plain way, not by the tool's
+// decoder.
 struct ReferenceVersionLine {
   std::string version = "none";
   uint32_t address = 0;
   uint64_t offset = 0;
   uint64_t line = 0;
 };
-ReferenceVersionLine referenceSrecVersionLine(const std::string& content);
+ReferenceVersionLine referenceSrecVersionLine(const std::string& content,
+                                              const LocationSet& set = builtInLocations());
 
 // Why an S-record file without a version has none, when every line is
 // decoded in full and noted: the reason that noVersionReason gives.
-std::string referenceSrecReason(const std::string& content);
+std::string referenceSrecReason(const std::string& content,
+                                const LocationSet& set = builtInLocations());
 
 // The version text that a segmented binary file gives when it is walked in
 // memory with every bound checked, or "none".
-std::string referenceSbinVersion(const std::string& content);
+std::string referenceSbinVersion(const std::string& content,
+                                const LocationSet& set = builtInLocations());
 
 // A random S-record file that often holds lines at and near the version
 // locations, damaged ones among them.

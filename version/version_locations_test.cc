@@ -39,7 +39,8 @@ TEST(VersionLocationsTest, DecidesRecordsByTheirStartAddress) {
     SCOPED_TRACE(c.what);
     // Bytes behind the record's own data must never take part.
     Bytes area = concat(c.data, filled(kVersionDataSpan, 0x55));
-    const auto version = decideRecord(c.address, c.data.size(), area.data(), "f");
+    const auto version =
+        decideRecord(builtInLocations(), c.address, c.data.size(), area.data(), "f");
     ASSERT_EQ(version.has_value(), c.version != nullptr);
     if (version) {
       EXPECT_EQ(version->versionText(), c.version);
@@ -50,10 +51,37 @@ TEST(VersionLocationsTest, DecidesRecordsByTheirStartAddress) {
 }
 
 TEST(VersionLocationsTest, FindsOnlyExactTargetAddresses) {
-  for (const VersionLocation& location : versionLocations) {
-    EXPECT_EQ(findVersionLocation(location.targetAddress), &location);
-    EXPECT_EQ(findVersionLocation(location.targetAddress + 1), nullptr);
+  const LocationSet& set = builtInLocations();
+  for (const VersionLocation& location : set.locations) {
+    EXPECT_EQ(findVersionLocation(set, location.targetAddress), &location);
+    EXPECT_EQ(findVersionLocation(set, location.targetAddress + 1), nullptr);
   }
+}
+
+// A chosen location reads the same bytes in the same order as the built-in
+// one: 0x86000+16 is the built-in 0x86000.
+TEST(VersionLocationsTest, ChosenLocationsReadAsTheBuiltInOnes) {
+  const LocationSet chosen{{chosenLocation(0x86000, 16), chosenLocation(0x100, 0)}, true};
+  const Bytes v1234 = {3, 4, 1, 2};
+  const struct {
+    uint32_t address;
+    Bytes data;
+    const char* version;
+  } cases[] = {
+      {0x86000, concat(filled(16, 7), v1234), "1.2.3.4"},
+      {0x86000, concat(filled(16, 7), {3, 4, 1}), nullptr},
+      {0x100, v1234, "1.2.3.4"},
+      {0x82000, v1234, nullptr},  // built-in, not chosen
+  };
+  for (const auto& c : cases) {
+    Bytes area = concat(c.data, filled(kVersionDataSpan, 0x55));
+    const auto version = decideRecord(chosen, c.address, c.data.size(), area.data(), "f");
+    ASSERT_EQ(version.has_value(), c.version != nullptr) << c.address;
+    if (version) EXPECT_EQ(version->versionText(), c.version);
+  }
+  EXPECT_EQ(locationListText(chosen), "0x86000+16, 0x100");
+  EXPECT_EQ(locationListText(builtInLocations()),
+            "0x82000, 0x86000, 0x86008, 0x108010, 0x3D8010, 0x3DC010");
 }
 
 }  // namespace
