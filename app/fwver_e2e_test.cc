@@ -266,6 +266,58 @@ std::vector<E2ECase> cases() {
        "Unable to open " + kLongDirectory + kLongName + "\nUnable to open " +
            kLongDirectory + kLongName + "\n",
        0, On::kPosix},
+      // --expect: another version counts as none; a wrong value is refused.
+      {"ExpectMatches", {file("a.srec", kSrec1234)}, {"--expect", "1.2.3.4", "a.srec"},
+       "\nVersion: 1.2.3.4 - a.srec\n", 0, On::kBoth},
+      {"ExpectAnother", {file("a.srec", kSrec1234), file("b.sbin", kSbinWide)},
+       {"--expect=1.2.3.4", "-v", "a.srec", "b.sbin"},
+       "\nVersion: 1.2.3.4     - a.srec\nVersion: 10.20.30.40 - b.sbin\n", 1, On::kBoth,
+       "b.sbin: version 10.20.30.40, expected 1.2.3.4\n"},
+      {"ExpectWithTrouble", {file("a.srec", kSrec1234)},
+       {"--expect", "1.2.3.4", "a.srec", "gone.srec"}, "\nVersion: 1.2.3.4 - a.srec\n", 2,
+       On::kBoth},
+      {"ExpectBadValue", {file("a.srec", kSrec1234)}, {"--expect", "1.2.3.256", "a.srec"}, "", 2,
+       On::kBoth,
+       "fwver: invalid version '1.2.3.256' for --expect: four numbers 0-255 with dots, as "
+       "1.2.3.4 (fwver --help lists the options)\n"},
+      // --location: the chosen locations in place of the built-in ones.
+      {"LocationChosen",
+       {file("c.srec", srecLine(1, 0x1000, {9, 9, 9, 9, 9, 9, 9, 9, 3, 4, 1, 2}) + "\n"),
+        file("a.srec", kSrec1234), file("s.sbin", sbinImage({sbinRecord(0x1000, {0, 0, 0, 0, 0, 0, 0, 0, 30, 40, 10, 20})}))},
+       {"-v", "--location", "0x1000+8", "c.srec", "a.srec", "s.sbin"},
+       "\nVersion: 1.2.3.4     - c.srec\nVersion: 10.20.30.40 - s.sbin\n", 0, On::kBoth,
+       "fwver: version locations: 0x1000+8\n"
+       "a.srec: no record starts at a version location (0x1000+8)\n"},
+      {"LocationDecimalAndBuiltInRow", {file("a.srec", kSrec1234), file("r.srec", kSrec86000With16)},
+       {"--location=532480", "--location", "0x86000+16", "a.srec", "r.srec"},
+       "\nVersion: 1.2.3.4 - a.srec\n", 0, On::kBoth},
+      {"LocationBadValues", {file("a.srec", kSrec1234)},
+       {"--location", "0x82000+248", "a.srec"}, "", 2, On::kBoth,
+       "fwver: --location 0x82000+248: a record at 0x82000 carries at most 251 data bytes, so "
+       "the version's offset can be at most 247 (fwver --help lists the options)\n"},
+      {"LocationTwice", {file("a.srec", kSrec1234)},
+       {"--location", "0x82000", "--location", "532480+4", "a.srec"}, "", 2, On::kBoth,
+       "fwver: --location 0x82000 is given twice (fwver --help lists the options)\n"},
+      {"LocationNotANumber", {}, {"--location", "0x82000+", "--location"}, "", 2, On::kBoth,
+       "fwver: invalid location '0x82000+' for --location: ADDRESS or ADDRESS+OFFSET, each hex "
+       "with 0x or decimal (fwver --help lists the options)\n"},
+      // A cut line, or one with a character that is no hex digit, gives no
+      // version, though the checksum would pass.
+      {"CutAndDamagedLinesGiveNoVersion",
+       {file("cut.srec", "S309000820000304C7"), file("gg.srec", "S30900082000GG040102C7\n")},
+       {"-v", "--check", "cut.srec", "gg.srec"}, "", 1, On::kBoth,
+       "cut.srec: line 1 is cut short\n"
+       "gg.srec: line 1 holds 'G' where a hex digit belongs\n"},
+      {"NotSRecordText", {file("blob.srec", std::string("\x7f" "ELF\x02\x01\0\0\x1a\x03", 10))},
+       {"-v", "blob.srec"}, "", 0, On::kBoth,
+       "blob.srec: not S-record text: no line starts with 'S'\n"},
+      // Options as GNU tools treat them.
+      {"UnknownOptionBesideHelp", {}, {"--bogus", "--help"}, "", 2, On::kBoth,
+       "fwver: unknown option '--bogus' (fwver --help lists the options)\n"},
+      {"UnknownOptionBesideVersion", {}, {"-V", "--bogus"}, "", 2, On::kBoth,
+       "fwver: unknown option '--bogus' (fwver --help lists the options)\n"},
+      {"UnlistableDashPatternIsASearchFailure", {link("-x", "-x")}, {"-x/*.srec"},
+       "Unable to search -x/*.srec\n", 0, On::kPosix},
       {"SrecWithA100MiBLine",
        {longLine("long.srec", 100 << 20, kSrec1234)},
        {"long.srec"}, "\nVersion: 1.2.3.4 - long.srec\n", 0, On::kBoth},
@@ -285,6 +337,8 @@ for line in open(sys.argv[1], "rb").read().decode("utf-8").splitlines():
                             "unknown_type", "no_match", "search_failed"), o
     if o["outcome"] == "version":
         assert o["version"] == ".".join(map(str, o["numbers"])), o
+        assert ("expected" in o) == ("matches" in o), o
+        assert "expected" not in o or o["matches"] == (o["version"] == o["expected"]), o
         assert ("line" in o) == (o["kind"] == "srec") and int(o["address"], 16) > 0, o
     else:
         assert isinstance(o["reason"], str) and o["reason"], o
@@ -373,8 +427,7 @@ class FwverE2ETest : public ::testing::TestWithParam<E2ECase> {
     }
   }
 
-  ProcessResult run(const std::vector<std::string>& args,
-                    const std::string& stdoutPath = "") {
+  ProcessResult run(const std::vector<std::string>& args, const ProcessOptions& options) {
     std::vector<std::string> argv;
     if (targetIsWindows()) {
       setenv("WINEDEBUG", "-all", 1);  // keeps wine's own notes off stderr
@@ -382,7 +435,13 @@ class FwverE2ETest : public ::testing::TestWithParam<E2ECase> {
     }
     argv.push_back(programUnderTest());
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, root_, stdoutPath);
+    return runProcess(argv, root_, options);
+  }
+
+  ProcessResult run(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+    ProcessOptions options;
+    options.stdoutPath = stdoutPath;
+    return run(args, options);
   }
 
   std::string root_;
@@ -449,6 +508,24 @@ TEST_F(FwverE2ETest, FailedWriteOfStandardOutputIsAnError) {
   const ProcessResult result = run({}, "/dev/full");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err, "");
+}
+
+// With -v the notes are part of the report: a failed standard error fails
+// the run, as a failed standard output does. Without -v nothing is written
+// there, and nothing fails.
+TEST_F(FwverE2ETest, FailedWriteOfStandardErrorFailsAVerboseRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  writeFile(root_ + "/blank.sbin", sbinImage({sbinRecord(0x1000, {1, 2})}));
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+  } cases[] = {{{"-v", "blank.sbin"}, 1}, {{"-v", "--check", "blank.sbin"}, 2},
+               {{"blank.sbin"}, 0}};
+  for (const auto& c : cases) {
+    ProcessOptions options;
+    options.stderrPath = "/dev/full";
+    EXPECT_EQ(run(c.args, options).exitCode, c.exitCode) << c.args[0];
+  }
 }
 
 // A closed pipe ends fwver as it ends other Unix tools: quietly, by SIGPIPE.

@@ -38,6 +38,7 @@ struct Scene {
   std::vector<Image> files;
   std::vector<std::string> args;
   bool listsDirectory;  // a pattern or the no-argument mode lists it
+  bool forNotes = false;  // only for the sweeps with -v: nothing to lose without
 };
 
 // What a run may show when a call fails.
@@ -54,6 +55,7 @@ struct FaultKind {
   Expect expect;
   const char* stderrMessage;  // the message of exit code 1, when allowed
   bool ofListings;     // it strikes directory listings only
+  bool ofNotes = false;  // it strikes the notes of -v only
 };
 
 struct SweepCase {
@@ -72,6 +74,7 @@ const FaultKind kFaults[] = {
     {"read_eio", Expect::kVisible, nullptr, false},
     {"read_short", Expect::kUnchanged, nullptr, false},
     {"read_eintr", Expect::kUnchanged, nullptr, false},
+    {"read_eof", Expect::kMayShrink, nullptr, false},
     {"truncate", Expect::kMayShrink, nullptr, false},
     {"grow", Expect::kUnchanged, nullptr, false},
     {"readdir_eio", Expect::kVisible, nullptr, true},
@@ -80,6 +83,7 @@ const FaultKind kFaults[] = {
     {"alloc", Expect::kVisible, kOutOfMemory, false},
     {"alloc_on", Expect::kVisible, kOutOfMemory, false},
     {"stdout", Expect::kVisible, kWriteError, false},
+    {"stderr", Expect::kVisible, nullptr, false, true},
 };
 
 // `count` S3 data lines of 32 bytes from `address` on: text that carries
@@ -140,6 +144,9 @@ std::vector<Scene> scenes() {
       {"SrecLate", {srecLate}, {"late.srec"}, false},
       {"SbinEarly", {sbinEarly}, {"early.sbin"}, false},
       {"SbinLate", {sbinLate}, {"late.sbin"}, false},
+      {"NoVersions", {{"blank.sbin", sbinImage(sbinFiller(3, 8)), ""},
+                      {"blank.srec", srecFiller(3, 0x1000), ""}},
+       {"blank.sbin", "blank.srec"}, false, true},
       {"DirectoryNoArguments", directory, {}, true},
       {"DirectoryWildcard", directory, {"*.s*"}, true},
   };
@@ -300,6 +307,7 @@ std::string FaultSweepTest::judge(const ProcessResult& result,
 
 TEST_P(FaultSweepTest, EveryFailingCallIsSoundAndVisible) {
   const SweepCase& c = GetParam();
+  if (c.fault.ofNotes || c.scene.forNotes) GTEST_SKIP() << "for the sweeps with -v only";
   long calls, injected;
   const ProcessResult clean = run(0, &calls, &injected);
   ASSERT_EQ(clean.exitCode, 0) << clean.err;
@@ -334,7 +342,8 @@ TEST_P(FaultSweepTest, EveryFailingCallIsSoundAndVisible) {
 // Whatever a fault does to the reading, every JSON object with a version
 // says where its record stands, and the versions are the files' own.
 TEST_P(FaultSweepTest, EveryJsonVersionHasItsPlace) {
-  if (GetParam().fault.stderrMessage != nullptr || GetParam().fault.ofListings) {
+  if (GetParam().fault.stderrMessage != nullptr || GetParam().fault.ofListings ||
+      GetParam().fault.ofNotes || GetParam().scene.forNotes) {
     GTEST_SKIP() << "strikes no reading";
   }
   options_ = {"--json"};
@@ -359,6 +368,41 @@ TEST_P(FaultSweepTest, EveryJsonVersionHasItsPlace) {
                 own[line.substr(name, line.find('"', name) - name)])
           << line;
     }
+    if (HasFailure()) break;
+  }
+}
+
+// With -v and --check, a reading cut short by the file's early end, and
+// notes that cannot be written, are trouble (2): a version that went
+// missing is told as the file's shrinking, never as a file without one.
+TEST_P(FaultSweepTest, CheckCountsCutReadingsAndLostNotesAsTrouble) {
+  const FaultKind& fault = GetParam().fault;
+  const std::string kind = fault.name;
+  if (kind != "read_eof" && kind != "truncate" && kind != "stderr") {
+    GTEST_SKIP() << "neither cuts a reading short nor loses notes";
+  }
+  options_ = {"-v", "--check"};
+  long calls, injected;
+  const ProcessResult clean = run(0, &calls, &injected);
+  if (calls == 0) GTEST_SKIP() << "the run makes no call of this kind";
+  for (long n = 1; n <= calls; ++n) {
+    long seen, hit;
+    const ProcessResult result = run(n, &seen, &hit);
+    SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));
+    EXPECT_EQ(result.signal, 0);
+    const std::map<std::string, std::string> reported = reportedVersions(result.out);
+    for (const auto& [name, version] : reportedVersions(clean.out)) {
+      if (reported.count(name) > 0) continue;
+      EXPECT_NE(result.err.find(name + ": the file shrank while it was read ("),
+                std::string::npos)
+          << result.err;
+    }
+    // Notes lost (standard error then holds only those before the fault),
+    // or a shrinking told: trouble. Anything else: the clean run's status.
+    const bool trouble = (kind == "stderr" && result.err != clean.err) ||
+                         result.err.find(": the file shrank while it was read (") !=
+                             std::string::npos;
+    EXPECT_EQ(result.exitCode, trouble ? 2 : clean.exitCode) << result.err;
     if (HasFailure()) break;
   }
 }

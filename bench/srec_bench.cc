@@ -202,6 +202,25 @@ bool compareDetail(const std::string& fwver, const std::string& dir, const std::
   return none;
 }
 
+// Times fwver at the built-in locations and at two chosen ones, on the
+// image in `dir` whose version is at 0x82000; false when the chosen
+// locations miss it.
+bool compareLocations(const std::string& fwver, const std::string& dir, const std::string& name,
+                      double mib, int runs) {
+  const std::vector<std::string> chosen = {"--location", "0x82000", "--location", "0x1234ABCD+8",
+                                           name};
+  std::vector<std::string> withLocations = chosen;
+  withLocations.insert(withLocations.begin(), fwver);
+  timeOnce({"cat", name}, dir);  // warm the page cache
+  std::vector<Timed> commands = {{"--location", withLocations, {}},
+                                 {"built-in", {fwver, name}, {}}};
+  takeTurns(commands, dir, runs);
+  report("two chosen locations, against the built-in ones", mib, commands);
+  const bool found = versionLines(fwver, chosen, dir) == 1;
+  std::printf("report: %s\n", found ? "version found" : "VERSION MISSING");
+  return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +256,7 @@ int main(int argc, char** argv) {
   found &= compareOnImage("worst case, every line passes the quick look", fwver, dir,
                           "worst.srec", worstMib, runs);
   found &= compareDetail(fwver, dir, "none.srec", noneMib, runs);
+  found &= compareLocations(fwver, dir, "big.srec", mib, runs);
 
   timeOnce(catSmall, smallDir);  // warm the page cache
   std::vector<Timed> small = {{"fwver", {fwver}, {}}, {"cat", catSmall, {}}};

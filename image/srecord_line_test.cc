@@ -88,7 +88,9 @@ TEST(DecodeSRecordLineTest, DecodesEveryFieldOrNamesTheFault) {
     const SRecordVerdict verdict = decodeSRecordLine(record, c.line);
     EXPECT_EQ(verdict.fault, c.fault);
     EXPECT_EQ(static_cast<bool>(verdict), c.fault == F::kNone);
-    if (c.fault != F::kNone) EXPECT_EQ(verdict.at, c.at);
+    if (c.fault != F::kNone) {
+      EXPECT_EQ(verdict.at, c.at);
+    }
     EXPECT_EQ(record.type, c.type);
     EXPECT_EQ(record.byteCount, c.byteCount);
     EXPECT_EQ(record.address, c.address);

@@ -30,6 +30,7 @@ enum class Fault {
   kReadEio,        // this read and every later one fail with EIO
   kReadShort,      // this read and every later one give at most one byte
   kReadEintr,      // this read fails with EINTR, once
+  kReadEof,        // this read and every later one find the end of the file
   kTruncate,       // the file is cut halfway past this read's offset first
   kGrow,           // a line with another version is appended to the file first
   kReaddirEio,     // this readdir and every later one fail with EIO
@@ -38,6 +39,7 @@ enum class Fault {
   kAlloc,          // this allocation fails, once
   kAllocOn,        // this allocation and every later one fail
   kStdout,         // standard output becomes /dev/full before this write
+  kStderr,         // standard error becomes /dev/full before this write
 };
 
 // The kinds by name; a fault `once` strikes the call FWVER_FAULT_N only,
@@ -50,6 +52,7 @@ const struct {
     {"read_eio", Fault::kReadEio, false},
     {"read_short", Fault::kReadShort, false},
     {"read_eintr", Fault::kReadEintr, true},
+    {"read_eof", Fault::kReadEof, false},
     {"truncate", Fault::kTruncate, true},
     {"grow", Fault::kGrow, true},
     {"readdir_eio", Fault::kReaddirEio, false},
@@ -58,6 +61,7 @@ const struct {
     {"alloc", Fault::kAlloc, true},
     {"alloc_on", Fault::kAllocOn, false},
     {"stdout", Fault::kStdout, true},
+    {"stderr", Fault::kStderr, true},
 };
 
 // An S-record line of version 9.9.9.9 at 0x82000: what a grown file gains.
@@ -126,21 +130,30 @@ ssize_t faultyRead(int fd, void* buffer, size_t size, off_t offset) {
       errno = EINTR;
       return -1;
     }
+    if (strikes(Fault::kReadEof)) return 0;
     if (strikes(Fault::kReadShort) && size > 1) size = 1;
   }
   return offset >= 0 ? syscall(SYS_pread64, fd, buffer, size, offset)
                      : syscall(SYS_read, fd, buffer, size);
 }
 
-// Turns standard output into /dev/full, where every write fails with
-// ENOSPC, when this call is the one to meet the stdout fault.
-void maybeFillStdout() {
-  if (!strikes(Fault::kStdout)) return;
+// Turns standard output (1) or standard error (2) into /dev/full, where
+// every write fails with ENOSPC, when this call is the one to meet the
+// stream's fault.
+void maybeFill(int fd) {
+  if (!strikes(fd == 1 ? Fault::kStdout : Fault::kStderr)) return;
   const int full = static_cast<int>(
       syscall(SYS_openat, AT_FDCWD, "/dev/full", O_WRONLY | O_CLOEXEC));
   if (full < 0) return;
-  dup2(full, 1);
+  dup2(full, fd);
   syscall(SYS_close, full);
+}
+
+// The descriptor of `stream` when it is standard output or error, or -1.
+int standardFd(FILE* stream) { return stream == stdout ? 1 : stream == stderr ? 2 : -1; }
+
+void maybeFillStream(FILE* stream) {
+  if (const int fd = standardFd(stream); fd > 0) maybeFill(fd);
 }
 
 using MainFunction = int (*)(int, char**, char**);
@@ -333,40 +346,40 @@ void* realloc(void* block, size_t size) {
   return __libc_realloc(block, size);
 }
 
-// Standard output: the C library's stream calls that the C++ streams and
-// fwver make, and the system calls on descriptor 1.
+// Standard output and error: the C library's stream calls that the C++
+// streams and fwver make, and the system calls on descriptors 1 and 2.
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
-  if (stream == stdout) maybeFillStdout();
+  maybeFillStream(stream);
   return next.fwrite(data, size, count, stream);
 }
 
 int fputs(const char* text, FILE* stream) {
-  if (stream == stdout) maybeFillStdout();
+  maybeFillStream(stream);
   return next.fputs(text, stream);
 }
 
 int fputc(int c, FILE* stream) {
-  if (stream == stdout) maybeFillStdout();
+  maybeFillStream(stream);
   return next.fputc(c, stream);
 }
 
 int putc(int c, FILE* stream) {
-  if (stream == stdout) maybeFillStdout();
+  maybeFillStream(stream);
   return next.putc(c, stream);
 }
 
 int fflush(FILE* stream) {
-  if (stream == stdout) maybeFillStdout();
+  maybeFillStream(stream);
   return next.fflush(stream);
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
-  if (fd == 1) maybeFillStdout();
+  if (fd == 1 || fd == 2) maybeFill(fd);
   return syscall(SYS_write, fd, data, size);
 }
 
 ssize_t writev(int fd, const iovec* parts, int count) {
-  if (fd == 1) maybeFillStdout();
+  if (fd == 1 || fd == 2) maybeFill(fd);
   return syscall(SYS_writev, fd, parts, count);
 }
 

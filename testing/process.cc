@@ -26,7 +26,12 @@ namespace {
         open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
   }
-  dup2(errPipe, 2);
+  if (options.stderrPath.empty()) {
+    dup2(errPipe, 2);
+  } else {
+    const int err = open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+  }
   signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
   if (chdir(directory.c_str()) != 0) _exit(126);
   std::vector<char*> args;

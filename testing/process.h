@@ -18,6 +18,7 @@ struct ProcessResult {
 // How to start the child, beyond its arguments and directory.
 struct ProcessOptions {
   std::string stdoutPath;         // standard output goes here, not captured
+  std::string stderrPath;         // standard error goes here, not captured
   bool stdoutClosedPipe = false;  // standard output is a pipe nobody reads
   bool ignoreSigpipe = false;     // SIGPIPE ignored; else at its default
   std::vector<std::string> environment;  // "NAME=value", added or replaced

@@ -77,7 +77,9 @@ TEST(VersionLocationsTest, ChosenLocationsReadAsTheBuiltInOnes) {
     Bytes area = concat(c.data, filled(kVersionDataSpan, 0x55));
     const auto version = decideRecord(chosen, c.address, c.data.size(), area.data(), "f");
     ASSERT_EQ(version.has_value(), c.version != nullptr) << c.address;
-    if (version) EXPECT_EQ(version->versionText(), c.version);
+    if (version) {
+      EXPECT_EQ(version->versionText(), c.version);
+    }
   }
   EXPECT_EQ(locationListText(chosen), "0x86000+16, 0x100");
   EXPECT_EQ(locationListText(builtInLocations()),
