@@ -20,7 +20,7 @@ constexpr size_t kMarkSlack = 4;
 // the kTextEnd where it stops.
 struct LineTally {
   uint64_t lineFeeds = 0;
-  uint64_t recordLines = 0;  // lines whose first character is 'S'
+  bool recordLine = false;  // a line whose first character is 'S'
 };
 
 // A scan writes to `marks`, in order, every candidate place p in [from,

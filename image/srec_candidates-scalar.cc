@@ -34,7 +34,7 @@ size_t scanCandidatesScalar(const CandidatePattern& pattern, const char* text, s
       break;
     }
     seen.lineFeeds += text[p] == '\n';
-    seen.recordLines += text[p] == 'S' && text[p - 1] == '\n';
+    seen.recordLine |= text[p] == 'S' && text[p - 1] == '\n';
     if ((window & kAllPlaces) == kAllPlaces &&
         (!anchored || lineFeedBeforeALead(pattern.leads, text, p))) {
       marks[count++] = static_cast<uint32_t>(p);
@@ -42,7 +42,7 @@ size_t scanCandidatesScalar(const CandidatePattern& pattern, const char* text, s
   }
   if (anchored) {
     tally->lineFeeds += seen.lineFeeds;
-    tally->recordLines += seen.recordLines;
+    tally->recordLine |= seen.recordLine;
   }
   return count;
 }

@@ -125,20 +125,20 @@ size_t scanCandidatesSse2(const CandidatePattern& pattern, const char* text, siz
         // What stands before the text's end, and no more.
         const unsigned before = (1u << offset) - 1;
         seen.lineFeeds += popCount(feeds & before);
-        seen.recordLines += popCount(recordLines & before);
+        seen.recordLine |= (recordLines & before) != 0;
         if (p.anchored) {
           tally->lineFeeds += seen.lineFeeds;
-          tally->recordLines += seen.recordLines;
+          tally->recordLine |= seen.recordLine;
         }
         return count;
       }
     }
     seen.lineFeeds += popCount(feeds & inRange);
-    seen.recordLines += popCount(recordLines & inRange);
+    seen.recordLine |= (recordLines & inRange) != 0;
   }
   if (p.anchored) {
     tally->lineFeeds += seen.lineFeeds;
-    tally->recordLines += seen.recordLines;
+    tally->recordLine |= seen.recordLine;
   }
   return count;
 }

@@ -51,6 +51,19 @@ DigitPlace makeDigitPlace(const CharacterSet& digits) {
   for (int bit = 0; bit < 8; ++bit) freeCount += place.freeBits >> bit & 1;
   place.cube = place.count == 1 << freeCount;
   place.any = digits.count == 16;
+  const uint8_t unfolded = static_cast<uint8_t>(place.mask & ~place.fold);
+  if (place.any || place.cube) {
+    // Any character passes a place of every digit: nothing is compared.
+    const uint8_t fixedBits = place.any ? 0 : static_cast<uint8_t>(~place.freeBits);
+    place.vectorMask = static_cast<uint8_t>(unfolded & fixedBits);
+    for (uint8_t& lane : place.lanes) lane = place.members[0] & place.vectorMask;
+  } else {
+    place.vectorMask = unfolded;
+    for (int n = 0; n < 16; ++n) {
+      const uint8_t entry = place.byLowNibble[n];
+      place.lanes[n] = entry & 0x80 ? entry : static_cast<uint8_t>(entry & ~place.fold);
+    }
+  }
   return place;
 }
 

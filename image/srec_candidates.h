@@ -43,6 +43,12 @@ struct DigitPlace {
   bool cube = false;
   // Every hex digit passes: the place lets any character through.
   bool any = false;
+  // The place for a vector compare, which leaves out the fold bit that
+  // every member has: a character c passes when c & vectorMask equals
+  // lanes[0] (a cube, whose lanes are all the same, or any character) or
+  // lanes[(c & vectorMask) & 0xF] (any other place).
+  uint8_t vectorMask = 0;
+  uint8_t lanes[16] = {};
 };
 
 // The distances from a line's start to its low address digits, farthest

@@ -125,8 +125,8 @@ TEST(CandidateScanTest, PassesOverTextWithoutCandidates) {
   }
 }
 
-// A near scan counts the line feeds it goes over, and the lines that
-// start with 'S', up to the first 0x1A; the location scan counts none.
+// A near scan counts the line feeds it goes over, and sees whether a line
+// starts with 'S', up to the first 0x1A; the location scan counts none.
 TEST(CandidateScanTest, NearScansCountTheLinesTheyGoOver) {
   const CandidatePattern location = makeLocationPattern(builtInLocations());
   const CandidatePattern near = makeNearPattern(builtInLocations());
@@ -140,7 +140,7 @@ TEST(CandidateScanTest, NearScansCountTheLinesTheyGoOver) {
     LineTally expected;
     for (size_t p = from; p < stop; ++p) {
       expected.lineFeeds += text[p] == '\n';
-      expected.recordLines += text[p] == 'S' && (p == 0 || text[p - 1] == '\n');
+      expected.recordLine |= text[p] == 'S' && (p == 0 || text[p - 1] == '\n');
     }
     // Before the text stands a line feed, as the reader puts one before a file.
     std::string padded = std::string(kCandidateReach - 1, ' ') + "\n" + text +
@@ -154,9 +154,10 @@ TEST(CandidateScanTest, NearScansCountTheLinesTheyGoOver) {
                    marks.data(), &tally);
       ASSERT_EQ(nearTally.lineFeeds, expected.lineFeeds)
           << scanner.name << " on [" << from << ", " << end << ")";
-      ASSERT_EQ(nearTally.recordLines, expected.recordLines)
+      ASSERT_EQ(nearTally.recordLine, expected.recordLine)
           << scanner.name << " on [" << from << ", " << end << ")";
-      ASSERT_EQ(tally.lineFeeds + tally.recordLines, 0u) << scanner.name;
+      ASSERT_EQ(tally.lineFeeds, 0u) << scanner.name;
+      ASSERT_FALSE(tally.recordLine) << scanner.name;
     }
   }
 }

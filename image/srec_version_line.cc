@@ -217,7 +217,7 @@ ReadEnd explainVersion(TextReader& reader, const CandidateScanner& scanner,
     missed.bytesAfterTextEnd = file.size() - *textEnd - 1;
   }
   missed.emptyFile = file.size() == 0;
-  missed.notSRecordText = reader.tally().recordLines == 0;
+  missed.notSRecordText = !reader.tally().recordLine;
   return end;
 }
 
