@@ -11,6 +11,8 @@ const char* kindName(ImageKind kind) {
   switch (kind) {
     case ImageKind::kSrec: return "\"srec\"";
     case ImageKind::kSbin: return "\"sbin\"";
+    case ImageKind::kIhex: return "\"ihex\"";
+    case ImageKind::kElf: return "\"elf\"";
     case ImageKind::kNone: break;
   }
   return "null";
@@ -39,10 +41,13 @@ std::string versionFields(const Outcome& outcome) {
                 static_cast<int>(v.ver4));
   std::string fields = ",\"version\":\"" + v.versionText() + "\",\"numbers\":" +
                        numbers + ",\"address\":\"" + addressText(outcome.address) + "\"";
+  // Binary images place their records by offset, text ones by line.
+  const bool binary = outcome.kind == ImageKind::kSbin || outcome.kind == ImageKind::kElf;
   const bool offset = outcome.position ? outcome.position->unit == RecordPosition::Unit::kOffset
-                                        : outcome.kind == ImageKind::kSbin;
+                                        : binary;
   fields += offset ? ",\"offset\":" : ",\"line\":";
   fields += outcome.position ? std::to_string(outcome.position->value) : "null";
+  if (!outcome.section.empty()) fields += ",\"section\":" + jsonString(outcome.section);
   if (outcome.expected) {
     fields += ",\"expected\":\"" + *outcome.expected + "\",\"matches\":";
     fields += outcome.mismatched() ? "false" : "true";

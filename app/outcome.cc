@@ -13,6 +13,7 @@ Outcome outcomeOfRead(const std::string& name, ImageKind kind, const ImageRead& 
       outcome.version = read.version;
       outcome.address = read.address;
       outcome.position = read.position;
+      outcome.section = read.section;
       break;
     case ReadResult::kNoVersion:
       outcome.result = OutcomeResult::kNoVersion;

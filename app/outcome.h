@@ -13,7 +13,7 @@
 #include "version/version_class.h"
 
 // The kind of image a match was read as (JSON "kind").
-enum class ImageKind { kNone, kSrec, kSbin };
+enum class ImageKind { kNone, kSrec, kSbin, kIhex, kElf };
 
 // How examining a match, or searching a pattern, ended (JSON "outcome").
 enum class OutcomeResult {
@@ -37,6 +37,7 @@ struct Outcome {
   uint32_t address = 0;   // kVersion: the location its record starts at
   std::optional<RecordPosition> position;  // kVersion, when explained: the
                                            // deciding record's place
+  std::string section;    // kVersion, ELF: the deciding section's name
   std::string reason;     // otherwise, when explained: why, in a user's words
   // kVersion with --expect: the version the match must have.
   std::optional<std::string> expected;

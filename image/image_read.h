@@ -49,6 +49,7 @@ struct ImageRead {
   // kVersion: where the deciding record stands; always there when
   // explained, and for binary images also when not.
   std::optional<RecordPosition> position;
+  std::string section;   // kVersion, ELF: the name of the deciding section
   MissedVersion missed;  // kNoVersion, when explained: the near misses
   std::string error;     // kUnableToOpen: why, in the system's words;
                          // kShrank: how far the reading got
