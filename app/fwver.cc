@@ -45,8 +45,7 @@ struct Run {
 void examine(const DirectoryMatch& match, Run& run) {
   const ImageFormat* format = formatForName(match.bareName);
   if (format == nullptr) {
-    run.writers.write(outcomeOf(match.path, OutcomeResult::kUnknownType,
-                                "unknown file type: only .srec and .sbin files are read"));
+    run.writers.write(outcomeOf(match.path, OutcomeResult::kUnknownType, unknownTypeReason()));
     return;
   }
   const ImageRead read = format->read(match.path, run.platform.disk, run.request);

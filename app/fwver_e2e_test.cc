@@ -76,6 +76,15 @@ const char kUnknown[] = "Invalid Command Line - unknown file type";
 // 16 data bytes at 0x86000, where the version needs 20.
 const std::string kSrec86000With16 = srecLine(2, 0x86000, Bytes(16, 0)) + "\n";
 
+// Intel HEX as objcopy writes it (a segment base record, 16 data bytes a
+// record) and as srec_cat does (a linear base record).
+const std::string kIhexAt86008 =
+    ":0200000280007C\n" + ihexLine(0, 0x6008, {3, 4, 1, 2}) + "\n:00000001FF\n";
+const std::string kIhexAt3DC010 =
+    ":02000004003DBD\n" + ihexLine(0, 0xC010, {30, 40, 10, 20}) + "\n:00000001FF\n";
+const std::string kIhex86000With16 =
+    ":0200000280007C\n" + ihexLine(0, 0x6000, Bytes(16, 0)) + "\n:00000001FF\n";
+
 // A name of 60 characters behind a directory part of 4040 ("./" repeated):
 // the directory can be listed, but the whole name is too long to open.
 const std::string kLongDirectory = [] {
@@ -208,7 +217,7 @@ std::vector<E2ECase> cases() {
        "blank.sbin: no record starts at a version location (0x82000, 0x86000, 0x86008, "
        "0x108010, 0x3D8010, 0x3DC010)\n"
        "d.srec: is a directory\n"
-       "notes.txt: unknown file type: only .srec and .sbin files are read\n"
+       "notes.txt: unknown file type: only .srec, .sbin, .hex, .ihex and .ihx files are read\n"
        "gone.srec: no such file\n"},
       {"VerboseEveryReason",
        {file("sum.srec", "S20808200003040102C6\n"),
@@ -239,7 +248,7 @@ std::vector<E2ECase> cases() {
        "\"no record starts at a version location (0x82000, 0x86000, 0x86008, 0x108010, "
        "0x3D8010, 0x3DC010)\"}\n"
        "{\"name\":\"notes.txt\",\"kind\":null,\"outcome\":\"unknown_type\",\"reason\":"
-       "\"unknown file type: only .srec and .sbin files are read\"}\n"
+       "\"unknown file type: only .srec, .sbin, .hex, .ihex and .ihx files are read\"}\n"
        "{\"name\":\"*.none\",\"kind\":null,\"outcome\":\"no_match\",\"reason\":"
        "\"nothing matches\"}\n",
        0, On::kBoth},
@@ -318,6 +327,21 @@ std::vector<E2ECase> cases() {
        "fwver: unknown option '--bogus' (fwver --help lists the options)\n"},
       {"UnlistableDashPatternIsASearchFailure", {link("-x", "-x")}, {"-x/*.srec"},
        "Unable to search -x/*.srec\n", 0, On::kPosix},
+      // Intel HEX: objcopy's segment bases below 1 MiB, srec_cat's linear ones.
+      {"IntelHex",
+       {file("a.hex", kIhexAt86008), file("b.IHX", kIhexAt3DC010), file("c.ihex", kIhex86000With16)},
+       {"a.hex", "b.IHX", "c.ihex"},
+       "\nVersion: 1.2.3.4     - a.hex\nVersion: 10.20.30.40 - b.IHX\n", 0, On::kBoth},
+      {"IntelHexExplained", {file("c.ihex", kIhex86000With16), file("t.hex", "text\n")},
+       {"-v", "--check", "c.ihex", "t.hex"}, "", 1, On::kBoth,
+       "c.ihex: the record at 0x86000 (line 2) has 16 data bytes; the version is read from data "
+       "bytes 16-19 (0x86010-0x86013), so it needs 20; objcopy writes Intel HEX records of 16 "
+       "data bytes, srec_cat -intel -Output_Block_Size 32 longer ones\n"
+       "t.hex: not Intel HEX text: no line starts with ':'\n"},
+      {"IntelHexJson", {file("a.hex", kIhexAt86008)}, {"--json", "a.hex"},
+       "{\"name\":\"a.hex\",\"kind\":\"ihex\",\"outcome\":\"version\",\"version\":\"1.2.3.4\","
+       "\"numbers\":[1,2,3,4],\"address\":\"0x86008\",\"line\":2}\n",
+       0, On::kBoth},
       {"SrecWithA100MiBLine",
        {longLine("long.srec", 100 << 20, kSrec1234)},
        {"long.srec"}, "\nVersion: 1.2.3.4 - long.srec\n", 0, On::kBoth},
@@ -332,14 +356,14 @@ import json, sys
 names = []
 for line in open(sys.argv[1], "rb").read().decode("utf-8").splitlines():
     o = json.loads(line)
-    assert isinstance(o["name"], str) and o["kind"] in ("srec", "sbin", None), o
+    assert isinstance(o["name"], str) and o["kind"] in ("srec", "sbin", "ihex", "elf", None), o
     assert o["outcome"] in ("version", "no_version", "unable_to_open", "unable_to_read",
                             "unknown_type", "no_match", "search_failed"), o
     if o["outcome"] == "version":
         assert o["version"] == ".".join(map(str, o["numbers"])), o
         assert ("expected" in o) == ("matches" in o), o
         assert "expected" not in o or o["matches"] == (o["version"] == o["expected"]), o
-        assert ("line" in o) == (o["kind"] == "srec") and int(o["address"], 16) > 0, o
+        assert ("line" in o) == (o["kind"] in ("srec", "ihex")) and int(o["address"], 16) > 0, o
     else:
         assert isinstance(o["reason"], str) and o["reason"], o
     raw = bytes.fromhex(o["name_hex"]) if "name_hex" in o else o["name"].encode()

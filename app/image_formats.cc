@@ -1,5 +1,6 @@
 #include "app/image_formats.h"
 
+#include "image/ihex_image.h"
 #include "image/sbin_image.h"
 #include "image/srec_image.h"
 #include "platform/extension.h"
@@ -9,6 +10,9 @@ namespace {
 constexpr ImageFormat kFormats[] = {
     {".srec", ImageKind::kSrec, readSrecImage},
     {".sbin", ImageKind::kSbin, readSbinImage},
+    {".hex", ImageKind::kIhex, readIhexImage},
+    {".ihex", ImageKind::kIhex, readIhexImage},
+    {".ihx", ImageKind::kIhex, readIhexImage},
 };
 
 }  // namespace
@@ -19,4 +23,14 @@ const ImageFormat* formatForName(std::string_view bareName) {
     if (equalsIgnoringAsciiCase(extension, format.extension)) return &format;
   }
   return nullptr;
+}
+
+std::string unknownTypeReason() {
+  std::string list;
+  const size_t count = sizeof kFormats / sizeof kFormats[0];
+  for (size_t i = 0; i < count; ++i) {
+    list += i == 0 ? "" : i + 1 == count ? " and " : ", ";
+    list += kFormats[i].extension;
+  }
+  return "unknown file type: only " + list + " files are read";
 }

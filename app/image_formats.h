@@ -4,6 +4,7 @@
 #ifndef FWVER_APP_IMAGE_FORMATS_H_
 #define FWVER_APP_IMAGE_FORMATS_H_
 
+#include <string>
 #include <string_view>
 
 #include "app/outcome.h"
@@ -19,5 +20,9 @@ struct ImageFormat {
 // The format of a match by its extension, in any letter case; null for a
 // name of no known format.
 const ImageFormat* formatForName(std::string_view bareName);
+
+// Why a match of no known format is not read: "unknown file type: only
+// .srec, .sbin, ... files are read", every extension of the table.
+std::string unknownTypeReason();
 
 #endif  // FWVER_APP_IMAGE_FORMATS_H_

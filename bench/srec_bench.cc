@@ -86,6 +86,33 @@ uint64_t writeImage(const std::string& path, uint64_t megabytes,
   return written + version.size();
 }
 
+// Writes an Intel HEX image of `megabytes` of 16-byte data records from
+// 0x400000 up, with a linear base record every 64 KiB as objcopy and
+// srec_cat write them, and the version in its last data record; returns
+// its size in bytes.
+uint64_t writeIhexImage(const std::string& path, uint64_t megabytes) {
+  std::ofstream out(path, std::ios::binary);
+  const uint64_t target = megabytes << 20;
+  std::string block;
+  uint64_t written = 0;
+  uint32_t address = 0x400000;
+  while (written < target) {
+    block.clear();
+    for (int n = 0; n < 4096; ++n, address += 16) {
+      if ((address & 0xFFFF) == 0) {
+        block += ihexLine(4, 0, {uint8_t(address >> 24), uint8_t(address >> 16)}) + "\n";
+      }
+      block += ihexLine(0, uint16_t(address), filled(16, uint8_t(address >> 4))) + "\n";
+    }
+    out << block;
+    written += block.size();
+  }
+  const std::string tail = ihexLine(4, 0, {0, 8}) + "\n" + ihexLine(0, 0x2000, kVersionData) +
+                           "\n:00000001FF\n";
+  out << tail;
+  return written + tail.size();
+}
+
 // Writes `count` small images into `dir`, each of a few dozen lines with
 // the version on one of them; returns their names and their total size.
 std::vector<std::string> writeSmallImages(const std::string& dir, int count, uint64_t* size) {
@@ -257,6 +284,8 @@ int main(int argc, char** argv) {
                           "worst.srec", worstMib, runs);
   found &= compareDetail(fwver, dir, "none.srec", noneMib, runs);
   found &= compareLocations(fwver, dir, "big.srec", mib, runs);
+  const double hexMib = mibOf(writeIhexImage(dir + "/big.hex", megabytes));
+  found &= compareOnImage("Intel HEX image", fwver, dir, "big.hex", hexMib, runs);
 
   timeOnce(catSmall, smallDir);  // warm the page cache
   std::vector<Timed> small = {{"fwver", {fwver}, {}}, {"cat", catSmall, {}}};

@@ -12,6 +12,10 @@ add_executable(fwver_tests
   app/json_text_test.cc
   app/options_test.cc
   fuzz/fuzz_regression_test.cc
+  image/ihex_candidates_test.cc
+  image/ihex_image_test.cc
+  image/ihex_line_test.cc
+  image/ihex_tools_test.cc
   image/missed_version_test.cc
   image/open_image_test.cc
   image/read_window_test.cc

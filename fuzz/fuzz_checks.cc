@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/ihex_image.h"
 #include "image/image_read.h"
 #include "image/sbin_image.h"
 #include "image/srec_candidates.h"
@@ -110,6 +111,36 @@ void checkSrecImage(const uint8_t* data, size_t size) {
         check(expected.version == "none", "the explained reading finds a version line or none");
         check(noVersionReason(read.missed, *set) == referenceSrecReason(content, *set),
               "the near misses are those of decoding every line");
+      }
+    }
+  }
+}
+
+void checkIhexImage(const uint8_t* data, size_t size) {
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  MemoryDisk disk;
+  disk.addFile("f", content);
+  const size_t blockSize = size > 0 ? 1 + data[0] % 80 : 1;
+  const LocationSet chosen{{chosenLocation(0x82000, 0),
+                            chosenLocation(size > 1 ? data[1] * 0x1010u : 0x1000,
+                                           size > 2 ? data[2] % 8 : 2)},
+                           true};
+  for (const LocationSet* set : {&builtInLocations(), &chosen}) {
+    const ReferenceVersionLine expected = referenceIhexVersionLine(content, *set);
+    for (const IhexScanner& scanner : availableIhexScanners()) {
+      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+        auto file = disk.openForRead("f");
+        const ImageRead read =
+            findIhexVersionRecord(*file, "f", ReadRequest(detail, *set), scanner, blockSize);
+        check((read.version.valid ? read.version.versionText() : "none") == expected.version,
+              "Intel HEX reading agrees with decoding every line");
+        check(read.result == (read.version.valid ? ReadResult::kVersion : ReadResult::kNoVersion),
+              "a readable file gives a version or none");
+        if (detail != Detail::kExplained) continue;
+        check(!read.version.valid || read.position->value == expected.line,
+              "the explained reading finds the version's line");
+        check(read.version.valid || !noVersionReason(read.missed, *set).empty(),
+              "a file without a version is explained");
       }
     }
   }

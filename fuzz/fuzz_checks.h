@@ -16,6 +16,12 @@ void checkSRecordLine(const uint8_t* data, size_t size);
 // the same reason for a file without a version.
 void checkSrecImage(const uint8_t* data, size_t size);
 
+// Reads the input as an Intel HEX file: the same version, and explained
+// the same line, as decoding every line in memory, at both levels of
+// detail and with every scan, at any block size, at the built-in locations
+// and at ones the input chooses; a file without a version is explained.
+void checkIhexImage(const uint8_t* data, size_t size);
+
 // Reads the input as a segmented binary file: the same version as a walk
 // over it in memory with every bound checked.
 void checkSbinImage(const uint8_t* data, size_t size);

@@ -30,5 +30,6 @@ void replay(const std::string& corpus, void (*check)(const uint8_t*, size_t)) {
 TEST(FuzzRegressionTest, SRecordLines) { replay("srecord_line", checkSRecordLine); }
 TEST(FuzzRegressionTest, SrecImages) { replay("srec_image", checkSrecImage); }
 TEST(FuzzRegressionTest, SbinImages) { replay("sbin_image", checkSbinImage); }
+TEST(FuzzRegressionTest, IhexImages) { replay("ihex_image", checkIhexImage); }
 
 }  // namespace

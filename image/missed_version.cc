@@ -87,7 +87,14 @@ void MissedVersion::noteChecksumFailure(uint64_t line) {
 }
 
 std::string noVersionReason(const MissedVersion& missed, const LocationSet& set) {
-  if (missed.shortRecord) return shortRecordReason(*missed.shortRecord);
+  if (missed.shortRecord) {
+    const std::string reason = shortRecordReason(*missed.shortRecord);
+    // objcopy writes Intel HEX records of 16 data bytes and has no option
+    // for longer ones.
+    if (!missed.intelHex || missed.shortRecord->dataLength != 16) return reason;
+    return reason + "; objcopy writes Intel HEX records of 16 data bytes, srec_cat -intel "
+                    "-Output_Block_Size 32 longer ones";
+  }
   if (missed.lineCutByTextEnd && missed.textEnd) {
     const std::string cut = "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
                             " cuts line " + std::to_string(*missed.lineCutByTextEnd) + " short";
@@ -107,6 +114,7 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
   }
   if (missed.emptyFile) return "the file is empty";
   if (missed.notSRecordText) return "not S-record text: no line starts with 'S'";
+  if (missed.notIntelHexText) return "not Intel HEX text: no line starts with ':'";
   if (missed.textEnd && missed.bytesAfterTextEnd > 0) {
     return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) + " ends the text; " +
            bytesAfterTextEnd(missed.bytesAfterTextEnd);

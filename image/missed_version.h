@@ -47,6 +47,8 @@ struct MissedVersion {
   uint64_t bytesAfterTextEnd = 0;
   bool emptyFile = false;       // the file holds no byte
   bool notSRecordText = false;  // read as text, no line starts with 'S'
+  bool notIntelHexText = false;  // read as text, no line starts with ':'
+  bool intelHex = false;  // read as Intel HEX, whose tools write short records
 
   // Notes a record of `dataLength` data bytes that starts at `address`, at
   // `at`, that gave no version: short, covering or neither, by the

@@ -60,6 +60,11 @@ class TextReader {
   // Once forEachMark has ended at a 0x1A: that byte's file offset.
   std::optional<uint64_t> textEnd() const { return textEnd_; }
 
+  // While onMark runs: once it returns, the scan goes on from the place
+  // after the mark, so that a scan whose pattern onMark changed sees the
+  // rest of the text with it.
+  void rescanAfterMark() { rescan_ = true; }
+
   // What the scan counted of the places it went over.
   const LineTally& tally() const { return scanned_; }
 
@@ -103,6 +108,7 @@ class TextReader {
   LineTally scanned_;
   uint64_t countedTo_ = 0;
   uint64_t lineFeeds_ = 0;
+  bool rescan_ = false;
   uint32_t marks_[kMarkBatch + kMarkSlack];
 };
 
@@ -116,6 +122,7 @@ ReadEnd TextReader::forEachMark(Scan&& scan, OnMark&& onMark) {
       const size_t batchEnd = std::min(end, (scan_ + kMarkBatch) & ~size_t{63});
       // Lines are numbered from the batch's start, where the count before
       // it is known.
+      const size_t batchStart = scan_;
       countedTo_ = origin_ + scan_;
       lineFeeds_ = scanned_.lineFeeds;
       size_t count = scan(buffer_.data(), scan_, batchEnd, marks_, &scanned_);
@@ -124,7 +131,17 @@ ReadEnd TextReader::forEachMark(Scan&& scan, OnMark&& onMark) {
       count -= textEnds;
       for (size_t i = 0; i < count; ++i) {
         if (onMark(origin_ + marks_[i])) return ReadEnd::kStopped;
+        if (rescan_) {
+          // The batch is scanned again from after the mark; what the first
+          // scan counted beyond it is counted again.
+          rescan_ = false;
+          const size_t next = marks_[i] + 1;
+          scanned_.lineFeeds = lineFeeds_ + lineFeedsBetween(countedTo_, origin_ + next);
+          scan_ = next;
+          break;
+        }
       }
+      if (scan_ != batchStart) continue;
       if (textEnds) {
         textEnd_ = origin_ + marks_[count];
         return ReadEnd::kEnd;

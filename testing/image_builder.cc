@@ -64,3 +64,19 @@ Bytes concat(Bytes prefix, const Bytes& tail) {
   prefix.insert(prefix.end(), tail.begin(), tail.end());
   return prefix;
 }
+
+std::string ihexLine(int type, uint16_t offset, const Bytes& data) {
+  Bytes bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(offset >> 8),
+                 static_cast<uint8_t>(offset), static_cast<uint8_t>(type)};
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  unsigned sum = 0;
+  for (uint8_t b : bytes) sum += b;
+  bytes.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
+  std::string line = ":";
+  char digits[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(digits, sizeof digits, "%02X", b);
+    line += digits;
+  }
+  return line;
+}

@@ -1,4 +1,5 @@
-// Builds S-record lines and segmented binary images byte by byte, for tests.
+// Builds S-record and Intel HEX lines and segmented binary images byte by
+// byte, for tests.
 #ifndef FWVER_TESTING_IMAGE_BUILDER_H_
 #define FWVER_TESTING_IMAGE_BUILDER_H_
 
@@ -11,6 +12,10 @@ using Bytes = std::vector<uint8_t>;
 // A well-formed S-record line (no line end) of `type` at `address`, with
 // the count and checksum that its address and data call for.
 std::string srecLine(int type, uint32_t address, const Bytes& data);
+
+// A well-formed Intel HEX line (no line end) of `type` at `offset`, with
+// the count and checksum that its data call for, in upper case.
+std::string ihexLine(int type, uint16_t offset, const Bytes& data);
 
 // One ".sbin" record: header and data. The bytes the format leaves
 // uninterpreted are filled with `filler`.

@@ -41,6 +41,12 @@ std::string referenceSrecReason(const std::string& content,
 std::string referenceSbinVersion(const std::string& content,
                                 const LocationSet& set = builtInLocations());
 
+// The record of an Intel HEX file that gives its version when every line
+// is decoded in full, the plain way, following the base that records of
+// type 02 and 04 set, up to a record of type 01.
+ReferenceVersionLine referenceIhexVersionLine(const std::string& content,
+                                              const LocationSet& set = builtInLocations());
+
 // A random S-record file that often holds lines at and near the version
 // locations, damaged ones among them.
 std::string randomSrecImage(std::mt19937& random);
