@@ -6,10 +6,10 @@
 
 namespace {
 
-// Whether the line that starts at `p` is a record of type 01, 02 or 04.
-bool isTypeRecord(const char* p) {
-  return p[7] == '0' && (p[8] == '1' || p[8] == '2' || p[8] == '4');
-}
+// Whether the line that starts at `p` can be a record of type 01, 02 or
+// 04: its type's second digit is one of 1 to 7, a look that lets a few
+// other types through.
+bool mayBeTypeRecord(const char* p) { return p[8] >= '1' && p[8] <= '7'; }
 
 // Whether the four characters of the address field of the line at `p`
 // pass the places of `pattern`.
@@ -32,9 +32,11 @@ size_t scanIhexScalar(const CandidatePattern* pattern, const char* text, size_t 
       break;
     }
     seen.lineFeeds += c == '\n';
-    if (c != ':' || text[p - 1] != '\n') continue;
-    seen.recordLine = true;
-    if (pattern == nullptr || isTypeRecord(text + p) || addressPasses(*pattern, text + p)) {
+    if (c != ':') continue;
+    const bool lineStart = text[p - 1] == '\n';
+    seen.recordLine |= lineStart;
+    if (pattern == nullptr ? lineStart
+                           : mayBeTypeRecord(text + p) || addressPasses(*pattern, text + p)) {
       marks[count++] = static_cast<uint32_t>(p);
     }
   }

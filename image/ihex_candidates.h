@@ -2,10 +2,10 @@
 // a reading of the version must decode: the records of types 01, 02 and 04,
 // which end the file or set the base of the addresses after them, and the
 // lines whose address field can spell the low 16 bits of a location's
-// address (CandidatePattern, as the S-record scans take it). Without a
-// pattern, every line that starts with ':' is marked, and lines counted.
-//
-// A mark is the offset of the ':' that starts the line.
+// address (CandidatePattern, as the S-record scans take it). A mark is the
+// offset of a ':' that may start such a line; the reader checks that a line
+// starts there. Without a pattern, every line that starts with ':' is
+// marked, and lines are counted.
 #ifndef FWVER_IMAGE_IHEX_CANDIDATES_H_
 #define FWVER_IMAGE_IHEX_CANDIDATES_H_
 

@@ -52,15 +52,15 @@ TEST(IhexScanTest, EveryScanGivesTheSameMarks) {
 TEST(IhexScanTest, MarksTheTypeRecordsAndTheLinesAtALocationsLowBits) {
   const CandidatePattern pattern = makeLocationPattern(builtInLocations());
   // Marked: a base record, a line at 0x2000, an end record, a line at
-  // 0x6008 however damaged; not: a line elsewhere, one that does not start
-  // with ':'.
+  // 0x6008 however damaged, and an end record's ':' in the middle of a
+  // line, which the reader passes over; not: a line elsewhere.
   const std::vector<std::string> lines = {
       ":02000004000AF0", ":10100000000000000000000000000000000000000E0",
       ":042000000304010255", ":00000001FF", " x:00000001FF", ":0460080003040102XX"};
   std::string text;
   std::vector<uint32_t> expected;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (i != 1 && i != 4) expected.push_back(static_cast<uint32_t>(text.size()));
+    if (i != 1) expected.push_back(static_cast<uint32_t>(text.size() + (i == 4 ? 2 : 0)));
     text += lines[i] + "\n";
   }
   for (const IhexScanner& scanner : availableIhexScanners()) {
