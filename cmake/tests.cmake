@@ -29,6 +29,7 @@ add_executable(fwver_tests
   platform/directory_search_test.cc
   platform/disk_test.cc
   platform/extension_test.cc
+  platform/utf16_test.cc
   version/version_class_test.cc
   version/version_locations_test.cc
 )
@@ -36,7 +37,7 @@ target_link_libraries(fwver_tests PRIVATE fwver_fuzz_checks GTest::gtest_main)
 target_compile_definitions(fwver_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
 
-add_executable(fwver_e2e_tests app/fwver_e2e_test.cc)
+add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_names_e2e_test.cc)
 target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}")
 gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
@@ -45,7 +46,7 @@ gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
 # The examples of the README and the man page, run and compared. The test
 # reads its list of examples from the documents: a change to one of them
 # relinks it, and so lists them anew.
-add_executable(fwver_doc_tests doc/doc_examples_test.cc)
+add_executable(fwver_doc_tests doc/doc_examples_test.cc doc/options_doc_test.cc)
 target_link_libraries(fwver_doc_tests PRIVATE fwver_testing GTest::gtest_main)
 target_compile_definitions(fwver_doc_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 set_property(TARGET fwver_doc_tests APPEND PROPERTY LINK_DEPENDS
@@ -97,8 +98,10 @@ if(NOT FWVER_WINDOWS_EXE AND NOT FWVER_WINDOWS_TESTS STREQUAL "OFF")
       DEPENDEES configure DEPENDERS build
       DEPENDS ${windows_sources} ${CMAKE_SOURCE_DIR}/CMakeLists.txt
               ${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
-              ${CMAKE_SOURCE_DIR}/cmake/packaging.cmake
-              ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE)
+              ${CMAKE_SOURCE_DIR}/cmake/packaging.cmake ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/hardening.cmake
+              ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+              ${CMAKE_SOURCE_DIR}/LICENSE)
     set(FWVER_WINDOWS_EXE ${CMAKE_BINARY_DIR}/windows/fwver.exe)
   elseif(FWVER_WINDOWS_TESTS STREQUAL "ON")
     message(FATAL_ERROR "FWVER_WINDOWS_TESTS=ON needs x86_64-w64-mingw32-g++-posix and wine")

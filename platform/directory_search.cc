@@ -17,6 +17,18 @@ unsigned char foldCase(char c) {
 
 bool isDotEntry(std::string_view name) { return name == "." || name == ".."; }
 
+// The bytes of the one character that '?' stands for at name[n]: a whole
+// UTF-8 sequence where wildcards stand for characters, else one byte.
+size_t characterAt(std::string_view name, size_t n) {
+  if (!kWildcardStandsForCharacter) return 1;
+  const unsigned char lead = static_cast<unsigned char>(name[n]);
+  const size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  for (size_t i = 1; i < size; ++i) {
+    if (n + i >= name.size() || (static_cast<unsigned char>(name[n + i]) & 0xC0) != 0x80) return 1;
+  }
+  return size;
+}
+
 }  // namespace
 
 bool hasWildcard(std::string_view text) {
@@ -32,8 +44,10 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || foldCase(pattern[p]) == foldCase(name[n]))) {
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += characterAt(name, n);
+    } else if (p < pattern.size() && foldCase(pattern[p]) == foldCase(name[n])) {
       ++p;
       ++n;
     } else if (starP != std::string_view::npos) {

@@ -18,7 +18,8 @@ struct DirectoryMatch {
 bool hasWildcard(std::string_view text);
 
 // Whether `name` matches `pattern`, where '*' stands for any run of
-// characters and '?' for exactly one, ignoring the case of ASCII letters.
+// characters and '?' for exactly one (a byte on POSIX systems, a UTF-8
+// character on Windows), ignoring the case of ASCII letters.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 // Whether `a` sorts before `b`: by name with ASCII letters folded to upper

@@ -1,10 +1,13 @@
-// The real disk on Windows: the system's own file and directory calls, on
-// narrow names in the process's code page.
+// The real disk on Windows: the system's own wide file and directory calls,
+// so that every name the file system can store is found and opened,
+// whatever the process's code page. Names reach them from the tool's UTF-8
+// (platform/wide-win32.h).
 #include <windows.h>
 
 #include <string>
 
 #include "platform/disk.h"
+#include "platform/wide-win32.h"
 
 namespace {
 
@@ -42,30 +45,75 @@ class Win32File : public File {
   uint64_t size_;
 };
 
-// The system's message for `error`, as a phrase.
+// The system's own message for `error` in a user's words, English where
+// the system has it; "" when it has none.
+std::string systemMessage(DWORD error) {
+  const DWORD languages[] = {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 0};
+  for (const DWORD language : languages) {
+    wchar_t text[512];
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, language, text, sizeof text / sizeof *text,
+                                   nullptr);
+    if (n > 0) return asPhrase(narrow(std::wstring_view(text, n)));
+  }
+  return "";
+}
+
+// Why a call failed with the system's error `error`, in the words that the
+// POSIX disk gives for the like error: a phrase in lower case. Errors
+// without a like one there get the system's own message.
 std::string errorText(DWORD error) {
-  char text[256];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, error, 0, text, sizeof text, nullptr);
-  std::string phrase = asPhrase(std::string(text, n));
-  return phrase.empty() ? "error " + std::to_string(error) : phrase;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: return "no such file";
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: return "in use by another process";
+    case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME: return "the file name is not valid";
+    case ERROR_FILENAME_EXCED_RANGE: return "file name too long";
+    case ERROR_DIRECTORY: return "not a directory";
+    case ERROR_INVALID_DRIVE: return "no such drive";
+    case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME: return "no such network path";
+    case ERROR_NOT_READY: return "the device is not ready";
+    case ERROR_CANT_RESOLVE_FILENAME: return "too many levels of symbolic links";
+    case ERROR_TOO_MANY_OPEN_FILES: return "too many open files";
+    case ERROR_NOT_ENOUGH_MEMORY: case ERROR_OUTOFMEMORY: return "cannot allocate memory";
+    case ERROR_CRC: case ERROR_READ_FAULT: case ERROR_IO_DEVICE: return "input/output error";
+    case ERROR_DELETE_PENDING: return "the file is being deleted";
+  }
+  const std::string message = systemMessage(error);
+  return message.empty() ? "system error " + std::to_string(error) : message;
+}
+
+// The form of `name` that the system's calls take at any length: the name
+// itself while its full path fits in MAX_PATH, and else that full path
+// behind the "\\?\" prefix, which lifts the limit.
+std::wstring systemPath(const std::string& name) {
+  std::wstring path = wide(name);
+  if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size <= MAX_PATH) return path;  // the size counts the closing null
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 // The search of one pattern, closed when it goes out of scope.
 class Search {
  public:
   explicit Search(const std::string& pattern)
-      : handle_(FindFirstFileA(pattern.c_str(), &data_)),
+      : handle_(FindFirstFileW(systemPath(pattern).c_str(), &data_)),
         error_(handle_ == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS) {}
   ~Search() {
     if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
   }
   bool found() const { return handle_ != INVALID_HANDLE_VALUE; }
-  const char* name() const { return data_.cFileName; }
+  std::string name() const { return narrow(data_.cFileName); }
   // Moves to the next entry; false at the end or when that fails, which
   // error() then tells apart.
   bool next() {
-    if (FindNextFileA(handle_, &data_)) return true;
+    if (FindNextFileW(handle_, &data_)) return true;
     error_ = GetLastError();
     return false;
   }
@@ -73,27 +121,21 @@ class Search {
   DWORD error() const { return error_; }
 
  private:
-  WIN32_FIND_DATAA data_;
+  WIN32_FIND_DATAW data_;
   HANDLE handle_;
   DWORD error_;
 };
 
-// Why the open of `name` failed with the system's error `code`, in a
-// user's words.
-std::string openErrorText(const std::string& name, DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: return "no such file";
-    case ERROR_ACCESS_DENIED: {
-      // The system refuses to open a directory as a file the same way.
-      const DWORD attributes = GetFileAttributesA(name.c_str());
-      const bool directory = attributes != INVALID_FILE_ATTRIBUTES &&
-                             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      return directory ? "is a directory" : "permission denied";
+// Why the open of `path` failed with the system's error `error`.
+std::string openErrorText(const std::wstring& path, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED) {
+    // The system refuses to open a directory as a file the same way.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return "is a directory";
     }
-    case ERROR_SHARING_VIOLATION: return "in use by another process";
-    case ERROR_FILENAME_EXCED_RANGE: return "name too long";
-    default: return "cannot be opened (system error " + std::to_string(code) + ")";
   }
+  return errorText(error);
 }
 
 // Whether the first call of a search failed only because the name is not
@@ -122,9 +164,12 @@ class Win32Disk : public Disk {
                                     std::string* error) override {
     // No sharing, as the tool has always opened images: a file that another
     // process holds open is refused rather than read half-written.
-    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr,
+    const std::wstring path = systemPath(name);
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return refuseOpen(error, openErrorText(name, GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) {
+      return refuseOpen(error, openErrorText(path, GetLastError()));
+    }
     LARGE_INTEGER size;
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
       CloseHandle(handle);
@@ -147,8 +192,8 @@ class Win32Disk : public Disk {
       return failed(search.error(), std::move(listing));
     }
     do {
-      const std::string name = search.name();
-      if (name != "." && name != "..") listing.names.push_back(name);
+      std::string name = search.name();
+      if (name != "." && name != "..") listing.names.push_back(std::move(name));
     } while (search.next());
     if (search.error() != ERROR_NO_MORE_FILES) {
       return failed(search.error(), std::move(listing));
@@ -167,7 +212,7 @@ class Win32Disk : public Disk {
       if (isAbsent(search.error())) return std::nullopt;
       return name;
     }
-    return std::string(search.name());
+    return search.name();
   }
 
  private:

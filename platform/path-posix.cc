@@ -5,3 +5,5 @@ size_t directoryPartLength(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
+
+const bool kWildcardStandsForCharacter = false;

@@ -1,7 +1,9 @@
-// On Windows: the process's module handle, and an error mode under which a
-// failing file access fails quietly instead of showing a dialog box.
+// On Windows: the process's module handle, an error mode under which a
+// failing file access fails quietly instead of showing a dialog box, and
+// standard streams that show UTF-8 on a console.
 #include <windows.h>
 
+#include "platform/console-win32.h"
 #include "platform/start_up.h"
 
 #ifdef __MINGW32__
@@ -16,9 +18,10 @@ namespace {
 
 class Win32StartUp : public StartUp {
  public:
-  bool takeModuleHandle() override { return GetModuleHandleA(nullptr) != nullptr; }
+  bool takeModuleHandle() override { return GetModuleHandleW(nullptr) != nullptr; }
   bool startFramework() override {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    writeUtf8ToConsoles();
     return true;
   }
 };
