@@ -327,6 +327,11 @@ std::vector<E2ECase> cases() {
        "fwver: unknown option '--bogus' (fwver --help lists the options)\n"},
       {"UnlistableDashPatternIsASearchFailure", {link("-x", "-x")}, {"-x/*.srec"},
        "Unable to search -x/*.srec\n", 0, On::kPosix},
+      // '?' stands for one character of a Windows name, one byte of a POSIX one.
+      {"QuestionMarkIsACharacterOnWindows", {file("caf\xC3\xA9.srec", kSrec1234)},
+       {"caf?.srec", "caf??.srec"}, "\nVersion: 1.2.3.4 - caf\xC3\xA9.srec\n", 0, On::kWindows},
+      {"QuestionMarkIsAByteOnPosix", {file("caf\xC3\xA9.srec", kSrec1234)},
+       {"caf?.srec", "caf??.srec"}, "\nVersion: 1.2.3.4 - caf\xC3\xA9.srec\n", 0, On::kPosix},
       // Intel HEX: objcopy's segment bases below 1 MiB, srec_cat's linear ones.
       {"IntelHex",
        {file("a.hex", kIhexAt86008), file("b.IHX", kIhexAt3DC010), file("c.ihex", kIhex86000With16)},
