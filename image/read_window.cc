@@ -20,9 +20,10 @@ ReadWindow::Status ReadWindow::view(uint64_t offset, size_t size,
   const bool inside = offset >= start_ && offset - start_ <= length_ &&
                       size <= length_ - (offset - start_);
   if (!inside) {
-    // Reads grow while the walk goes on where the last one ended, and start
-    // small again after a jump.
-    const bool onward = offset >= start_ && offset - start_ <= length_;
+    // Reads grow while the walk goes on where the last one ended (the next
+    // view starts within one read of the window's end, as the header after
+    // a small record does), and start small again after a jump.
+    const bool onward = offset >= start_ && offset - start_ <= length_ + readSize_;
     readSize_ = onward ? std::min(2 * readSize_, block_.size())
                        : std::min(kFirstRead, block_.size());
     readSize_ = std::max(readSize_, size);

@@ -30,6 +30,9 @@ class PosixFile : public File {
       if (n < 0) return -1;
       if (n == 0) break;
       done += static_cast<size_t>(n);
+      // A read that comes back short at the size the file had at its open
+      // found the end: no second read to confirm it.
+      if (done < size && offset + done >= size_) break;
     }
     return static_cast<int64_t>(done);
   }
