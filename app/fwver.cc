@@ -8,6 +8,7 @@
 #include "app/check_status.h"
 #include "app/json_report.h"
 #include "app/options.h"
+#include "app/ordered_pool.h"
 #include "app/image_formats.h"
 #include "app/outcome_writer.h"
 #include "app/text_report.h"
@@ -41,28 +42,31 @@ struct Run {
 };
 
 // Reads one match by the format of its extension, or tells that its type
-// is unknown.
-void examine(const DirectoryMatch& match, Run& run) {
+// is unknown. Safe to run on several threads at once.
+Outcome examine(const DirectoryMatch& match, const Run& run) {
   const ImageFormat* format = formatForName(match.bareName);
   if (format == nullptr) {
-    run.writers.write(outcomeOf(match.path, OutcomeResult::kUnknownType, unknownTypeReason()));
-    return;
+    return outcomeOf(match.path, OutcomeResult::kUnknownType, unknownTypeReason());
   }
   const ImageRead read = format->read(match.path, run.platform.disk, run.request);
   Outcome outcome = outcomeOfRead(match.path, format->kind, read, run.request);
   if (outcome.result == OutcomeResult::kVersion) outcome.expected = run.expect;
-  run.writers.write(outcome);
+  return outcome;
 }
 
-// Searches `pattern` and examines its matches. Tells a search that failed,
-// at once. Whether the pattern matched anything.
+// Searches `pattern` and examines its matches, several at once, writing
+// their outcomes in order. Tells a search that failed, at once. Whether the
+// pattern matched anything.
 bool examinePattern(const std::string& pattern, Run& run) {
   const PatternSearch search = findMatches(run.platform.disk, pattern);
   if (search.failed) {
     run.writers.write(outcomeOf(pattern, OutcomeResult::kSearchFailed,
                                 "the directory cannot be searched: " + search.error));
   }
-  for (const DirectoryMatch& match : search.matches) examine(match, run);
+  examineInOrder(
+      search.matches.size(), run.platform.threads,
+      [&](size_t i) { return examine(search.matches[i], run); },
+      [&](const Outcome& outcome) { run.writers.write(outcome); });
   return !search.matches.empty() || search.failed;
 }
 

@@ -248,7 +248,7 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     options.environment = {"LD_PRELOAD=" FWVER_FAULT_PRELOAD,
                            std::string("FWVER_FAULT=") + GetParam().fault.name,
                            "FWVER_FAULT_N=" + std::to_string(n),
-                           "FWVER_FAULT_LOG=" + log_};
+                           "FWVER_FAULT_LOG=" + log_, "FWVER_THREADS=1"};
     std::vector<std::string> argv = {FWVER_EXE};
     argv.insert(argv.end(), options_.begin(), options_.end());
     const std::vector<std::string>& args = GetParam().scene.args;

@@ -8,6 +8,7 @@
 
 #include "app/fwver.h"
 #include "app/options.h"
+#include "app/ordered_pool.h"
 #include "platform/arguments.h"
 #include "platform/disk.h"
 #include "platform/platform.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   try {
     std::unique_ptr<StartUp> startUp = makeRealStartUp();
     std::unique_ptr<Disk> disk = makeRealDisk();
-    Platform platform{*startUp, *disk, std::cout, std::cerr};
+    Platform platform{*startUp, *disk, std::cout, std::cerr, examiningThreads()};
     exitCode = runFwver(processArguments(argc, argv), platform);
   } catch (const std::bad_alloc&) {
     // Said without allocating: no memory may be left to say more with.

@@ -60,9 +60,11 @@ LineAt quickLookLine(uint32_t i) {
 }
 
 // Writes an image of `megabytes` of data lines and, `withVersion`, the
-// version line; returns its size in bytes.
+// version line; returns its size in bytes. `tripping`, the data bytes are
+// 20 00 repeated, whose digits "2000" a location's low digits are.
 uint64_t writeImage(const std::string& path, uint64_t megabytes,
-                    const std::function<LineAt(uint32_t)>& lineAt, bool withVersion = true) {
+                    const std::function<LineAt(uint32_t)>& lineAt, bool withVersion = true,
+                    bool tripping = false) {
   std::ofstream out(path, std::ios::binary);
   const uint64_t target = megabytes << 20;
   std::string block;
@@ -74,7 +76,9 @@ uint64_t writeImage(const std::string& path, uint64_t megabytes,
     block.clear();
     for (int n = 0; n < 4096; ++n, ++i) {
       const LineAt line = lineAt(i);
-      for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<uint8_t>(line.address + k * 7);
+      for (size_t k = 0; k < data.size(); ++k) {
+        data[k] = tripping ? (k % 2 == 0 ? 0x20 : 0x00) : static_cast<uint8_t>(line.address + k * 7);
+      }
       block += srecLine(line.type, line.address, data);
       block += '\n';
     }
@@ -282,6 +286,10 @@ int main(int argc, char** argv) {
   bool found = compareOnImage("image", fwver, dir, "big.srec", mib, runs);
   found &= compareOnImage("worst case, every line passes the quick look", fwver, dir,
                           "worst.srec", worstMib, runs);
+  const double trippingMib =
+      mibOf(writeImage(dir + "/tripping.srec", megabytes, ordinaryLine, true, true));
+  found &= compareOnImage("data that spells a location's low digits", fwver, dir,
+                          "tripping.srec", trippingMib, runs);
   found &= compareDetail(fwver, dir, "none.srec", noneMib, runs);
   found &= compareLocations(fwver, dir, "big.srec", mib, runs);
   const double hexMib = mibOf(writeIhexImage(dir + "/big.hex", megabytes));

@@ -10,7 +10,7 @@
 # check memory themselves and do not mix with a fortified C library.
 option(FWVER_HARDENING "Build with the hardening flags of Debian's packages" ON)
 if(NOT FWVER_HARDENING OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"
-   OR FWVER_SANITIZE OR FWVER_FUZZ)
+   OR FWVER_SANITIZE OR FWVER_TSAN OR FWVER_FUZZ)
   return()
 endif()
 

@@ -11,6 +11,7 @@ add_executable(fwver_tests
   app/fwver_test.cc
   app/json_text_test.cc
   app/options_test.cc
+  app/ordered_pool_test.cc
   fuzz/fuzz_regression_test.cc
   image/ihex_candidates_test.cc
   image/ihex_image_test.cc
@@ -42,6 +43,12 @@ target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}")
 gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
   PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>")
+# The same on one and on two threads: the output must not change with them.
+foreach(threads 1 2)
+  gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e-threads${threads}."
+    TEST_FILTER "Cases/FwverE2ETest.WritesExactlyTheReport/*"
+    PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>;FWVER_THREADS=${threads}")
+endforeach()
 
 # The examples of the README and the man page, run and compared. The test
 # reads its list of examples from the documents: a change to one of them
@@ -115,7 +122,8 @@ endif()
 # The fault suite: fwver run under a library of its own that makes reads,
 # directory listings, allocations and writes of standard output fail on cue.
 # Linux only; not under the sanitizers, which a preloaded library upsets.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FWVER_SANITIZE)
+# Its runs read one file at a time, so that each sweep meets the same calls.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FWVER_SANITIZE AND NOT FWVER_TSAN)
   add_library(fwver_fault_preload SHARED testing/fault_preload.cc)
   target_link_libraries(fwver_fault_preload PRIVATE fwver_flags ${CMAKE_DL_LIBS})
   add_executable(fwver_fault_tests app/fwver_fault_test.cc)

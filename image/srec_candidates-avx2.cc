@@ -36,8 +36,9 @@ FWVER_AVX2 inline __m256i anchoredAt(const char* at) {
   return anchored;
 }
 
-// The scan of a location pattern whose cube places are kCubes.
-template <unsigned kCubes>
+// The scan of a location pattern whose cube places are kCubes and whose
+// leads are kLeads.
+template <unsigned kCubes, unsigned kLeads>
 FWVER_AVX2 size_t scanLocations(const CandidatePattern& pattern, const char* text, size_t from,
                                 size_t end, uint32_t* marks, LineTally*) {
   PlaceVectors places[4];
@@ -45,8 +46,10 @@ FWVER_AVX2 size_t scanLocations(const CandidatePattern& pattern, const char* tex
   const __m256i textEnd = splat(kTextEnd);
   size_t count = 0;
   for (size_t at = from; at < end; at += 64) {
-    const __m256i low = passingAt<kCubes, 4>(places, text + at);
-    const __m256i high = passingAt<kCubes, 4>(places, text + at + 32);
+    const __m256i low = _mm256_and_si256(passingAt<kCubes, 4>(places, text + at),
+                                         anchoredAt<kLeads>(text + at));
+    const __m256i high = _mm256_and_si256(passingAt<kCubes, 4>(places, text + at + 32),
+                                          anchoredAt<kLeads>(text + at + 32));
     const __m256i lowEnd = _mm256_cmpeq_epi8(load(text + at), textEnd);
     const __m256i highEnd = _mm256_cmpeq_epi8(load(text + at + 32), textEnd);
     const __m256i any =
@@ -110,10 +113,11 @@ FWVER_AVX2 size_t scanNear(const CandidatePattern& pattern, const char* text, si
   return count;
 }
 
-// The location scan for each set of cube places.
-template <unsigned... kCubes>
-constexpr std::array<CandidateScan, 16> locationScans(std::integer_sequence<unsigned, kCubes...>) {
-  return {scanLocations<kCubes>...};
+// The location scan for each set of cube places (bits 0 to 3 of the
+// index) and of leads (bits 4 to 6).
+template <unsigned... kIndex>
+constexpr std::array<CandidateScan, 128> locationScans(std::integer_sequence<unsigned, kIndex...>) {
+  return {scanLocations<(kIndex & 15), (kIndex >> 4)>...};
 }
 
 // The near scan for each set of cube places of 0 and 1 (bits 0 and 1 of
@@ -123,8 +127,8 @@ constexpr std::array<CandidateScan, 32> nearScans(std::integer_sequence<unsigned
   return {scanNear<(kIndex & 3), (kIndex >> 2)>...};
 }
 
-constexpr std::array<CandidateScan, 16> kLocationScans =
-    locationScans(std::make_integer_sequence<unsigned, 16>());
+constexpr std::array<CandidateScan, 128> kLocationScans =
+    locationScans(std::make_integer_sequence<unsigned, 128>());
 constexpr std::array<CandidateScan, 32> kNearScans =
     nearScans(std::make_integer_sequence<unsigned, 32>());
 
@@ -139,8 +143,9 @@ unsigned leadBits(const DigitLeads& leads) {
 
 FWVER_AVX2 size_t scanCandidatesAvx2(const CandidatePattern& pattern, const char* text,
                                      size_t from, size_t end, uint32_t* marks, LineTally* tally) {
-  if (!pattern.anchored) {
-    return kLocationScans[pattern.cubes & 15](pattern, text, from, end, marks, tally);
+  if (!pattern.near) {
+    const unsigned index = (pattern.cubes & 15) | leadBits(pattern.leads) << 4;
+    return kLocationScans[index](pattern, text, from, end, marks, tally);
   }
   // A near pattern always lets every character through at places 2 and 3;
   // one that did not would take the plain vector scan.

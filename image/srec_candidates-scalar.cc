@@ -20,7 +20,7 @@ bool lineFeedBeforeALead(const DigitLeads& leads, const char* text, size_t p) {
 size_t scanCandidatesScalar(const CandidatePattern& pattern, const char* text, size_t from,
                             size_t end, uint32_t* marks, LineTally* tally) {
   const auto& classes = pattern.classes;
-  const bool anchored = pattern.anchored;
+  const bool near = pattern.near;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   size_t count = 0;
   // Byte j of `window` holds the class of the character at p + j.
@@ -36,11 +36,11 @@ size_t scanCandidatesScalar(const CandidatePattern& pattern, const char* text, s
     seen.lineFeeds += text[p] == '\n';
     seen.recordLine |= text[p] == 'S' && text[p - 1] == '\n';
     if ((window & kAllPlaces) == kAllPlaces &&
-        (!anchored || lineFeedBeforeALead(pattern.leads, text, p))) {
+        lineFeedBeforeALead(pattern.leads, text, p)) {
       marks[count++] = static_cast<uint32_t>(p);
     }
   }
-  if (anchored) {
+  if (near) {
     tally->lineFeeds += seen.lineFeeds;
     tally->recordLine |= seen.recordLine;
   }

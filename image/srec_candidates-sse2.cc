@@ -49,11 +49,11 @@ struct PatternVectors {
   PlaceVectors places[4];
   unsigned cubes;
   DigitLeads leads;
-  bool anchored;
+  bool near;
 };
 
 // A bit for each of the 16 places at `at` that is a candidate or ends the
-// text; anchored, a candidate also needs a line feed at a lead's distance.
+// text; a candidate also needs a line feed at a lead's distance.
 inline unsigned marksAt(const PatternVectors& p, const char* at) {
   const __m128i first = load(at);
   __m128i candidates = _mm_and_si128(
@@ -61,7 +61,7 @@ inline unsigned marksAt(const PatternVectors& p, const char* at) {
                     passes(p.places[1], p.cubes & 2, load(at + 1))),
       _mm_and_si128(passes(p.places[2], p.cubes & 4, load(at + 2)),
                     passes(p.places[3], p.cubes & 8, load(at + 3))));
-  if (p.anchored) {
+  {
     __m128i lineFeeds = _mm_setzero_si128();
     for (size_t i = 0; i < p.leads.count; ++i) {
       lineFeeds = _mm_or_si128(lineFeeds,
@@ -111,13 +111,13 @@ size_t scanCandidatesSse2(const CandidatePattern& pattern, const char* text, siz
   for (int k = 0; k < 4; ++k) p.places[k] = placeVectors(pattern.places[k]);
   p.cubes = pattern.cubes;
   p.leads = pattern.leads;
-  p.anchored = pattern.anchored;
+  p.near = pattern.near;
   size_t count = 0;
   LineTally seen;
   for (size_t at = from; at < end; at += 16) {
     const unsigned inRange = end - at < 16 ? (1u << (end - at)) - 1 : 0xFFFF;
     unsigned feeds = 0, recordLines = 0;
-    if (p.anchored) linesAt(text + at, &feeds, &recordLines);
+    if (p.near) linesAt(text + at, &feeds, &recordLines);
     for (unsigned bits = marksAt(p, text + at) & inRange; bits != 0; bits &= bits - 1) {
       const size_t offset = lowestBit(bits);
       marks[count++] = static_cast<uint32_t>(at + offset);
@@ -126,7 +126,7 @@ size_t scanCandidatesSse2(const CandidatePattern& pattern, const char* text, siz
         const unsigned before = (1u << offset) - 1;
         seen.lineFeeds += popCount(feeds & before);
         seen.recordLine |= (recordLines & before) != 0;
-        if (p.anchored) {
+        if (p.near) {
           tally->lineFeeds += seen.lineFeeds;
           tally->recordLine |= seen.recordLine;
         }
@@ -136,7 +136,7 @@ size_t scanCandidatesSse2(const CandidatePattern& pattern, const char* text, siz
     seen.lineFeeds += popCount(feeds & inRange);
     seen.recordLine |= (recordLines & inRange) != 0;
   }
-  if (p.anchored) {
+  if (p.near) {
     tally->lineFeeds += seen.lineFeeds;
     tally->recordLine |= seen.recordLine;
   }

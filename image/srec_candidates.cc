@@ -69,7 +69,7 @@ DigitPlace makeDigitPlace(const CharacterSet& digits) {
 
 // The pattern whose place k passes the digits at place k of the low 16 bits
 // of each address that `below` reaches under a location of `set`.
-CandidatePattern makePattern(const LocationSet& set, uint32_t below, bool anchored) {
+CandidatePattern makePattern(const LocationSet& set, uint32_t below, bool near) {
   CandidatePattern pattern;
   for (int k = 0; k < 4; ++k) {
     CharacterSet digits;
@@ -83,7 +83,7 @@ CandidatePattern makePattern(const LocationSet& set, uint32_t below, bool anchor
     if (place.cube || place.any) pattern.cubes |= 1u << k;
   }
   pattern.leads = makeDigitLeads(set);
-  pattern.anchored = anchored;
+  pattern.near = near;
   for (int c = 0; c < 256; ++c) {
     for (int k = 0; k < 4; ++k) {
       const DigitPlace& place = pattern.places[k];

@@ -5,13 +5,14 @@
 // A line of three address bytes has the four low digits of its address at
 // characters 6 to 9, one of four address bytes at 8 to 11. A candidate is a
 // place whose four characters can spell the low 16 bits of a location's
-// address, in either letter case: a necessary condition, never the last
-// word; the line around it is decoded in full.
+// address, in either letter case, behind a line feed at such a line's
+// distance, so that no data can pass for an address: a necessary
+// condition, never the last word; the line around it is decoded in full.
 //
 // The near scans, for a reading that explains a missing version, mark the
 // places where a line can have its low address digits when it starts at a
 // location or up to a line's most data bytes below one, so that it may
-// cover the location; a line feed must stand before such a line's start.
+// cover the location.
 //
 // The patterns are made at run time from the locations of the run, once.
 #ifndef FWVER_IMAGE_SREC_CANDIDATES_H_
@@ -59,12 +60,12 @@ struct DigitLeads {
 };
 
 // What a scan looks for: the four places of the low digits, from the most
-// significant, and for an anchored scan the leads where a line feed must
-// stand one character before.
+// significant, and the leads where a line feed must stand one character
+// before, where a line can start that has its low digits there.
 struct CandidatePattern {
   DigitPlace places[4];
   DigitLeads leads;
-  bool anchored = false;
+  bool near = false;  // a near pattern: its scan counts lines
   // Bit k of a character's class: it passes at place k; bit 4: it ends
   // the text. For scans that look a character up at a time.
   std::array<uint8_t, 256> classes{};
@@ -75,7 +76,7 @@ struct CandidatePattern {
 // The pattern of the candidate scan: the low digits of the locations of `set`.
 CandidatePattern makeLocationPattern(const LocationSet& set);
 // The pattern of the near scan: the low digits of an address at or up to a
-// line's most data bytes below a location of `set`, behind a line feed.
+// line's most data bytes below a location of `set`.
 CandidatePattern makeNearPattern(const LocationSet& set);
 
 // The leads of the widths that the locations of `set` fit in.
@@ -86,8 +87,8 @@ DigitLeads makeDigitLeads(const LocationSet& set);
 constexpr size_t kCandidateReach = 2 * 4 + 1;
 
 // A scan for `pattern`: a place is a candidate when its four characters
-// pass the pattern's places, and, anchored, a line feed stands one of its
-// leads, and one more, before it. Anchored scans count lines into `*tally`.
+// pass the pattern's places and a line feed stands one of its leads, and
+// one more, before it. Scans of a near pattern count lines into `*tally`.
 using CandidateScan = size_t (*)(const CandidatePattern& pattern, const char* text,
                                  size_t from, size_t end, uint32_t* marks, LineTally* tally);
 

@@ -55,7 +55,8 @@ TEST(CandidateScanTest, ChoosesTheFastestScanThatTheProcessorRuns) {
 }
 
 // A scan must never miss a place where a location's low digits stand, in
-// any letter case, wherever in a block and however near its ends.
+// any letter case, behind a line feed at a lead's distance, wherever in a
+// block and however near its ends.
 TEST(CandidateScanTest, MarksEveryPlaceWhereALocationsLowDigitsStand) {
   std::mt19937 random(3);
   for (const LocationSet* set : {&builtInLocations(), &chosenSet()}) {
@@ -66,8 +67,10 @@ TEST(CandidateScanTest, MarksEveryPlaceWhereALocationsLowDigitsStand) {
       for (unsigned caseBits = 0; caseBits < 16; ++caseBits) {
         std::string text(200, ' ');
         for (char& c : text) c = "0123456789ABCDEF\n"[random() % 17];
-        const size_t at = random() % 196;
+        const size_t at = 10 + random() % 186;
         text.replace(at, 4, lowDigits(location.targetAddress, caseBits));
+        const DigitLeads& leads = pattern.leads;
+        text[at - leads.leads[random() % leads.count] - 1] = '\n';
         const size_t from = random() % (at + 1);
         const size_t end = at + 1 + random() % (text.size() - at);
         const std::vector<uint32_t> marks = marksOf(scanner.scan, pattern, text, from, end);
@@ -112,16 +115,19 @@ TEST(CandidateScanTest, EveryScanGivesTheSameMarks) {
 }
 
 TEST(CandidateScanTest, PassesOverTextWithoutCandidates) {
-  // Lines far from every location, and the low digits of locations
-  // standing one character apart from each other.
+  // Lines far from every location, the low digits of locations standing
+  // one character apart from each other, and data that holds them: no
+  // line can start at their distance. The last line does.
   const std::string text =
       "S3150040000000112233445566778899AABBCCDDEEFF4A\n"
-      "2 0 0 0 6-0-0-8 801 c01 200 6000x";
+      "2 0 0 0 6-0-0-8 801 c01 200 6000x\n"
+      "S315004000002000200020006000600860088010C0104A\n"
+      "S2080860000304010276\n";
   for (const CandidateScanner& scanner : availableCandidateScanners()) {
     SCOPED_TRACE(scanner.name);
     const std::vector<uint32_t> marks =
         marksOf(scanner.scan, makeLocationPattern(builtInLocations()), text, 0, text.size());
-    EXPECT_EQ(marks, std::vector<uint32_t>{static_cast<uint32_t>(text.find("6000"))});
+    EXPECT_EQ(marks, std::vector<uint32_t>{static_cast<uint32_t>(text.rfind("6000"))});
   }
 }
 

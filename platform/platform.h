@@ -13,6 +13,7 @@ struct Platform {
   Disk& disk;
   std::ostream& out;  // standard output: the report and every message
   std::ostream& err;  // standard error: the verbose notes and usage errors
+  unsigned threads = 1;  // how many files may be read at once
 };
 
 #endif  // FWVER_PLATFORM_PLATFORM_H_
