@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "testing/image_builder.h"
 #include "testing/process.h"
+#include "testing/program_under_test.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ std::vector<E2ECase> cases() {
        "blank.sbin: no record starts at a version location (0x82000, 0x86000, 0x86008, "
        "0x108010, 0x3D8010, 0x3DC010)\n"
        "d.srec: is a directory\n"
-       "notes.txt: unknown file type: only .srec, .sbin, .hex, .ihex and .ihx files are read\n"
+       "notes.txt: unknown file type: only .srec, .sbin, .hex, .ihex, .ihx, .elf and .axf files are read\n"
        "gone.srec: no such file\n"},
       {"VerboseEveryReason",
        {file("sum.srec", "S20808200003040102C6\n"),
@@ -248,7 +248,7 @@ std::vector<E2ECase> cases() {
        "\"no record starts at a version location (0x82000, 0x86000, 0x86008, 0x108010, "
        "0x3D8010, 0x3DC010)\"}\n"
        "{\"name\":\"notes.txt\",\"kind\":null,\"outcome\":\"unknown_type\",\"reason\":"
-       "\"unknown file type: only .srec, .sbin, .hex, .ihex and .ihx files are read\"}\n"
+       "\"unknown file type: only .srec, .sbin, .hex, .ihex, .ihx, .elf and .axf files are read\"}\n"
        "{\"name\":\"*.none\",\"kind\":null,\"outcome\":\"no_match\",\"reason\":"
        "\"nothing matches\"}\n",
        0, On::kBoth},
@@ -376,26 +376,6 @@ for line in open(sys.argv[1], "rb").read().decode("utf-8").splitlines():
 sys.stdout.buffer.write(b"".join(n + b"\n" for n in sorted(names)))
 )";
 
-std::string programUnderTest() {
-  const char* exe = std::getenv("FWVER_EXE");
-  return exe != nullptr ? exe : "fwver";
-}
-
-bool targetIsWindows() {
-  const std::string exe = programUnderTest();
-  return exe.size() >= 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
-}
-
-std::string withPlatformLineEnds(const std::string& text) {
-  if (!targetIsWindows()) return text;
-  std::string converted;
-  for (char c : text) {
-    if (c == '\n') converted += '\r';
-    converted += c;
-  }
-  return converted;
-}
-
 void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
@@ -457,14 +437,7 @@ class FwverE2ETest : public ::testing::TestWithParam<E2ECase> {
   }
 
   ProcessResult run(const std::vector<std::string>& args, const ProcessOptions& options) {
-    std::vector<std::string> argv;
-    if (targetIsWindows()) {
-      setenv("WINEDEBUG", "-all", 1);  // keeps wine's own notes off stderr
-      argv.push_back("wine");
-    }
-    argv.push_back(programUnderTest());
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, root_, options);
+    return runProgramUnderTest(args, root_, options);
   }
 
   ProcessResult run(const std::vector<std::string>& args, const std::string& stdoutPath = "") {

@@ -6,7 +6,6 @@
 // with "\r\n" line ends, where the names must pass the wide calls.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "testing/image_builder.h"
 #include "testing/process.h"
+#include "testing/program_under_test.h"
 
 namespace {
 
@@ -114,26 +114,6 @@ std::string withName(const std::string& text, const Name& name) {
   return result;
 }
 
-std::string programUnderTest() {
-  const char* exe = std::getenv("FWVER_EXE");
-  return exe != nullptr ? exe : "fwver";
-}
-
-bool targetIsWindows() {
-  const std::string exe = programUnderTest();
-  return exe.size() >= 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
-}
-
-std::string withPlatformLineEnds(const std::string& text) {
-  if (!targetIsWindows()) return text;
-  std::string converted;
-  for (char c : text) {
-    if (c == '\n') converted += '\r';
-    converted += c;
-  }
-  return converted;
-}
-
 class NamesE2ETest
     : public ::testing::TestWithParam<std::tuple<Name, NamesCase>> {
  protected:
@@ -144,14 +124,7 @@ class NamesE2ETest
   void TearDown() override { fs::remove_all(root_); }
 
   ProcessResult run(const std::vector<std::string>& args) {
-    std::vector<std::string> argv;
-    if (targetIsWindows()) {
-      setenv("WINEDEBUG", "-all", 1);  // keeps wine's own notes off stderr
-      argv.push_back("wine");
-    }
-    argv.push_back(programUnderTest());
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, root_);
+    return runProgramUnderTest(args, root_);
   }
 
   std::string root_;

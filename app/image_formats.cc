@@ -1,5 +1,6 @@
 #include "app/image_formats.h"
 
+#include "image/elf_image.h"
 #include "image/ihex_image.h"
 #include "image/sbin_image.h"
 #include "image/srec_image.h"
@@ -13,6 +14,8 @@ constexpr ImageFormat kFormats[] = {
     {".hex", ImageKind::kIhex, readIhexImage},
     {".ihex", ImageKind::kIhex, readIhexImage},
     {".ihx", ImageKind::kIhex, readIhexImage},
+    {".elf", ImageKind::kElf, readElfImage},
+    {".axf", ImageKind::kElf, readElfImage},
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 //     worst case, with the same three commands;
 //   - an image of the same size without a version, read plainly, with -v
 //     and with --json: the explained readings against the plain one;
+//   - a 64-bit ELF file whose 4 GiB section is a hole of a sparse file, the
+//     version in a small section after it: fwver's time and most memory;
 //   - 15,000 small images, read by fwver without arguments (every *.srec of
 //     the directory) and by cat naming them all.
 #include <sys/stat.h>
@@ -28,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/elf_builder.h"
 #include "testing/image_builder.h"
 #include "testing/process.h"
 #include "version/version_locations.h"
@@ -252,6 +255,38 @@ bool compareLocations(const std::string& fwver, const std::string& dir, const st
   return found;
 }
 
+// Times fwver on a 64-bit ELF file in `dir` whose 4 GiB section is a hole
+// of a sparse file, the version in a small section at 0x82000 after it,
+// and reports the time and the most memory of a run; false when the
+// version is missing.
+bool timeSparseElf(const std::string& fwver, const std::string& dir, int runs) {
+  ElfBuilder elf(true, false, 183 /* AArch64 */);
+  const uint64_t big = uint64_t{4} << 30;
+  elf.addSection(sectionEntry(".big", elf_values::kProgBits, elf_values::kAlloc, 0x10000000,
+                              elf.placeHole(big), big));
+  elf.addSection(".fw_version", 0x82000, kVersionData);
+  elf.writeTo(dir + "/big.elf");
+  std::vector<double> times;
+  long mostKiB = 0;
+  bool found = true;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = runProcess({fwver, "big.elf"}, dir);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    times.push_back(took.count());
+    mostKiB = std::max(mostKiB, result.maxResidentKiB);
+    found &= result.out.find(kVersionText) != std::string::npos;
+  }
+  const double medianMs = 1000 * median(times), mostMiB = mostKiB / 1024.0;
+  std::printf("\nELF of %.1f GiB, its 4 GiB section a hole: %d runs\n",
+              static_cast<double>(elf.size()) / (1 << 30), runs);
+  std::printf("fwver : best %.1f ms, median %.1f ms, most memory %.1f MiB (%s 20 ms and 8 MiB)\n",
+              1000 * best(times), medianMs, mostMiB,
+              medianMs < 20 && mostMiB < 8 ? "within" : "NOT WITHIN");
+  std::printf("report: %s\n", found ? "version found" : "VERSION MISSING");
+  return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +329,7 @@ int main(int argc, char** argv) {
   found &= compareLocations(fwver, dir, "big.srec", mib, runs);
   const double hexMib = mibOf(writeIhexImage(dir + "/big.hex", megabytes));
   found &= compareOnImage("Intel HEX image", fwver, dir, "big.hex", hexMib, runs);
+  found &= timeSparseElf(fwver, dir, runs);
 
   timeOnce(catSmall, smallDir);  // warm the page cache
   std::vector<Timed> small = {{"fwver", {fwver}, {}}, {"cat", catSmall, {}}};

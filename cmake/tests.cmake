@@ -13,6 +13,8 @@ add_executable(fwver_tests
   app/options_test.cc
   app/ordered_pool_test.cc
   fuzz/fuzz_regression_test.cc
+  image/elf_image_test.cc
+  image/elf_toolchain_test.cc
   image/ihex_candidates_test.cc
   image/ihex_image_test.cc
   image/ihex_line_test.cc
@@ -38,7 +40,8 @@ target_link_libraries(fwver_tests PRIVATE fwver_fuzz_checks GTest::gtest_main)
 target_compile_definitions(fwver_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
 
-add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_names_e2e_test.cc)
+add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_elf_e2e_test.cc
+  app/fwver_names_e2e_test.cc)
 target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}")
 gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/elf_image.h"
 #include "image/ihex_image.h"
 #include "image/image_read.h"
 #include "image/sbin_image.h"
@@ -151,4 +152,27 @@ void checkSbinImage(const uint8_t* data, size_t size) {
   MemoryDisk disk;
   checkRead(readSbinImage, disk, content, referenceSbinVersion(content),
             "segmented binary walk agrees with the walk in memory");
+}
+
+void checkElfImage(const uint8_t* data, size_t size) {
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  MemoryDisk disk;
+  checkRead(readElfImage, disk, content, referenceElfVersion(content).version,
+            "ELF reading agrees with the walk in memory");
+  // Bytes 7-9 (the ABI and padding of the identification, which fwver does
+  // not read) choose a location, so that the fuzzer can place one anywhere.
+  const uint32_t address = size > 9 ? uint32_t{data[7]} << 16 | uint32_t{data[8]} << 8 : 0x1000;
+  const LocationSet chosen{{chosenLocation(address, size > 9 ? data[9] % 8 : 0)}, true};
+  for (const LocationSet* set : {&builtInLocations(), &chosen}) {
+    const ReferenceElfVersion expected = referenceElfVersion(content, *set);
+    for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+      const ImageRead read = readElfImage("f", disk, ReadRequest(detail, *set));
+      check((read.version.valid ? read.version.versionText() : "none") == expected.version,
+            "the ELF reading finds the version of the walk in memory");
+      check(!read.version.valid ||
+                (read.address == expected.address && read.position &&
+                 read.position->value == expected.offset && read.section == expected.section),
+            "the ELF reading finds the record of the walk in memory");
+    }
+  }
 }

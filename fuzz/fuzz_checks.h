@@ -26,4 +26,10 @@ void checkIhexImage(const uint8_t* data, size_t size);
 // over it in memory with every bound checked.
 void checkSbinImage(const uint8_t* data, size_t size);
 
+// Reads the input as an ELF file: the same record as a walk over it in
+// memory with every field and bound checked (its version, address, the
+// offset of its bytes and its section's name), at both levels of detail, at
+// the built-in locations and at one that bytes 7-9 of the input choose.
+void checkElfImage(const uint8_t* data, size_t size);
+
 #endif  // FWVER_FUZZ_FUZZ_CHECKS_H_

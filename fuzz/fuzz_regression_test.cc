@@ -31,5 +31,6 @@ TEST(FuzzRegressionTest, SRecordLines) { replay("srecord_line", checkSRecordLine
 TEST(FuzzRegressionTest, SrecImages) { replay("srec_image", checkSrecImage); }
 TEST(FuzzRegressionTest, SbinImages) { replay("sbin_image", checkSbinImage); }
 TEST(FuzzRegressionTest, IhexImages) { replay("ihex_image", checkIhexImage); }
+TEST(FuzzRegressionTest, ElfImages) { replay("elf_image", checkElfImage); }
 
 }  // namespace

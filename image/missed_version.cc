@@ -23,9 +23,15 @@ std::string characterText(uint8_t c) {
   return text;
 }
 
+// "the record" or, for an ELF section, "the section NAME".
+std::string recordText(const std::string& section) {
+  return section.empty() ? std::string("the record") : "the section " + section;
+}
+
 std::string shortRecordReason(const MissedVersion::ShortRecord& r) {
   const uint64_t first = r.versionOffset;
-  return "the record at " + addressText(r.address) + " (" + placeText(r.at) + ") has " +
+  const std::string record = recordText(r.section) + " at " + addressText(r.address);
+  return record + " (" + placeText(r.at) + ") has " +
          std::to_string(r.dataLength) + " data bytes; the version is read from data bytes " +
          std::to_string(first) + "-" + std::to_string(first + 3) + " (" +
          addressText(r.address + first) + "-" + addressText(r.address + first + 3) +
@@ -59,7 +65,7 @@ void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_
   if (const VersionLocation* location = findVersionLocation(set, address)) {
     const uint64_t required = requiredDataLength(*location);
     if (!shortRecord && dataLength < required) {
-      shortRecord = ShortRecord{address, dataLength, location->versionOffset, required, at};
+      shortRecord = ShortRecord{address, dataLength, location->versionOffset, required, at, ""};
     }
     return;
   }
@@ -67,7 +73,7 @@ void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_
   const uint64_t end = uint64_t{address} + dataLength - 1;
   for (const VersionLocation& location : set.locations) {
     if (location.targetAddress > address && location.targetAddress <= end) {
-      covering = CoveringRecord{address, end, location.targetAddress, at};
+      covering = CoveringRecord{address, end, location.targetAddress, at, ""};
       return;
     }
   }
@@ -104,7 +110,9 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
   if (missed.damaged) return damagedLineReason(*missed.damaged);
   if (missed.checksumFailures > 0) return checksumReason(missed);
   if (const auto& r = missed.covering) {
-    return "the record at " + placeText(r->at) + " spans " + addressText(r->start) +
+    const std::string record =
+        r->section.empty() ? "the record at " + placeText(r->at) : recordText(r->section);
+    return record + " spans " + addressText(r->start) +
            "-" + addressText(r->end) + " and covers " + addressText(r->location) +
            ", but a version record must start there";
   }
@@ -115,6 +123,8 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
   if (missed.emptyFile) return "the file is empty";
   if (missed.notSRecordText) return "not S-record text: no line starts with 'S'";
   if (missed.notIntelHexText) return "not Intel HEX text: no line starts with ':'";
+  if (missed.notElf) return "not an ELF file";
+  if (!missed.damagedElf.empty()) return missed.damagedElf;
   if (missed.textEnd && missed.bytesAfterTextEnd > 0) {
     return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) + " ends the text; " +
            bytesAfterTextEnd(missed.bytesAfterTextEnd);

@@ -20,6 +20,7 @@ struct MissedVersion {
     uint32_t versionOffset;  // where at the location the version is read
     uint64_t required;
     RecordPosition at;
+    std::string section;  // ELF: the section's name; "" for any other record
   };
   // A line at a location that is no whole S-record line.
   struct DamagedLine {
@@ -34,6 +35,7 @@ struct MissedVersion {
     uint64_t end;  // its last byte's address
     uint32_t location;
     RecordPosition at;
+    std::string section;  // ELF: the section's name; "" for any other record
   };
 
   std::optional<ShortRecord> shortRecord;
@@ -49,6 +51,8 @@ struct MissedVersion {
   bool notSRecordText = false;  // read as text, no line starts with 'S'
   bool notIntelHexText = false;  // read as text, no line starts with ':'
   bool intelHex = false;  // read as Intel HEX, whose tools write short records
+  bool notElf = false;    // read as ELF, it does not start as one
+  std::string damagedElf;  // read as ELF, why its tables cannot be read
 
   // Notes a record of `dataLength` data bytes that starts at `address`, at
   // `at`, that gave no version: short, covering or neither, by the

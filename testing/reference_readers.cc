@@ -251,6 +251,164 @@ ReferenceVersionLine referenceIhexVersionLine(const std::string& content,
   return {};
 }
 
+namespace {
+
+// Thrown by the reference ELF walk at anything that makes the file unreadable.
+struct BrokenElf {};
+
+// The fields of an ELF file held in memory; a field that is not all in the
+// file breaks it.
+struct ElfInMemory {
+  const std::string& content;
+  bool is64 = false;
+  bool bigEndian = false;
+
+  uint64_t at(uint64_t offset, uint64_t width) const {
+    if (offset > content.size() || width > content.size() - offset) throw BrokenElf{};
+    uint64_t value = 0;
+    for (uint64_t i = 0; i < width; ++i) {
+      value = value << 8 | static_cast<uint8_t>(content[offset + (bigEndian ? i : width - 1 - i)]);
+    }
+    return value;
+  }
+  // A field at `offset32` in a 32-bit file, 4 bytes, or `offset64` in a 64-bit one, 8.
+  uint64_t word(uint64_t base, uint64_t offset32, uint64_t offset64) const {
+    return is64 ? at(base + offset64, 8) : at(base + offset32, 4);
+  }
+  uint64_t half(uint64_t offset32, uint64_t offset64) const {
+    return at(is64 ? offset64 : offset32, 2);
+  }
+};
+
+// The bytes [first, end) of a table of `count` entries of `entrySize` (which
+// must be `expected`) at `offset`; breaks the file unless they are all in it.
+std::pair<uint64_t, uint64_t> elfTableSpan(uint64_t offset, uint64_t count, uint64_t entrySize,
+                                           uint64_t expected, uint64_t fileSize) {
+  if (count == 0) return {0, 0};
+  if (entrySize != expected || offset > fileSize || count > (fileSize - offset) / entrySize) {
+    throw BrokenElf{};
+  }
+  return {offset, offset + count * entrySize};
+}
+
+// One record of the reference walk.
+struct ElfRecordInMemory {
+  uint64_t address;
+  uint64_t offset;
+  uint64_t size;
+  std::string section;
+};
+
+// Every record of the ELF file `content`, in order, once every table has
+// been checked; throws BrokenElf at a damaged one.
+std::vector<ElfRecordInMemory> referenceElfRecords(const std::string& content) {
+  const uint64_t n = content.size();
+  if (n < 4 || content.compare(0, 4, "\x7f" "ELF") != 0) return {};
+  ElfInMemory elf{content};
+  const uint64_t fileClass = elf.at(4, 1), byteOrder = elf.at(5, 1);
+  if ((fileClass != 1 && fileClass != 2) || (byteOrder != 1 && byteOrder != 2)) throw BrokenElf{};
+  elf.is64 = fileClass == 2;
+  elf.bigEndian = byteOrder == 2;
+  const uint64_t headerSize = elf.is64 ? 64 : 52;
+  if (n < headerSize) throw BrokenElf{};
+  const uint64_t phoff = elf.word(0, 28, 32), shoff = elf.word(0, 32, 40);
+  const uint64_t phentsize = elf.half(42, 54), shentsize = elf.half(46, 58);
+  uint64_t phnum = elf.half(44, 56), shnum = elf.half(48, 60), shstrndx = elf.half(50, 62);
+  const uint64_t phSize = elf.is64 ? 56 : 32, shSize = elf.is64 ? 64 : 40;
+  if (shoff != 0) {
+    // Section 0 holds the counts that do not fit the header.
+    elfTableSpan(shoff, 1, shentsize, shSize, n);
+    if (shnum == 0) shnum = elf.word(shoff, 20, 32);
+    if (phnum == 0xFFFF) phnum = elf.at(shoff + (elf.is64 ? 44 : 28), 4);
+    if (shstrndx == 0xFFFF) shstrndx = elf.at(shoff + (elf.is64 ? 40 : 24), 4);
+  }
+  const std::pair<uint64_t, uint64_t> spans[] = {
+      {0, headerSize}, elfTableSpan(phoff, phnum, phentsize, phSize, n),
+      elfTableSpan(shoff, shnum, shentsize, shSize, n)};
+  for (const auto& a : spans) {
+    for (const auto& b : spans) {
+      const bool overlap = a.first < b.second && b.first < a.second;
+      if (&a != &b && a.first != a.second && b.first != b.second && overlap) throw BrokenElf{};
+    }
+  }
+  if (shnum > 0 && shstrndx >= shnum) throw BrokenElf{};
+  const auto inFile = [n](uint64_t offset, uint64_t size) {
+    return offset <= n && size <= n - offset;
+  };
+
+  struct Load {
+    uint64_t offset, vaddr, paddr, size;
+  };
+  std::vector<Load> loads;
+  for (uint64_t i = 0; i < phnum; ++i) {
+    const uint64_t e = phoff + i * phentsize;
+    const Load load{elf.word(e, 4, 8), elf.word(e, 8, 16), elf.word(e, 12, 24),
+                    elf.word(e, 16, 32)};
+    if (elf.at(e, 4) != 1 || load.size == 0) continue;
+    if (!inFile(load.offset, load.size) || loads.size() == 65535) throw BrokenElf{};
+    loads.push_back(load);
+  }
+  const uint64_t mask = elf.is64 ? ~uint64_t{0} : 0xFFFFFFFFu;
+  std::vector<ElfRecordInMemory> records;
+  if (shnum == 0) {
+    for (const Load& load : loads) {
+      records.push_back({load.paddr & mask, load.offset, load.size, ""});
+    }
+    return records;
+  }
+
+  uint64_t namesAt = 0, namesSize = 0;
+  if (shstrndx != 0) {
+    const uint64_t e = shoff + shstrndx * shentsize;
+    namesAt = elf.word(e, 16, 24);
+    namesSize = elf.word(e, 20, 32);
+    if (elf.at(e + 4, 4) != 3 || !inFile(namesAt, namesSize)) throw BrokenElf{};
+  }
+  const auto nameAt = [&](uint64_t k) -> std::string {
+    if (k >= namesSize) return "";
+    const std::string rest = content.substr(namesAt + k, std::min<uint64_t>(namesSize - k, 256));
+    const size_t end = rest.find('\0');
+    return end == std::string::npos ? "" : rest.substr(0, end);
+  };
+  for (uint64_t i = 1; i < shnum; ++i) {
+    const uint64_t e = shoff + i * shentsize;
+    const uint64_t type = elf.at(e + 4, 4), flags = elf.word(e, 8, 8);
+    const uint64_t address = elf.word(e, 12, 16), offset = elf.word(e, 16, 24);
+    const uint64_t bytes = type == 0 || type == 8 ? 0 : elf.word(e, 20, 32);
+    if (bytes > 0 && !inFile(offset, bytes)) throw BrokenElf{};
+    if ((flags & 2) == 0 || bytes == 0) continue;
+    uint64_t load = address;
+    for (const Load& l : loads) {
+      if (l.offset <= offset && offset + bytes <= l.offset + l.size) {
+        load = (l.paddr + address - l.vaddr) & mask;
+        break;
+      }
+    }
+    records.push_back({load, offset, bytes, nameAt(elf.at(e, 4))});
+  }
+  return records;
+}
+
+}  // namespace
+
+ReferenceElfVersion referenceElfVersion(const std::string& content, const LocationSet& set) {
+  std::vector<ElfRecordInMemory> records;
+  try {
+    records = referenceElfRecords(content);
+  } catch (const BrokenElf&) {
+    return {};
+  }
+  for (const ElfRecordInMemory& r : records) {
+    if (r.address > 0xFFFFFFFFu) continue;
+    std::string data = content.substr(r.offset, std::min<uint64_t>(r.size, kVersionDataSpan));
+    data.resize(kVersionDataSpan);
+    const auto version = decideRecord(set, static_cast<uint32_t>(r.address), r.size,
+                                      reinterpret_cast<const uint8_t*>(data.data()), "f");
+    if (version) return {textOf(version), static_cast<uint32_t>(r.address), r.offset, r.section};
+  }
+  return {};
+}
+
 std::string randomSrecImage(std::mt19937& random) {
   std::string image;
   const int lines = static_cast<int>(random() % 12);

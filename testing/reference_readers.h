@@ -47,6 +47,19 @@ std::string referenceSbinVersion(const std::string& content,
 ReferenceVersionLine referenceIhexVersionLine(const std::string& content,
                                               const LocationSet& set = builtInLocations());
 
+// The record of an ELF file that gives its version, found in memory with
+// every field and bound checked: the version text ("none" when no record
+// does, or when a table is damaged), the load address, the file offset of
+// the record's bytes and the section's name ("" for a segment).
+struct ReferenceElfVersion {
+  std::string version = "none";
+  uint32_t address = 0;
+  uint64_t offset = 0;
+  std::string section;
+};
+ReferenceElfVersion referenceElfVersion(const std::string& content,
+                                        const LocationSet& set = builtInLocations());
+
 // A random S-record file that often holds lines at and near the version
 // locations, damaged ones among them.
 std::string randomSrecImage(std::mt19937& random);
