@@ -9,6 +9,10 @@ Each image holds a version at one of the six version locations:
   0x86000: data bytes 16 to 19 of a record of at least 20 bytes, in the
       same order.
 
+The images are S-record text (.srec), segmented binary (.sbin), Intel HEX
+text (.hex) and ELF (.elf) files; in an ELF file, the records are its
+sections.
+
 Run it from anywhere: python3 examples/make_examples.py
 """
 import os
@@ -54,6 +58,99 @@ def sbin_image(records):
     return b"\x5A\xA5" + b"".join(sbin_record(a, d) for a, d in records)
 
 
+def ihex_record(kind, offset, data):
+    """One Intel HEX record: ':', count, 16-bit address field, type, data and
+    checksum (the bytes from the count to the checksum sum to 0)."""
+    body = bytes([len(data), offset >> 8, offset & 0xFF, kind]) + data
+    return ":%s%02X" % (body.hex().upper(), -sum(body) & 0xFF)
+
+
+def ihex_image(blocks, base_kind, start=None, line_size=16):
+    """An Intel HEX file: the data records (type 00) of `blocks`, cut into
+    records of `line_size` bytes, each address split into a base and the
+    16-bit address field. Before the first record and wherever the base
+    changes stands a base record: type 02 (extended segment address, base =
+    value * 16), as objcopy writes below 1 MiB, or type 04 (extended linear
+    address, base = value * 65536), as objcopy writes above and srec_cat
+    everywhere. Then, with `start`, the type 03 record (the start address,
+    as segment and offset) that objcopy writes for an image with an entry
+    point, and the end-of-file record (type 01)."""
+    lines = []
+    base = None
+    for address, data in blocks:
+        for at in range(0, len(data), line_size):
+            here = address + at
+            value = (here >> 4) & 0xF000 if base_kind == 2 else here >> 16
+            if value != base:
+                lines.append(ihex_record(base_kind, 0, value.to_bytes(2, "big")))
+                base = value
+            offset = here - (value << 4 if base_kind == 2 else value << 16)
+            lines.append(ihex_record(0, offset, data[at:at + line_size]))
+    if start is not None:
+        segment = (start >> 4) & 0xF000
+        lines.append(ihex_record(3, 0, struct.pack(">HH", segment, start - (segment << 4))))
+    lines.append(ihex_record(1, 0, b""))
+    return "\n".join(lines) + "\n"
+
+
+def elf_image(sections):
+    """A small ELF file as a linker writes it for a 32-bit little-endian
+    microcontroller: each of `sections` (name, flags, address and bytes) is
+    loaded by a segment of its own at the same address, its bytes in the
+    file after the file header and the program header table. The section
+    header table comes last, after the section of section names:
+
+      ELF header (52 bytes): the magic 7F 'E' 'L' 'F', class 1 (32-bit),
+          byte order 1 (little-endian), version 1, then the type 2 (an
+          executable), the machine 40 (ARM), version 1, the entry point (the
+          first section's address), where the program header table (e_phoff)
+          and the section header table (e_shoff) start, the flags (ARM EABI
+          version 5), the header's size, the tables' entry sizes (32 and 40)
+          and counts, and the index of the section of section names
+          (e_shstrndx);
+      program headers: PT_LOAD, the offset of its bytes in the file, the
+          address they are run at (p_vaddr) and loaded at (p_paddr), their
+          size in the file and in memory, flags, alignment;
+      section headers: the offset of the name in the section name table,
+          the type (1 PROGBITS: bytes in the file; 3 STRTAB), the flags (2
+          SHF_ALLOC: occupies memory; 4 SHF_EXECINSTR), the address, the
+          offset of the bytes in the file, their size, link, info,
+          alignment, entry size. Entry 0 is reserved and all zero.
+    """
+    header_size, segment_entry, section_entry = 52, 32, 40
+    names = b"\0"
+    name_at = {}
+    for name, _, _, _ in sections:
+        name_at[name] = len(names)
+        names += name.encode("ascii") + b"\0"
+    name_at[".shstrtab"] = len(names)
+    names += b".shstrtab\0"
+
+    offset = header_size + segment_entry * len(sections)
+    segments = b""
+    section_headers = bytes(section_entry)  # entry 0
+    contents = b""
+    for name, flags, address, data in sections:
+        segments += struct.pack("<8I", 1, offset, address, address, len(data), len(data),
+                                5 if flags & 4 else 4, 4)  # PT_LOAD, R+X or R
+        section_headers += struct.pack("<10I", name_at[name], 1, flags, address, offset,
+                                       len(data), 0, 0, 4, 0)
+        contents += data
+        offset += len(data)
+    section_headers += struct.pack("<10I", name_at[".shstrtab"], 3, 0, 0, offset,
+                                   len(names), 0, 0, 1, 0)
+    contents += names
+    offset += len(names)
+    padding = -offset % 4
+    section_table = offset + padding
+    header = b"\x7fELF" + bytes([1, 1, 1]) + bytes(9)
+    header += struct.pack("<HHIIIIIHHHHHH", 2, 40, 1, sections[0][2], header_size,
+                          section_table, 0x05000000, header_size, segment_entry,
+                          len(sections), section_entry, len(sections) + 2,
+                          len(sections) + 1)
+    return header + segments + contents + bytes(padding) + section_headers
+
+
 def code(size, seed):
     """Bytes that stand in for program code."""
     return bytes((seed * 7 + i * 13) & 0xFF for i in range(size))
@@ -83,6 +180,16 @@ IMAGES = {
     # too short to hold it, and the file gives no line in the report
     # (`fwver -v` tells why).
     "short.srec": srec_image(2, [(0x86000, code(16, 10) + version_bytes(4, 5, 6, 7))], 8),
+    # The image of app.srec as objcopy writes it in Intel HEX: records of 16
+    # data bytes, an 02 record for the base 0x80000, the version 1.2.3.4 in
+    # the record at 0x82000 (address field 2000), a start address record.
+    "app.hex": ihex_image([(0x80000, code(64, 1)),
+                           (0x82000, version_bytes(1, 2, 3, 4) + code(12, 2))], 2, 0x80000),
+    # An ELF file as a linker writes it: a section .text at 0x80000 and a
+    # section .fw_version at 0x82000 that holds the version 2.0.1.9, its
+    # bytes at file offset 132.
+    "fw.elf": elf_image([(".text", 6, 0x80000, code(16, 11)),
+                         (".fw_version", 2, 0x82000, version_bytes(2, 0, 1, 9))]),
 }
 
 
