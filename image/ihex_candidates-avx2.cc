@@ -45,6 +45,41 @@ FWVER_AVX2 size_t scanPattern(const CandidatePattern* pattern, const char* text,
   return count;
 }
 
+// The scan of a near pattern whose cube places are kCubes, which counts
+// lines as it marks.
+template <unsigned kCubes>
+FWVER_AVX2 size_t scanCounting(const CandidatePattern* pattern, const char* text, size_t from,
+                               size_t end, uint32_t* marks, LineTally* tally) {
+  PlaceVectors places[4];
+  placeVectorsOf(*pattern, places);
+  size_t count = 0;
+  uint64_t feeds = 0;
+  bool recordLine = false;
+  for (size_t at = from; at < end; at += 64) {
+    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
+    const uint64_t lineFeeds = placesHolding(text + at, '\n') & inRange;
+    const uint64_t starts =
+        placesHolding(text + at, ':') & (lineFeeds << 1 | uint64_t{text[at - 1] == '\n'}) & inRange;
+    const uint64_t bits = bitsOf(candidatesAt<kCubes>(places, text + at),
+                                 candidatesAt<kCubes>(places, text + at + 32)) &
+                          inRange;
+    const uint64_t ends = placesHolding(text + at, kTextEnd) & inRange;
+    if (ends != 0) {
+      const uint64_t before = (ends & (0 - ends)) - 1;
+      tally->lineFeeds += feeds + popCount(lineFeeds & before);
+      tally->recordLine |= recordLine || (starts & before) != 0;
+      markBlock(at, bits, ends, marks, &count);
+      return count;
+    }
+    feeds += popCount(lineFeeds);
+    recordLine |= starts != 0;
+    if (bits != 0) count += writeMarks(at, bits, marks + count);
+  }
+  tally->lineFeeds += feeds;
+  tally->recordLine |= recordLine;
+  return count;
+}
+
 // The scan of every line, which counts lines.
 FWVER_AVX2 size_t scanEveryLine(const char* text, size_t from, size_t end, uint32_t* marks,
                                 LineTally* tally) {
@@ -78,13 +113,21 @@ constexpr std::array<IhexScan, 16> patternScans(std::integer_sequence<unsigned, 
   return {scanPattern<kCubes>...};
 }
 
+template <unsigned... kCubes>
+constexpr std::array<IhexScan, 16> countingScans(std::integer_sequence<unsigned, kCubes...>) {
+  return {scanCounting<kCubes>...};
+}
+
 constexpr std::array<IhexScan, 16> kPatternScans =
     patternScans(std::make_integer_sequence<unsigned, 16>());
+constexpr std::array<IhexScan, 16> kCountingScans =
+    countingScans(std::make_integer_sequence<unsigned, 16>());
 
 }  // namespace
 
 FWVER_AVX2 size_t scanIhexAvx2(const CandidatePattern* pattern, const char* text, size_t from,
                                size_t end, uint32_t* marks, LineTally* tally) {
   if (pattern == nullptr) return scanEveryLine(text, from, end, marks, tally);
-  return kPatternScans[pattern->cubes & 15](pattern, text, from, end, marks, tally);
+  const auto& scans = pattern->near ? kCountingScans : kPatternScans;
+  return scans[pattern->cubes & 15](pattern, text, from, end, marks, tally);
 }

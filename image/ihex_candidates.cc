@@ -40,7 +40,7 @@ size_t scanIhexScalar(const CandidatePattern* pattern, const char* text, size_t 
       marks[count++] = static_cast<uint32_t>(p);
     }
   }
-  if (pattern == nullptr) {
+  if (pattern == nullptr || pattern->near) {
     tally->lineFeeds += seen.lineFeeds;
     tally->recordLine |= seen.recordLine;
   }

@@ -5,7 +5,7 @@
 // address (CandidatePattern, as the S-record scans take it). A mark is the
 // offset of a ':' that may start such a line; the reader checks that a line
 // starts there. Without a pattern, every line that starts with ':' is
-// marked, and lines are counted.
+// marked. Without a pattern, and with a near one, lines are counted.
 #ifndef FWVER_IMAGE_IHEX_CANDIDATES_H_
 #define FWVER_IMAGE_IHEX_CANDIDATES_H_
 
@@ -20,8 +20,8 @@
 // before the line's start.
 constexpr size_t kIhexReach = 1;
 
-// A scan for `pattern`, or for every line when it is null, which then
-// counts lines into `*tally`. It reads text[from - kIhexReach, end +
+// A scan for `pattern`, or for every line when it is null; then, and for
+// a near pattern, it counts lines into `*tally`. It reads text[from - kIhexReach, end +
 // kScanOverread).
 using IhexScan = size_t (*)(const CandidatePattern* pattern, const char* text, size_t from,
                             size_t end, uint32_t* marks, LineTally* tally);

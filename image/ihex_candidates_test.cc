@@ -26,6 +26,7 @@ std::vector<uint32_t> marksOf(IhexScan scan, const CandidatePattern* pattern, st
 // texts of line starts, types and the locations' digits, cut anywhere.
 TEST(IhexScanTest, EveryScanGivesTheSameMarks) {
   const CandidatePattern pattern = makeLocationPattern(builtInLocations());
+  const CandidatePattern near = makeNearPattern(builtInLocations());
   const std::vector<IhexScanner> scanners = availableIhexScanners();
   std::mt19937 random(11);
   const std::string alphabet = "\n:0124682cC\x1a";
@@ -34,13 +35,15 @@ TEST(IhexScanTest, EveryScanGivesTheSameMarks) {
     for (char& c : text) c = alphabet[random() % (round % 3 ? alphabet.size() - 1 : alphabet.size())];
     const size_t from = text.empty() ? 0 : random() % text.size();
     const size_t end = from + (text.size() == from ? 0 : random() % (text.size() - from + 1));
-    for (const CandidatePattern* p : {&pattern, static_cast<const CandidatePattern*>(nullptr)}) {
+    const CandidatePattern* const patterns[] = {&pattern, &near, nullptr};
+    for (const CandidatePattern* p : patterns) {
       LineTally plainTally;
       const auto plain = marksOf(scanners.front().scan, p, text, from, end, &plainTally);
       for (const IhexScanner& scanner : scanners) {
         LineTally tally;
         ASSERT_EQ(marksOf(scanner.scan, p, text, from, end, &tally), plain)
-            << scanner.name << (p ? "" : " every line") << " on [" << from << ", " << end
+            << scanner.name << (p == &near ? " near" : p ? "" : " every line") << " on ["
+            << from << ", " << end
             << ") of " << text;
         ASSERT_EQ(tally.lineFeeds, plainTally.lineFeeds) << scanner.name;
         ASSERT_EQ(tally.recordLine, plainTally.recordLine) << scanner.name;

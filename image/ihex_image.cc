@@ -1,8 +1,9 @@
 // An Intel HEX reading follows the base that records of type 02 and 04 set.
 // While the base is a multiple of 64 KiB, as objcopy and srec_cat write it,
 // a record at a location has the location's low 16 bits in its address
-// field, and the scan marks only such lines and the records of type 01, 02
-// and 04; under any other base, and when explained, it marks every line.
+// field, and the scan marks only such lines (explained, also those that
+// start up to a line's data below one) and the records of type 01, 02 and
+// 04; under any other base it marks every line.
 #include "image/ihex_image.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ class IhexReading {
   IhexReading(TextReader& reader, const SrecScanPlan& plan, const std::string& name,
               bool explain, ImageRead* read)
       : reader_(reader), plan_(plan), name_(name), explain_(explain), read_(read),
-        pattern_(explain ? nullptr : &plan.locationPattern) {}
+        pattern_(explain ? &plan.nearPattern : &plan.locationPattern) {}
 
   // The scan for the base as it now stands.
   size_t scan(const IhexScanner& scanner, const char* text, size_t from, size_t end,
@@ -95,8 +96,8 @@ bool IhexReading::take(uint64_t mark) {
 
 void IhexReading::setBase(uint32_t base) {
   base_ = base;
-  if (explain_) return;
-  const CandidatePattern* pattern = (base & 0xFFFF) == 0 ? &plan_.locationPattern : nullptr;
+  const CandidatePattern* aligned = explain_ ? &plan_.nearPattern : &plan_.locationPattern;
+  const CandidatePattern* pattern = (base & 0xFFFF) == 0 ? aligned : nullptr;
   if (pattern != pattern_) {
     pattern_ = pattern;
     reader_.rescanAfterMark();
