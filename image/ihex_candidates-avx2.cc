@@ -45,13 +45,13 @@ FWVER_AVX2 size_t scanPattern(const CandidatePattern* pattern, const char* text,
   return count;
 }
 
-// The scan of a near pattern whose cube places are kCubes, which counts
-// lines as it marks.
-template <unsigned kCubes>
+// The scan that counts lines as it marks: of a near pattern whose cube
+// places are kCubes, or of every line (kEveryLine).
+template <unsigned kCubes, bool kEveryLine>
 FWVER_AVX2 size_t scanCounting(const CandidatePattern* pattern, const char* text, size_t from,
                                size_t end, uint32_t* marks, LineTally* tally) {
   PlaceVectors places[4];
-  placeVectorsOf(*pattern, places);
+  if constexpr (!kEveryLine) placeVectorsOf(*pattern, places);
   size_t count = 0;
   uint64_t feeds = 0;
   bool recordLine = false;
@@ -60,9 +60,12 @@ FWVER_AVX2 size_t scanCounting(const CandidatePattern* pattern, const char* text
     const uint64_t lineFeeds = placesHolding(text + at, '\n') & inRange;
     const uint64_t starts =
         placesHolding(text + at, ':') & (lineFeeds << 1 | uint64_t{text[at - 1] == '\n'}) & inRange;
-    const uint64_t bits = bitsOf(candidatesAt<kCubes>(places, text + at),
-                                 candidatesAt<kCubes>(places, text + at + 32)) &
-                          inRange;
+    uint64_t bits = starts;
+    if constexpr (!kEveryLine) {
+      bits = bitsOf(candidatesAt<kCubes>(places, text + at),
+                    candidatesAt<kCubes>(places, text + at + 32)) &
+             inRange;
+    }
     const uint64_t ends = placesHolding(text + at, kTextEnd) & inRange;
     if (ends != 0) {
       const uint64_t before = (ends & (0 - ends)) - 1;
@@ -80,34 +83,6 @@ FWVER_AVX2 size_t scanCounting(const CandidatePattern* pattern, const char* text
   return count;
 }
 
-// The scan of every line, which counts lines.
-FWVER_AVX2 size_t scanEveryLine(const char* text, size_t from, size_t end, uint32_t* marks,
-                                LineTally* tally) {
-  size_t count = 0;
-  uint64_t feeds = 0;
-  bool recordLine = false;
-  for (size_t at = from; at < end; at += 64) {
-    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
-    const uint64_t lineFeeds = placesHolding(text + at, '\n') & inRange;
-    const uint64_t starts =
-        placesHolding(text + at, ':') & (lineFeeds << 1 | uint64_t{text[at - 1] == '\n'}) & inRange;
-    const uint64_t ends = placesHolding(text + at, kTextEnd) & inRange;
-    if (ends != 0) {
-      const uint64_t before = (ends & (0 - ends)) - 1;
-      tally->lineFeeds += feeds + popCount(lineFeeds & before);
-      tally->recordLine |= recordLine || (starts & before) != 0;
-      markBlock(at, starts, ends, marks, &count);
-      return count;
-    }
-    feeds += popCount(lineFeeds);
-    recordLine |= starts != 0;
-    count += writeMarks(at, starts, marks + count);
-  }
-  tally->lineFeeds += feeds;
-  tally->recordLine |= recordLine;
-  return count;
-}
-
 template <unsigned... kCubes>
 constexpr std::array<IhexScan, 16> patternScans(std::integer_sequence<unsigned, kCubes...>) {
   return {scanPattern<kCubes>...};
@@ -115,7 +90,7 @@ constexpr std::array<IhexScan, 16> patternScans(std::integer_sequence<unsigned, 
 
 template <unsigned... kCubes>
 constexpr std::array<IhexScan, 16> countingScans(std::integer_sequence<unsigned, kCubes...>) {
-  return {scanCounting<kCubes>...};
+  return {scanCounting<kCubes, false>...};
 }
 
 constexpr std::array<IhexScan, 16> kPatternScans =
@@ -127,7 +102,7 @@ constexpr std::array<IhexScan, 16> kCountingScans =
 
 FWVER_AVX2 size_t scanIhexAvx2(const CandidatePattern* pattern, const char* text, size_t from,
                                size_t end, uint32_t* marks, LineTally* tally) {
-  if (pattern == nullptr) return scanEveryLine(text, from, end, marks, tally);
+  if (pattern == nullptr) return scanCounting<0, true>(pattern, text, from, end, marks, tally);
   const auto& scans = pattern->near ? kCountingScans : kPatternScans;
   return scans[pattern->cubes & 15](pattern, text, from, end, marks, tally);
 }

@@ -1,28 +1,18 @@
 #include "image/ihex_line.h"
 
-#include "image/srecord_line.h"
+#include "image/hex_digits.h"
 
 namespace {
 
-using srecord_internal::kHexDigits;
-
-uint8_t digitAt(std::string_view line, size_t at) {
-  return kHexDigits[static_cast<unsigned char>(line[at])];
-}
+using hex_digits::byteAt;
 
 // The verdict on the characters [from, to) of `line`, which must all be
 // hex digits: the first that is not, or where the line ends before `to`.
 IhexVerdict checkDigits(std::string_view line, size_t from, size_t to) {
-  for (size_t at = from; at < to; ++at) {
-    if (at >= line.size()) return {IhexFault::kCut, line.size()};
-    if (digitAt(line, at) == 0xFF) return {IhexFault::kNotHexDigit, at};
-  }
-  return {};
-}
-
-// The byte of the two digits at `at`, which are known to be hex digits.
-uint8_t byteAt(std::string_view line, size_t at) {
-  return static_cast<uint8_t>(digitAt(line, at) << 4 | digitAt(line, at + 1));
+  bool cut = false;
+  const size_t at = hex_digits::firstNonDigit(line, from, to, &cut);
+  if (at == to) return {};
+  return {cut ? IhexFault::kCut : IhexFault::kNotHexDigit, at};
 }
 
 }  // namespace

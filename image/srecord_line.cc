@@ -1,8 +1,8 @@
 #include "image/srecord_line.h"
 
-namespace {
+#include "image/hex_digits.h"
 
-using srecord_internal::kHexDigits;
+namespace {
 
 // The number of address bytes of `type`, or 0 when it has no row.
 uint32_t addressBytesOf(int32_t type) {
@@ -12,23 +12,16 @@ uint32_t addressBytesOf(int32_t type) {
   return 0;
 }
 
-uint8_t digitAt(std::string_view line, size_t at) {
-  return kHexDigits[static_cast<unsigned char>(line[at])];
-}
+using hex_digits::byteAt;
+using hex_digits::digitAt;
 
 // The verdict on the characters [from, to) of `line`, which must all be
 // hex digits: the first that is not, or where the line ends before `to`.
 SRecordVerdict checkDigits(std::string_view line, size_t from, size_t to) {
-  for (size_t at = from; at < to; ++at) {
-    if (at >= line.size()) return {SRecordFault::kCut, line.size()};
-    if (digitAt(line, at) == 0xFF) return {SRecordFault::kNotHexDigit, at};
-  }
-  return {};
-}
-
-// The byte of the two digits at `at`, which are known to be hex digits.
-uint32_t byteAt(std::string_view line, size_t at) {
-  return uint32_t{digitAt(line, at)} << 4 | digitAt(line, at + 1);
+  bool cut = false;
+  const size_t at = hex_digits::firstNonDigit(line, from, to, &cut);
+  if (at == to) return {};
+  return {cut ? SRecordFault::kCut : SRecordFault::kNotHexDigit, at};
 }
 
 }  // namespace
