@@ -48,6 +48,18 @@ void checkRead(ImageReader reader, MemoryDisk& disk, const std::string& content,
   }
 }
 
+// A small block size that the input itself chooses, so that lines run
+// across blocks.
+size_t blockSizeOf(const uint8_t* data, size_t size) { return size > 0 ? 1 + data[0] % 80 : 1; }
+
+// Locations that the input chooses: 0x82000 and one at a multiple of
+// `step`, with an offset of its own.
+LocationSet locationsChosenBy(const uint8_t* data, size_t size, uint32_t step) {
+  return {{chosenLocation(0x82000, 0),
+           chosenLocation(size > 1 ? data[1] * step : 0x1000, size > 2 ? data[2] % 8 : 2)},
+          true};
+}
+
 }  // namespace
 
 void checkSRecordLine(const uint8_t* data, size_t size) {
@@ -83,11 +95,8 @@ void checkSrecImage(const uint8_t* data, size_t size) {
   // the version line found with every scan this processor runs is the one
   // that decoding every line finds, with its number when explained; the
   // near misses are those of decoding every line.
-  const size_t blockSize = size > 0 ? 1 + data[0] % 80 : 1;
-  const LocationSet chosen{{chosenLocation(0x82000, 0),
-                            chosenLocation(size > 1 ? data[1] * 0x101u : 0x1000,
-                                           size > 2 ? data[2] % 8 : 2)},
-                           true};
+  const size_t blockSize = blockSizeOf(data, size);
+  const LocationSet chosen = locationsChosenBy(data, size, 0x101);
   for (const LocationSet* set : {&builtInLocations(), &chosen}) {
     const ReferenceVersionLine expected = referenceSrecVersionLine(content, *set);
     for (const CandidateScanner& scanner : availableCandidateScanners()) {
@@ -121,11 +130,8 @@ void checkIhexImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   MemoryDisk disk;
   disk.addFile("f", content);
-  const size_t blockSize = size > 0 ? 1 + data[0] % 80 : 1;
-  const LocationSet chosen{{chosenLocation(0x82000, 0),
-                            chosenLocation(size > 1 ? data[1] * 0x1010u : 0x1000,
-                                           size > 2 ? data[2] % 8 : 2)},
-                           true};
+  const size_t blockSize = blockSizeOf(data, size);
+  const LocationSet chosen = locationsChosenBy(data, size, 0x1010);
   for (const LocationSet* set : {&builtInLocations(), &chosen}) {
     const ReferenceVersionLine expected = referenceIhexVersionLine(content, *set);
     for (const IhexScanner& scanner : availableIhexScanners()) {
