@@ -52,6 +52,11 @@ void checkRead(ImageReader reader, MemoryDisk& disk, const std::string& content,
 // across blocks.
 size_t blockSizeOf(const uint8_t* data, size_t size) { return size > 0 ? 1 + data[0] % 80 : 1; }
 
+// Read threads that the input chooses, none to two, for a file of any size.
+ReadAheadThreads readThreadsOf(const uint8_t* data, size_t size) {
+  return ReadAheadThreads(size > 0 ? data[0] / 80 % 3 : 0, 0);
+}
+
 // Locations that the input chooses: 0x82000 and one at a multiple of
 // `step`, with an offset of its own.
 LocationSet locationsChosenBy(const uint8_t* data, size_t size, uint32_t step) {
@@ -94,15 +99,18 @@ void checkSrecImage(const uint8_t* data, size_t size) {
   // across blocks, at the built-in locations and at ones the input chooses:
   // the version line found with every scan this processor runs is the one
   // that decoding every line finds, with its number when explained; the
-  // near misses are those of decoding every line.
+  // near misses are those of decoding every line. The input also chooses
+  // how many threads read ahead.
   const size_t blockSize = blockSizeOf(data, size);
+  ReadAheadThreads threads = readThreadsOf(data, size);
   const LocationSet chosen = locationsChosenBy(data, size, 0x101);
   for (const LocationSet* set : {&builtInLocations(), &chosen}) {
     const ReferenceVersionLine expected = referenceSrecVersionLine(content, *set);
     for (const CandidateScanner& scanner : availableCandidateScanners()) {
       auto file = disk.openForRead("f");
       const ImageRead read =
-          findSrecVersionLine(*file, "f", ReadRequest(Detail::kVersion, *set), scanner, blockSize);
+          findSrecVersionLine(*file, "f", ReadRequest(Detail::kVersion, *set, &threads), scanner,
+                              blockSize);
       check(read.version.valid == (expected.version != "none"),
             "every scan finds a version line or none");
       check(!read.version.valid || (read.version.versionText() == expected.version &&
@@ -112,7 +120,7 @@ void checkSrecImage(const uint8_t* data, size_t size) {
     for (const CandidateScanner& scanner : availableCandidateScanners()) {
       auto file = disk.openForRead("f");
       const ImageRead read = findSrecVersionLine(
-          *file, "f", ReadRequest(Detail::kExplained, *set), scanner, blockSize);
+          *file, "f", ReadRequest(Detail::kExplained, *set, &threads), scanner, blockSize);
       if (read.version.valid) {
         check(read.version.versionText() == expected.version &&
                   read.address == expected.address && read.position->value == expected.line,
@@ -131,6 +139,7 @@ void checkIhexImage(const uint8_t* data, size_t size) {
   MemoryDisk disk;
   disk.addFile("f", content);
   const size_t blockSize = blockSizeOf(data, size);
+  ReadAheadThreads threads = readThreadsOf(data, size);
   const LocationSet chosen = locationsChosenBy(data, size, 0x1010);
   for (const LocationSet* set : {&builtInLocations(), &chosen}) {
     const ReferenceVersionLine expected = referenceIhexVersionLine(content, *set);
@@ -138,7 +147,8 @@ void checkIhexImage(const uint8_t* data, size_t size) {
       for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
         auto file = disk.openForRead("f");
         const ImageRead read =
-            findIhexVersionRecord(*file, "f", ReadRequest(detail, *set), scanner, blockSize);
+            findIhexVersionRecord(*file, "f", ReadRequest(detail, *set, &threads), scanner,
+                                  blockSize);
         check((read.version.valid ? read.version.versionText() : "none") == expected.version,
               "Intel HEX reading agrees with decoding every line");
         check(read.result == (read.version.valid ? ReadResult::kVersion : ReadResult::kNoVersion),

@@ -143,14 +143,22 @@ ImageRead findIhexVersionRecord(File& file, const std::string& name, const ReadR
                                 const IhexScanner& scanner, size_t blockSize) {
   const bool explain = request.detail == Detail::kExplained;
   const SrecScanPlan& plan = srecScanPlanFor(*request.locations);
-  TextReader reader(file, kIhexLineSpan, kIhexReach, blockSize);
+  const ReadAheadLease lease(request.readAhead, file.size());
+  TextReader reader(file, kIhexLineSpan, kIhexReach, blockSize, lease.threads());
   ImageRead read;
   IhexReading reading(reader, plan, name, explain, &read);
+  // Read threads scan for a base that is a multiple of 64 KiB, as the
+  // reading starts; a base record that changes it has the reader scan.
+  const CandidatePattern* aligned = explain ? &plan.nearPattern : &plan.locationPattern;
   ReadEnd end = reader.forEachMark(
       [&](const char* text, size_t from, size_t to, uint32_t* marks, LineTally* tally) {
         return reading.scan(scanner, text, from, to, marks, tally);
       },
-      [&](uint64_t mark) { return reading.take(mark); });
+      [&](uint64_t mark) { return reading.take(mark); },
+      [&scanner, aligned](const char* text, size_t from, size_t to, uint32_t* marks,
+                          LineTally* tally) {
+        return scanner.scan(aligned, text, from, to, marks, tally);
+      });
   if (reading.endOfFileRecord()) end = ReadEnd::kEnd;
   if (explain && end != ReadEnd::kStopped) {
     MissedVersion& missed = read.missed;

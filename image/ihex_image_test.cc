@@ -44,10 +44,14 @@ std::string versionOf(const std::string& content, uint64_t* line = nullptr) {
   std::string found;
   for (const IhexScanner& scanner : availableIhexScanners()) {
     for (size_t blockSize : {7, 64, 4096}) {
-      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-        SCOPED_TRACE(std::string(scanner.name) + " block " + std::to_string(blockSize));
+      for (auto [detail, threads] : {std::pair{Detail::kVersion, 0u}, {Detail::kExplained, 0u},
+                                     {Detail::kVersion, 2u}, {Detail::kExplained, 2u}}) {
+        SCOPED_TRACE(std::string(scanner.name) + " block " + std::to_string(blockSize) + ", " +
+                     std::to_string(threads) + " read threads");
         auto file = disk.openForRead("f.hex");
-        const ImageRead read = findIhexVersionRecord(*file, "f.hex", detail, scanner, blockSize);
+        ReadAheadThreads readAhead(threads, 0);
+        const ImageRead read = findIhexVersionRecord(
+            *file, "f.hex", ReadRequest(detail, builtInLocations(), &readAhead), scanner, blockSize);
         const std::string text = read.version.valid ? read.version.versionText() : "none";
         if (found.empty()) found = text;
         EXPECT_EQ(text, found);
@@ -161,9 +165,10 @@ TEST(ReadIhexImageTest, AgreesWithDecodingEveryLine) {
       const ReferenceVersionLine expected = referenceIhexVersionLine(image, *set);
       for (const IhexScanner& scanner : availableIhexScanners()) {
         for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+          ReadAheadThreads readAhead(random() % 3, 0);
           const ImageRead read = findIhexVersionRecord(*disk.openForRead("f"), "f",
-                                                       ReadRequest(detail, *set), scanner,
-                                                       1 + random() % 64);
+                                                       ReadRequest(detail, *set, &readAhead),
+                                                       scanner, 1 + random() % 64);
           ASSERT_EQ(read.version.valid ? read.version.versionText() : "none", expected.version)
               << scanner.name << ":\n" << image;
           if (read.version.valid && detail == Detail::kExplained) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "image/missed_version.h"
+#include "image/read_ahead_threads.h"
 #include "image/record_position.h"
 #include "version/version_class.h"
 #include "version/version_locations.h"
@@ -25,11 +26,15 @@ enum class Detail {
 // A detail alone asks at the built-in locations.
 struct ReadRequest {
   ReadRequest(Detail detail = Detail::kVersion,  // NOLINT: a detail is a request
-              const LocationSet& locations = builtInLocations())
-      : detail(detail), locations(&locations) {}
+              const LocationSet& locations = builtInLocations(),
+              ReadAheadThreads* readAhead = nullptr)
+      : detail(detail), locations(&locations), readAhead(readAhead) {}
 
   Detail detail;
   const LocationSet* locations;  // outlives the reading
+  // The threads that may read a large text image ahead of its scan, shared
+  // by the readings of a run; none without it.
+  ReadAheadThreads* readAhead;
 };
 
 // How reading one image ended.

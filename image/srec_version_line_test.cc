@@ -60,8 +60,10 @@ std::string describe(const ReferenceVersionLine& line) {
 // What a reading of `file` with `detail` finds with the scans of `scanner`;
 // for the version alone, which has no line number, `line` stands in.
 std::string findWith(File& file, Detail detail, const CandidateScanner& scanner,
-                     size_t blockSize, uint64_t line) {
-  const ImageRead read = findSrecVersionLine(file, "f", detail, scanner, blockSize);
+                     size_t blockSize, uint64_t line, unsigned threads = 0) {
+  ReadAheadThreads readAhead(threads, 0);
+  const ImageRead read = findSrecVersionLine(
+      file, "f", ReadRequest(detail, builtInLocations(), &readAhead), scanner, blockSize);
   EXPECT_NE(read.result, ReadResult::kUnableToRead);
   if (read.result != ReadResult::kVersion) return "none";
   EXPECT_EQ(read.version.fileName, "f");
@@ -76,14 +78,14 @@ std::string findWith(File& file, Detail detail, const CandidateScanner& scanner,
 // What every reading of `content` finds, or the first that finds something
 // else than the reference, named.
 std::string findWith(const std::string& content, const CandidateScanner& scanner,
-                     size_t blockSize) {
+                     size_t blockSize, unsigned threads = 0) {
   MemoryDisk disk;
   disk.addFile("f", content);
   const ReferenceVersionLine reference = referenceSrecVersionLine(content);
   const std::string fast = findWith(*disk.openForRead("f"), Detail::kVersion, scanner, blockSize,
-                                    reference.line);
+                                    reference.line, threads);
   const std::string explained = findWith(*disk.openForRead("f"), Detail::kExplained, scanner,
-                                         blockSize, 0);
+                                         blockSize, 0, threads);
   return fast == explained ? fast : "fast: " + fast + ", explained: " + explained;
 }
 
@@ -141,8 +143,10 @@ TEST(FindSrecVersionLineTest, FindsTheFirstVersionLineWithEveryScan) {
     ASSERT_EQ(describe(referenceSrecVersionLine(c.content)), c.found);
     for (const CandidateScanner& scanner : availableCandidateScanners()) {
       for (size_t blockSize : kBlockSizes) {
-        EXPECT_EQ(findWith(c.content, scanner, blockSize), c.found)
-            << scanner.name << ", block " << blockSize;
+        for (unsigned threads : {0, 2}) {
+          EXPECT_EQ(findWith(c.content, scanner, blockSize, threads), c.found)
+              << scanner.name << ", block " << blockSize << ", " << threads << " read threads";
+        }
       }
     }
   }
@@ -176,8 +180,10 @@ TEST(FindSrecVersionLineTest, NumbersTheDecidingLineOfALargeImage) {
   ASSERT_EQ(describe(referenceSrecVersionLine(image)), "1.2.3.4 at 0x82000 on line 60001");
   for (const CandidateScanner& scanner : availableCandidateScanners()) {
     for (size_t blockSize : {size_t{4096}, size_t{65536}, TextReader::kDefaultBlockSize}) {
-      EXPECT_EQ(findWith(image, scanner, blockSize), "1.2.3.4 at 0x82000 on line 60001")
-          << scanner.name << ", block " << blockSize;
+      for (unsigned threads : {0, 3}) {
+        EXPECT_EQ(findWith(image, scanner, blockSize, threads), "1.2.3.4 at 0x82000 on line 60001")
+            << scanner.name << ", block " << blockSize << ", " << threads << " read threads";
+      }
     }
   }
 }
@@ -190,9 +196,11 @@ TEST(FindSrecVersionLineTest, AgreesWithDecodingEveryLineWithEveryScan) {
     for (int part = 1 + random() % 3; part > 0; --part) image += randomSrecImage(random);
     const std::string reference = describe(referenceSrecVersionLine(image));
     const size_t blockSize = kBlockSizes[random() % std::size(kBlockSizes)];
+    const unsigned threads = random() % 3;
     for (const CandidateScanner& scanner : scanners) {
-      ASSERT_EQ(findWith(image, scanner, blockSize), reference)
-          << scanner.name << ", block " << blockSize << ":\n" << image;
+      ASSERT_EQ(findWith(image, scanner, blockSize, threads), reference)
+          << scanner.name << ", block " << blockSize << ", " << threads << " read threads:\n"
+          << image;
     }
   }
 }

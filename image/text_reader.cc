@@ -44,16 +44,34 @@ uint64_t countLineFeeds(const char* text, size_t size) {
 
 }  // namespace
 
-TextReader::TextReader(File& file, size_t keep, size_t reach, size_t blockSize)
+TextReader::TextReader(File& file, size_t keep, size_t reach, size_t blockSize,
+                       unsigned readThreads)
     : file_(file), fileSize_(file.size()), keep_(keep), reach_(reach),
       blockSize_(blockSizeFor(file, blockSize)),
       margin_(keep + 16),
       front_(roundUp(margin_ + 2 * (reach + 1), AlignedBuffer::kAlignment)),
-      buffer_(front_ + blockSize_ + kScanOverread, false),
+      readThreads_(readThreads),
+      // With read threads, the blocks come in buffers of their own.
+      buffer_(readThreads > 0 ? 0 : front_ + blockSize_ + kScanOverread, false),
+      data_(buffer_.data()),
       begin_(front_), scan_(front_), end_(front_), origin_(0 - uint64_t{front_}) {}
 
+void TextReader::hold(const ScannedBlock& block) {
+  data_ = block.text;
+  origin_ = block.origin;
+  begin_ = 0;
+  scan_ = block.from;
+  end_ = block.held;
+  readOffset_ = origin_ + block.to;
+  atEnd_ = block.last;
+  // Lines are numbered from the block's start, where the count before it
+  // is known.
+  countedTo_ = origin_ + block.from;
+  lineFeeds_ = scanned_.lineFeeds;
+}
+
 bool TextReader::refill() {
-  char* data = buffer_.data();
+  char* data = data_;
   const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);
   const size_t kept = end_ - keepFrom;
   std::memmove(data + front_ - kept, data + keepFrom, kept);
@@ -93,7 +111,7 @@ uint64_t TextReader::lineNumberAt(uint64_t offset) {
 
 std::string_view TextReader::lineHeadAt(uint64_t offset) const {
   const char* line = textAt(offset);
-  const size_t held = static_cast<size_t>(buffer_.data() + end_ - line);
+  const size_t held = static_cast<size_t>(data_ + end_ - line);
   const size_t limit = std::min(keep_ + 1, held);
   size_t size = 0;
   while (size < limit && line[size] != '\n' && line[size] != kTextEnd) ++size;

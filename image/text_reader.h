@@ -9,17 +9,22 @@
 // The reader keeps, around every mark, the `reach` characters before it and
 // the `keep` characters of a line that starts there, so that a line that
 // runs across blocks is seen whole. Memory stays bounded: one block and
-// those margins.
+// those margins. A large file can be read and scanned ahead on threads,
+// several blocks at once (block_read_ahead.h); what onMark sees stays the
+// same.
 #ifndef FWVER_IMAGE_TEXT_READER_H_
 #define FWVER_IMAGE_TEXT_READER_H_
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
 #include "image/aligned_buffer.h"
+#include "image/block_read_ahead.h"
 #include "image/candidate_scan.h"
 #include "image/read_end.h"
 
@@ -30,15 +35,24 @@ class TextReader {
   // Large blocks take fewer reads; measured best at 1 MiB.
   static constexpr size_t kDefaultBlockSize = 1024 * 1024;
 
-  TextReader(File& file, size_t keep, size_t reach, size_t blockSize = kDefaultBlockSize);
+  // With `readThreads`, that many threads read and scan blocks ahead.
+  TextReader(File& file, size_t keep, size_t reach, size_t blockSize = kDefaultBlockSize,
+             unsigned readThreads = 0);
 
   // Calls `onMark(offset)` with the file offset of each place that `scan`
   // marks, in file order, until it returns true (kStopped), the text ends
   // (kEnd), a read fails (kError) or the file ends short of the size it had
   // at the open (kShrank). `scan(text, from, end, marks, tally)` works as
-  // candidate_scan.h says. The reader is spent afterwards.
+  // candidate_scan.h says; a reader with read threads runs it on them, so
+  // that it must be safe to run on several threads at once. The reader is
+  // spent afterwards.
   template <typename Scan, typename OnMark>
   ReadEnd forEachMark(Scan&& scan, OnMark&& onMark);
+  // The same for a `scan` that is not safe to run on threads: they run
+  // `aheadScan`, which marks what `scan` marks until onMark asks for a
+  // rescan; from there on the reader scans with `scan` itself.
+  template <typename Scan, typename OnMark>
+  ReadEnd forEachMark(Scan&& scan, OnMark&& onMark, BlockScan aheadScan);
 
   // While onMark runs, for an offset from `reach` characters before the
   // mark up to the mark:
@@ -47,7 +61,7 @@ class TextReader {
   // the file: they may run past the line's end, and past the text's end.
   // Before the file's first character stands a line feed, as if a line
   // ended there.
-  const char* textAt(uint64_t offset) const { return buffer_.data() + indexOf(offset); }
+  const char* textAt(uint64_t offset) const { return data_ + indexOf(offset); }
   // The kept head of the line that starts at `offset`: at most `keep`
   // characters, up to its line feed (a carriage return before it dropped),
   // the first 0x1A or the file's end.
@@ -62,7 +76,7 @@ class TextReader {
 
   // While onMark runs: once it returns, the scan goes on from the place
   // after the mark, so that a scan whose pattern onMark changed sees the
-  // rest of the text with it.
+  // rest of the text with it. Not for a reader with read threads.
   void rescanAfterMark() { rescan_ = true; }
 
   // What the scan counted of the places it went over.
@@ -86,6 +100,25 @@ class TextReader {
   }
   // The line feeds in the held text from file offset `from` up to `to`.
   uint64_t lineFeedsBetween(uint64_t from, uint64_t to) const;
+  // Scans the held text from scan_ up to `end`, a batch at a time, and
+  // hands onMark the marks; how the reading ended, when it ended there.
+  template <typename Scan, typename OnMark>
+  std::optional<ReadEnd> scanHeld(Scan& scan, OnMark& onMark, size_t end);
+  // Makes the scan go on from `next`, what was counted beyond it undone.
+  void rescanFrom(size_t next) {
+    rescan_ = false;
+    scanned_.lineFeeds = lineFeeds_ + lineFeedsBetween(countedTo_, origin_ + next);
+    scan_ = next;
+  }
+  // forEachMark on read threads: the blocks in order, and their marks.
+  template <typename Scan, typename OnMark>
+  ReadEnd forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan aheadScan);
+  // How the reading ended at the file's end: short of its size at the
+  // open, or there.
+  ReadEnd readEnd() const { return readOffset_ < fileSize_ ? ReadEnd::kShrank : ReadEnd::kEnd; }
+  // Makes `block` the text held, as far as the reading went; what is
+  // counted of lines before it stays.
+  void hold(const ScannedBlock& block);
 
   File& file_;
   const uint64_t fileSize_;  // at the open
@@ -94,7 +127,12 @@ class TextReader {
   const size_t blockSize_;
   const size_t margin_;  // characters after a place that a look can need
   const size_t front_;   // room before the block for what is kept
+  const unsigned readThreads_;
+  // The block being scanned is in buffer_, or with read threads, in a
+  // buffer of the read-ahead's; data_ is its start.
   AlignedBuffer buffer_;
+  char* data_;
+  std::unique_ptr<BlockReadAhead> readAhead_;
   size_t begin_;  // the first character held
   size_t scan_;   // the next place to scan
   size_t end_;    // past the last character held
@@ -114,41 +152,92 @@ class TextReader {
 
 template <typename Scan, typename OnMark>
 ReadEnd TextReader::forEachMark(Scan&& scan, OnMark&& onMark) {
+  if (readThreads_ > 0) return forEachMarkAhead(scan, onMark, scan);
   for (;;) {
     if (!refill()) return ReadEnd::kError;
-    const size_t end = scanEnd();
-    while (scan_ < end) {
-      // Batches after the first start on a cache line.
-      const size_t batchEnd = std::min(end, (scan_ + kMarkBatch) & ~size_t{63});
-      // Lines are numbered from the batch's start, where the count before
-      // it is known.
-      const size_t batchStart = scan_;
-      countedTo_ = origin_ + scan_;
-      lineFeeds_ = scanned_.lineFeeds;
-      size_t count = scan(buffer_.data(), scan_, batchEnd, marks_, &scanned_);
-      // Only the last mark can be the text's end.
-      const bool textEnds = count > 0 && buffer_.data()[marks_[count - 1]] == kTextEnd;
-      count -= textEnds;
-      for (size_t i = 0; i < count; ++i) {
-        if (onMark(origin_ + marks_[i])) return ReadEnd::kStopped;
+    if (const auto end = scanHeld(scan, onMark, scanEnd())) return *end;
+    if (atEnd_) return readEnd();
+  }
+}
+
+template <typename Scan, typename OnMark>
+ReadEnd TextReader::forEachMark(Scan&& scan, OnMark&& onMark, BlockScan aheadScan) {
+  if (readThreads_ > 0) return forEachMarkAhead(scan, onMark, std::move(aheadScan));
+  return forEachMark(scan, onMark);
+}
+
+template <typename Scan, typename OnMark>
+std::optional<ReadEnd> TextReader::scanHeld(Scan& scan, OnMark& onMark, size_t end) {
+  while (scan_ < end) {
+    // Batches after the first start on a cache line.
+    const size_t batchEnd = std::min(end, (scan_ + kMarkBatch) & ~size_t{63});
+    // Lines are numbered from the batch's start, where the count before
+    // it is known.
+    const size_t batchStart = scan_;
+    countedTo_ = origin_ + scan_;
+    lineFeeds_ = scanned_.lineFeeds;
+    size_t count = scan(data_, scan_, batchEnd, marks_, &scanned_);
+    // Only the last mark can be the text's end.
+    const bool textEnds = count > 0 && data_[marks_[count - 1]] == kTextEnd;
+    count -= textEnds;
+    for (size_t i = 0; i < count; ++i) {
+      if (onMark(origin_ + marks_[i])) return ReadEnd::kStopped;
+      if (rescan_) {
+        // The batch is scanned again from after the mark; what the first
+        // scan counted beyond it is counted again.
+        rescanFrom(marks_[i] + 1);
+        break;
+      }
+    }
+    if (scan_ != batchStart) continue;
+    if (textEnds) {
+      textEnd_ = origin_ + marks_[count];
+      return ReadEnd::kEnd;
+    }
+    scan_ = batchEnd;
+  }
+  return std::nullopt;
+}
+
+template <typename Scan, typename OnMark>
+ReadEnd TextReader::forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan aheadScan) {
+  readAhead_ = std::make_unique<BlockReadAhead>(file_, blockSize_, front_, margin_,
+                                                kScanOverread, std::move(aheadScan), readThreads_);
+  // The threads end with the reading; the last block stays held.
+  struct Stop {
+    BlockReadAhead& readAhead;
+    ~Stop() { readAhead.stop(); }
+  } stop{*readAhead_};
+  // After a rescan the reader scans each block itself: the threads' marks
+  // are those of the pattern before it.
+  bool ownScan = false;
+  for (uint64_t index = 0;; ++index) {
+    const ScannedBlock& block = readAhead_->take(index);
+    if (block.failed) return ReadEnd::kError;
+    if (block.outOfMemory) throw std::bad_alloc();
+    hold(block);
+    if (!ownScan) {
+      const size_t count = block.marks.size() - block.textEnds;
+      for (size_t i = 0; i < count && !ownScan; ++i) {
+        if (onMark(origin_ + block.marks[i])) return ReadEnd::kStopped;
         if (rescan_) {
-          // The batch is scanned again from after the mark; what the first
-          // scan counted beyond it is counted again.
-          rescan_ = false;
-          const size_t next = marks_[i] + 1;
-          scanned_.lineFeeds = lineFeeds_ + lineFeedsBetween(countedTo_, origin_ + next);
-          scan_ = next;
-          break;
+          scanned_.recordLine |= block.tally.recordLine;
+          rescanFrom(block.marks[i] + 1);
+          ownScan = true;
         }
       }
-      if (scan_ != batchStart) continue;
-      if (textEnds) {
-        textEnd_ = origin_ + marks_[count];
-        return ReadEnd::kEnd;
+      if (!ownScan) {
+        scanned_.lineFeeds += block.tally.lineFeeds;
+        scanned_.recordLine |= block.tally.recordLine;
+        if (block.textEnds) {
+          textEnd_ = origin_ + block.marks[count];
+          return ReadEnd::kEnd;
+        }
+        scan_ = block.to;
       }
-      scan_ = batchEnd;
     }
-    if (atEnd_) return readOffset_ < fileSize_ ? ReadEnd::kShrank : ReadEnd::kEnd;
+    if (const auto end = scanHeld(scan, onMark, block.to)) return *end;
+    if (block.last) return readEnd();
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,11 +32,11 @@ size_t markEveryPlace(const char* text, size_t from, size_t end, uint32_t* marks
 // all the lines the reader can show. A line feed stands before the first,
 // and each is numbered one more than the one before, also when asked again.
 std::vector<std::string> linesAtMarks(const std::string& content, size_t keep,
-                                      size_t blockSize) {
+                                      size_t blockSize, unsigned threads = 0) {
   MemoryDisk disk;
   disk.addFile("f", content);
   auto file = disk.openForRead("f");
-  TextReader reader(*file, keep, 1, blockSize);
+  TextReader reader(*file, keep, 1, blockSize, threads);
   std::vector<std::string> lines;
   uint64_t last = 0;
   const ReadEnd end = reader.forEachMark(markEveryPlace, [&](uint64_t mark) {
@@ -54,8 +57,11 @@ std::vector<std::string> linesAtMarks(const std::string& content, size_t keep,
 TEST(TextReaderTest, FollowsTheTextModeRules) {
   for (const TextModeCase& c : textModeCases()) {
     for (size_t blockSize : {1, 2, 3, 17, 64, 65, 4096}) {
-      SCOPED_TRACE(std::string(c.what) + ", block " + std::to_string(blockSize));
-      EXPECT_EQ(linesAtMarks(c.content, kTextModeKeep, blockSize), c.lines);
+      for (unsigned threads : {0, 1, 3}) {
+        SCOPED_TRACE(std::string(c.what) + ", block " + std::to_string(blockSize) + ", " +
+                     std::to_string(threads) + " read threads");
+        EXPECT_EQ(linesAtMarks(c.content, kTextModeKeep, blockSize, threads), c.lines);
+      }
     }
   }
 }
@@ -67,20 +73,73 @@ TEST(TextReaderTest, AgreesWithTheWholeFileReadingAtAnyBlockSize) {
     const std::string content = randomText(random, round);
     const size_t keep = 1 + random() % 70;
     const size_t blockSize = blockSizes[random() % std::size(blockSizes)];
+    const unsigned threads = random() % 3;
     const std::vector<std::string> reference = referenceTextLines(content, keep);
-    ASSERT_EQ(linesAtMarks(content, keep, blockSize), reference)
-        << "keep " << keep << ", block " << blockSize;
+    ASSERT_EQ(linesAtMarks(content, keep, blockSize, threads), reference)
+        << "keep " << keep << ", block " << blockSize << ", " << threads << " read threads";
   }
 }
 
 TEST(TextReaderTest, ReportsAFailedRead) {
   MemoryDisk disk;
   disk.addFailingFile("f", std::string(100, 'x'), 50);
-  auto marked = disk.openForRead("f");
-  EXPECT_EQ(TextReader(*marked, 8, 1, 16).forEachMark(markEveryPlace,
-                                                      [](uint64_t) { return false; }),
-            ReadEnd::kError);
+  for (unsigned threads : {0, 2}) {
+    auto marked = disk.openForRead("f");
+    EXPECT_EQ(TextReader(*marked, 8, 1, 16, threads)
+                  .forEachMark(markEveryPlace, [](uint64_t) { return false; }),
+              ReadEnd::kError)
+        << threads << " read threads";
+  }
+}
 
+// A file that counts the bytes it gave, safe for read threads; reads past
+// `shortAt` find the file ending there, as one that shrank.
+class CountingFile : public File {
+ public:
+  CountingFile(std::string content, uint64_t shortAt)
+      : content_(std::move(content)), shortAt_(shortAt) {}
+  int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
+    const uint64_t end = std::min<uint64_t>(content_.size(), shortAt_);
+    const size_t n = offset >= end ? 0 : static_cast<size_t>(std::min<uint64_t>(size, end - offset));
+    std::memcpy(buffer, content_.data() + std::min<uint64_t>(offset, end), n);
+    given_ += n;
+    return static_cast<int64_t>(n);
+  }
+  uint64_t size() const override { return content_.size(); }
+  uint64_t given() const { return given_; }
+
+ private:
+  const std::string content_;
+  const uint64_t shortAt_;
+  std::atomic<uint64_t> given_{0};
+};
+
+// A file that ends short of its size at the open ends the reading there,
+// read ahead or not, with every line feed before it counted.
+TEST(TextReaderTest, EndsWhereAShrunkFileEnds) {
+  const std::string content = std::string(5000, '\n');
+  for (uint64_t shortAt : {0, 1, 999, 1000, 1001, 4999}) {
+    for (unsigned threads : {0, 1, 3}) {
+      CountingFile file(content, shortAt);
+      TextReader reader(file, 8, 1, 100, threads);
+      EXPECT_EQ(reader.forEachMark(markEveryPlace, [](uint64_t) { return false; }),
+                ReadEnd::kShrank);
+      EXPECT_EQ(reader.bytesRead(), shortAt) << threads << " read threads";
+      EXPECT_EQ(reader.tally().lineFeeds, shortAt) << threads << " read threads";
+    }
+  }
+}
+
+// Read ahead, a reading that stops early leaves the rest of a large file
+// unread: the threads read at most two blocks each past the one it
+// stopped in.
+TEST(TextReaderTest, ReadsLittleAheadOfWhereItStops) {
+  const size_t block = 4096;
+  CountingFile file(std::string(1000 * block, 'x'), UINT64_MAX);
+  TextReader reader(file, 8, 1, block, 3);
+  EXPECT_EQ(reader.forEachMark(markEveryPlace, [](uint64_t mark) { return mark == 5 * block; }),
+            ReadEnd::kStopped);
+  EXPECT_LE(file.given(), (5 + 1 + 2 * 3) * (block + 1024));
 }
 
 TEST(TextReaderTest, StopsWhenTold) {

@@ -1,0 +1,115 @@
+// Reads and scans the blocks of a large text file on a few threads at once,
+// ahead of the one reader that takes them in order: each block is scanned
+// by the thread that copied it, while it is in that core's cache, so that
+// both the copy and the scan of a large file run on several cores. The
+// reader then looks only at the places the scans marked.
+//
+// Each block is read with the characters around it that a look at its
+// marks needs, so that it stands alone. Reading ends at the first block
+// that comes back short or fails, as it does one block after the other: no
+// block after it is read. Memory stays bounded: two buffers for each
+// thread, each one block and its margins. A thread copies into its own
+// buffers only, which its core's cache then still holds.
+#ifndef FWVER_IMAGE_BLOCK_READ_AHEAD_H_
+#define FWVER_IMAGE_BLOCK_READ_AHEAD_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "image/aligned_buffer.h"
+#include "image/candidate_scan.h"
+
+class File;
+
+// A candidate scan as candidate_scan.h describes it, safe to run on
+// several threads at once.
+using BlockScan =
+    std::function<size_t(const char* text, size_t from, size_t end, uint32_t* marks,
+                         LineTally* tally)>;
+
+// One block as a thread read and scanned it.
+struct ScannedBlock {
+  char* text = nullptr;  // the characters from file offset `origin` on
+  uint64_t origin = 0;   // modulo 2^64: the first block's lies before the file
+  size_t from = 0;       // text[from, to): the block's own characters
+  size_t to = 0;
+  size_t held = 0;       // text[0, held) holds the file's characters
+  bool failed = false;       // its read failed
+  bool outOfMemory = false;  // its marks found no memory
+  bool last = false;         // the file ends in it
+  std::vector<uint32_t> marks;  // in order; the text's end last, when it is there
+  bool textEnds = false;
+  LineTally tally;  // what the scan counted
+};
+
+class BlockReadAhead {
+ public:
+  // Block i holds the `blockSize` characters of `file` from i * blockSize
+  // on, after the `before` characters that stand before them (a line feed
+  // and zeros before the file's start) and with up to `after` characters
+  // of the next block; `overread` zeros follow the file's end. Up to
+  // `threads` threads read them and run `scan` over each block's own
+  // characters; when none can be started, take does it.
+  BlockReadAhead(File& file, size_t blockSize, size_t before, size_t after, size_t overread,
+                 BlockScan scan, unsigned threads);
+  // Stops, as stop does.
+  ~BlockReadAhead();
+  BlockReadAhead(const BlockReadAhead&) = delete;
+  BlockReadAhead& operator=(const BlockReadAhead&) = delete;
+
+  // Waits for block `index`, the one after the block last taken, and gives
+  // it; the block taken before it is given back. It stays valid until the
+  // next take.
+  const ScannedBlock& take(uint64_t index);
+
+  // Reads no more blocks and waits for the threads to end their reads.
+  void stop();
+
+ private:
+  // One buffer, the block it holds and who reads into it.
+  struct Slot {
+    enum class State { kFree, kReading, kRead, kHeld };
+    Slot(size_t size, unsigned owner) : buffer(size, false), owner(owner) {}
+    AlignedBuffer buffer;
+    unsigned owner;  // the thread that reads into it; kReader: take
+    State state = State::kFree;
+    uint64_t index = 0;  // of the block it holds, once read
+    ScannedBlock block;
+  };
+  static constexpr unsigned kReader = ~0u;
+
+  // Reads and scans blocks while there are buffers to take them, until
+  // stopped; `owner` numbers the thread.
+  void work(unsigned owner);
+  // A free buffer of `owner`'s, when the file goes on. Every block read and
+  // not given back has a buffer, so that a free one bounds the reading ahead.
+  Slot* roomFor(unsigned owner);
+  // Reads and scans the next block into `slot`, unlocking `lock` meanwhile.
+  void readNext(Slot& slot, std::unique_lock<std::mutex>& lock);
+  // Reads block `index` into `block` and scans it.
+  void readBlock(uint64_t index, ScannedBlock& block);
+
+  File& file_;
+  const size_t blockSize_;
+  const size_t before_;
+  const size_t after_;
+  const size_t overread_;
+  const BlockScan scan_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::mutex mutex_;
+  // For each thread: one of its buffers was given back, or stop.
+  std::vector<std::unique_ptr<std::condition_variable>> roomMade_;
+  std::condition_variable arrived_;  // a block was read
+  uint64_t next_ = 0;  // the first block not yet being read
+  bool ended_ = false;      // a block came back short or failed
+  bool stopped_ = false;
+  std::vector<std::thread> threads_;
+};
+
+#endif  // FWVER_IMAGE_BLOCK_READ_AHEAD_H_
