@@ -16,8 +16,9 @@ constexpr size_t kMarkBatch = 4096;
 }  // namespace
 
 BlockReadAhead::BlockReadAhead(File& file, size_t blockSize, size_t before, size_t after,
-                               size_t overread, BlockScan scan, unsigned threads)
-    : file_(file), blockSize_(blockSize), before_(before), after_(after), overread_(overread),
+                               size_t overread, BlockScan scan, unsigned threads,
+                               uint64_t base)
+    : file_(file), base_(base), blockSize_(blockSize), before_(before), after_(after), overread_(overread),
       scan_(std::move(scan)) {
   // Two buffers for each thread: one to read into while the reader holds
   // the other.
@@ -82,7 +83,7 @@ void BlockReadAhead::readNext(Slot& slot, std::unique_lock<std::mutex>& lock) {
 
 void BlockReadAhead::readBlock(uint64_t index, ScannedBlock& block) {
   char* text = block.text;
-  const uint64_t start = index * blockSize_;
+  const uint64_t start = base_ + index * blockSize_;
   // Before the file's start stands a line feed, as if a line ended there,
   // and zeros before it.
   const size_t skipped = before_ - static_cast<size_t>(std::min<uint64_t>(before_, start));
@@ -107,6 +108,7 @@ void BlockReadAhead::readBlock(uint64_t index, ScannedBlock& block) {
   block.last = block.held <= before_ + blockSize_;
   // What a scan reads past the file's end is then the same for every scan.
   if (block.held < before_ + blockSize_ + after_) std::memset(text + block.held, 0, overread_);
+  if (!scan_) return;
   uint32_t marks[kMarkBatch + kMarkSlack];
   try {
     for (size_t at = block.from; at < block.to && !block.textEnds; at += kMarkBatch) {

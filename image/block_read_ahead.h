@@ -50,14 +50,15 @@ struct ScannedBlock {
 
 class BlockReadAhead {
  public:
-  // Block i holds the `blockSize` characters of `file` from i * blockSize
-  // on, after the `before` characters that stand before them (a line feed
-  // and zeros before the file's start) and with up to `after` characters
-  // of the next block; `overread` zeros follow the file's end. Up to
-  // `threads` threads read them and run `scan` over each block's own
-  // characters; when none can be started, take does it.
+  // Block i holds the `blockSize` characters of `file` from `base` + i *
+  // blockSize on, after the `before` characters that stand before them (a
+  // line feed and zeros before the file's start) and with up to `after`
+  // characters of the next block; `overread` zeros follow the file's end.
+  // Up to `threads` threads read them and run `scan`, when there is one,
+  // over each block's own characters; when none can be started, take does
+  // it.
   BlockReadAhead(File& file, size_t blockSize, size_t before, size_t after, size_t overread,
-                 BlockScan scan, unsigned threads);
+                 BlockScan scan, unsigned threads, uint64_t base = 0);
   // Stops, as stop does.
   ~BlockReadAhead();
   BlockReadAhead(const BlockReadAhead&) = delete;
@@ -96,6 +97,7 @@ class BlockReadAhead {
   void readBlock(uint64_t index, ScannedBlock& block);
 
   File& file_;
+  const uint64_t base_;
   const size_t blockSize_;
   const size_t before_;
   const size_t after_;

@@ -10,29 +10,70 @@ namespace {
 // enough that a walk that jumps over large records reads few bytes.
 constexpr size_t kFirstRead = 4096;
 
+// Blocks read ahead, and how far past the held one a view may start
+// before the walk counts as a jump, which ends reading ahead.
+constexpr size_t kAheadBlock = 1024 * 1024;
+constexpr uint64_t kMostBlocksSkipped = 2;
+
 }  // namespace
 
-ReadWindow::ReadWindow(File& file, size_t blockSize)
-    : file_(file), block_(blockSize), readSize_(std::min(kFirstRead, blockSize)) {}
+ReadWindow::ReadWindow(File& file, size_t blockSize, unsigned readThreads)
+    : file_(file), readThreads_(readThreads), block_(blockSize), data_(block_.data()),
+      readSize_(std::min(kFirstRead, blockSize)) {}
 
-ReadWindow::Status ReadWindow::view(uint64_t offset, size_t size,
-                                    const uint8_t** span) {
-  const bool inside = offset >= start_ && offset - start_ <= length_ &&
-                      size <= length_ - (offset - start_);
-  if (!inside) {
-    // Reads grow while the walk goes on where the last one ended (the next
-    // view starts within one read of the window's end, as the header after
-    // a small record does), and start small again after a jump.
-    const bool onward = offset >= start_ && offset - start_ <= length_ + readSize_;
-    readSize_ = onward ? std::min(2 * readSize_, block_.size())
-                       : std::min(kFirstRead, block_.size());
-    readSize_ = std::max(readSize_, size);
-    const int64_t n = file_.readAt(offset, block_.data(), readSize_);
-    if (n < 0) return Status::kError;
-    start_ = offset;
-    length_ = static_cast<size_t>(n);
-    if (length_ < size) return Status::kShort;
+ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const uint8_t** span) {
+  if (ahead_) {
+    if (const auto status = viewAhead(offset, size, span)) return *status;
+    ahead_.reset();
+    data_ = block_.data();
   }
-  *span = block_.data() + (offset - start_);
+  // Reads grow while the walk goes on where the last one ended (the next
+  // view starts within one read of the window's end, as the header after
+  // a small record does), and start small again after a jump.
+  const bool onward = offset >= start_ && offset - start_ <= length_ + readSize_;
+  // A walk that read on at the largest size has the threads read on.
+  if (onward && readSize_ == block_.size() && readThreads_ > 0 && size <= kMostAheadView) {
+    ahead_ = std::make_unique<BlockReadAhead>(file_, kAheadBlock, 0, kMostAheadView, 0,
+                                              BlockScan(), readThreads_, offset);
+    aheadBase_ = offset;
+    nextBlock_ = 0;
+    aheadEnd_.reset();
+    if (const auto status = viewAhead(offset, size, span)) return *status;
+  }
+  readSize_ = onward ? std::min(2 * readSize_, block_.size()) : std::min(kFirstRead, block_.size());
+  readSize_ = std::max(readSize_, size);
+  const int64_t n = file_.readAt(offset, block_.data(), readSize_);
+  if (n < 0) return Status::kError;
+  start_ = offset;
+  length_ = static_cast<size_t>(n);
+  if (length_ < size) return Status::kShort;
+  *span = block_.data();
   return Status::kOk;
+}
+
+std::optional<ReadWindow::Status> ReadWindow::viewAhead(uint64_t offset, size_t size,
+                                                        const uint8_t** span) {
+  if (size > kMostAheadView) return std::nullopt;
+  const uint64_t index = (offset - aheadBase_) / kAheadBlock;
+  if (index >= nextBlock_ + kMostBlocksSkipped) return std::nullopt;
+  // The blocks up to the one the view starts in; a view that runs past it
+  // finds the next block's first bytes after it.
+  while (!aheadEnd_ && nextBlock_ <= index) {
+    const ScannedBlock& block = ahead_->take(nextBlock_++);
+    if (block.failed) {
+      aheadEnd_ = Status::kError;
+      break;
+    }
+    data_ = reinterpret_cast<const uint8_t*>(block.text);
+    start_ = block.origin;
+    length_ = block.held;
+    fetchedTo_ = data_;
+    if (block.last) aheadEnd_ = Status::kShort;
+  }
+  if (offset >= start_ && offset - start_ <= length_ && size <= length_ - (offset - start_)) {
+    *span = data_ + (offset - start_);
+    return Status::kOk;
+  }
+  // The file ended before the view's end, or a read failed before it.
+  return aheadEnd_.value_or(Status::kShort);
 }

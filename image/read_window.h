@@ -1,11 +1,18 @@
 // A forward-moving window over a file: reads large blocks and hands out
 // small spans of them, so that walking many small records costs few reads.
+// A walk that reads on and on through a large file can have threads read
+// its blocks ahead (block_read_ahead.h), several at once.
 #ifndef FWVER_IMAGE_READ_WINDOW_H_
 #define FWVER_IMAGE_READ_WINDOW_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
+
+#include "image/block_read_ahead.h"
 
 class File;
 
@@ -13,22 +20,57 @@ class ReadWindow {
  public:
   enum class Status { kOk, kShort, kError };
 
-  explicit ReadWindow(File& file, size_t blockSize = 64 * 1024);
+  // The largest view that blocks read ahead serve; larger ones are read.
+  static constexpr size_t kMostAheadView = 512;
+
+  // With `readThreads`, that many threads read ahead once the walk has
+  // read on for a while.
+  explicit ReadWindow(File& file, size_t blockSize = 64 * 1024, unsigned readThreads = 0);
 
   // Points `*span` at the `size` bytes at `offset` (size <= the block
   // size). kShort when the file holds fewer, kError when a read fails.
   // Offsets only move forward.
-  Status view(uint64_t offset, size_t size, const uint8_t** span);
+  Status view(uint64_t offset, size_t size, const uint8_t** span) {
+    // Most views of a walk lie in the window: no call for them.
+    if (offset >= start_ && offset - start_ <= length_ && size <= length_ - (offset - start_)) {
+      *span = data_ + (offset - start_);
+      if (ahead_) fetchAhead(*span);
+      return Status::kOk;
+    }
+    return viewAfterRead(offset, size, span);
+  }
 
   // The file offset just past the bytes the last read gave.
   uint64_t readTo() const { return start_ + length_; }
 
  private:
+  // view for a span outside the window: reads the window anew from it.
+  Status viewAfterRead(uint64_t offset, size_t size, const uint8_t** span);
+  // Asks the processor for the bytes a little past `at`, up to the held
+  // block's end: a block read ahead was copied on another core, and a walk
+  // from record to record waits for each header that is not yet near.
+  void fetchAhead(const uint8_t* at) {
+    const uint8_t* const to = std::min(at + kFetchDistance, data_ + length_);
+    for (; fetchedTo_ < to; fetchedTo_ += 64) __builtin_prefetch(fetchedTo_);
+  }
+  static constexpr size_t kFetchDistance = 1024;
+  // view from the blocks read ahead; none when the walk jumped past them.
+  std::optional<Status> viewAhead(uint64_t offset, size_t size, const uint8_t** span);
+
   File& file_;
+  const unsigned readThreads_;
   std::vector<uint8_t> block_;
-  uint64_t start_ = 0;  // file offset of block_[0]
-  size_t length_ = 0;   // valid bytes in block_
-  size_t readSize_;     // bytes the next read asks for
+  const uint8_t* data_;  // the window's bytes: block_, or a block read ahead
+  uint64_t start_ = 0;   // file offset of data_[0]
+  size_t length_ = 0;    // valid bytes at data_
+  size_t readSize_;      // bytes the next read asks for
+  // Reading ahead: the blocks from aheadBase_ on, the next to take, and
+  // whether the file ended in one taken.
+  std::unique_ptr<BlockReadAhead> ahead_;
+  uint64_t aheadBase_ = 0;
+  uint64_t nextBlock_ = 0;
+  std::optional<Status> aheadEnd_;
+  const uint8_t* fetchedTo_ = nullptr;  // in the held block
 };
 
 #endif  // FWVER_IMAGE_READ_WINDOW_H_

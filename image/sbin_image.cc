@@ -22,6 +22,9 @@ namespace {
 
 constexpr uint64_t kLeadInSize = 2;
 constexpr uint64_t kHeaderSize = 14;
+// The most a read of the walk asks for: a walk over small records reads
+// the whole file, and large reads cost fewer calls.
+constexpr size_t kWalkBlockSize = 256 * 1024;
 
 uint32_t littleEndian32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
@@ -43,6 +46,12 @@ ReadEnd endOf(ReadWindow::Status status) {
 ReadEnd walkRecords(File& file, ReadWindow& window, const LocationSet& set,
                     const std::string& name, ImageRead* read, MissedVersion* missed) {
   const uint64_t length = file.size();
+  // Most records lie far from every location: two compares pass them by.
+  uint32_t lowest = UINT32_MAX, highest = 0;
+  for (const VersionLocation& location : set.locations) {
+    lowest = std::min(lowest, location.targetAddress);
+    highest = std::max(highest, location.targetAddress);
+  }
   uint64_t offset = kLeadInSize;
   while (offset < length && length - offset >= kHeaderSize) {
     const uint8_t* header;
@@ -52,7 +61,7 @@ ReadEnd walkRecords(File& file, ReadWindow& window, const LocationSet& set,
     const uint64_t dataLength = littleEndian32(header + 6);
     const uint64_t dataStart = offset + kHeaderSize;
     if (dataLength > length - dataStart) break;
-    if (findVersionLocation(set, address) != nullptr) {
+    if (address - lowest <= highest - lowest && findVersionLocation(set, address) != nullptr) {
       // The record's leading data bytes, the only ones a location reads.
       uint8_t recordStaging[kVersionDataSpan] = {};
       const size_t staged = static_cast<size_t>(
@@ -82,7 +91,8 @@ ImageRead readSbinImage(const std::string& name, Disk& disk, const ReadRequest& 
   std::unique_ptr<File> file = openImage(disk, name, &read);
   if (!file) return read;
   MissedVersion* missed = request.detail == Detail::kExplained ? &read.missed : nullptr;
-  ReadWindow window(*file);
+  const ReadAheadLease lease(request.readAhead, file->size());
+  ReadWindow window(*file, kWalkBlockSize, lease.threads());
   const ReadEnd end = walkRecords(*file, window, *request.locations, name, &read, missed);
   endImageRead(end, *file, window.readTo(), &read);
   return read;

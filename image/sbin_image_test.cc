@@ -103,4 +103,47 @@ TEST(ReadSbinImageTest, AgreesWithAWalkInMemory) {
   }
 }
 
+// A large image of records small and large, its version record anywhere or
+// nowhere: read ahead on threads, the walk finds what it finds in memory; a
+// read that fails before the version record fails the reading, one far
+// after it does not.
+TEST(ReadSbinImageTest, ReadAheadAgreesWithAWalkInMemory) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 12; ++round) {
+    std::string image = std::string(2, '\0');
+    size_t versionAt = std::string::npos;
+    const int versionRecord = round % 4 == 3 ? -1 : static_cast<int>(random() % 60000);
+    for (int i = 0; image.size() < (size_t{6} << 20); ++i) {
+      if (i == versionRecord) {
+        versionAt = image.size();
+        image += sbinRecord(0x82000, kV1234);
+      } else if (random() % 20000 == 0) {
+        image += sbinRecord(0x400000, filled(1 + random() % (3 << 20), 1));  // a jump
+      } else {
+        image += sbinRecord(0x400000 + i, filled(random() % 300, uint8_t(i)));
+      }
+    }
+    const std::string expected = referenceSbinVersion(image);
+    ASSERT_EQ(expected == "none", versionAt == std::string::npos);
+    for (unsigned threads : {1, 3}) {
+      SCOPED_TRACE(std::to_string(threads) + " read threads, round " + std::to_string(round));
+      MemoryDisk disk;
+      disk.addFile("f.sbin", image);
+      if (versionAt != std::string::npos) {
+        disk.addFailingFile("early.sbin", image, versionAt);
+        disk.addFailingFile("late.sbin", image, versionAt + (2 << 20));
+      }
+      ReadAheadThreads readAhead(threads, 0);
+      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+        const ReadRequest request(detail, builtInLocations(), &readAhead);
+        const ImageRead read = readSbinImage("f.sbin", disk, request);
+        EXPECT_EQ(read.version.valid ? read.version.versionText() : "none", expected);
+        if (versionAt == std::string::npos) continue;
+        EXPECT_EQ(readSbinImage("early.sbin", disk, request).result, ReadResult::kUnableToRead);
+        EXPECT_EQ(readSbinImage("late.sbin", disk, request).version.versionText(), expected);
+      }
+    }
+  }
+}
+
 }  // namespace
