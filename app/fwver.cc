@@ -1,8 +1,12 @@
 #include "app/fwver.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/check_status.h"
@@ -33,41 +37,71 @@ class Writers : public OutcomeWriter {
   std::vector<OutcomeWriter*> writers_;
 };
 
+// Lets one thread at a time read the matches of each name. The Windows disk
+// opens an image without sharing, so that a second open of a file that is
+// open already fails; and one file may come as two matches spelled apart
+// ("sub/a.srec" and "sub\*", "a.srec" twice). The name compared is the
+// entry's own, as its directory stores it, with ASCII letters folded: the
+// same for every spelling of the file's directory.
+class NameLocks {
+ public:
+  // Holds the lock of one name for as long as it lives.
+  class Hold {
+   public:
+    Hold(NameLocks& locks, std::string_view name) : locks_(locks), key_(foldedName(name)) {
+      std::unique_lock<std::mutex> lock(locks_.mutex_);
+      locks_.freed_.wait(lock, [&] { return locks_.held_.count(key_) == 0; });
+      locks_.held_.insert(key_);
+    }
+    ~Hold() {
+      const std::lock_guard<std::mutex> lock(locks_.mutex_);
+      locks_.held_.erase(key_);
+      locks_.freed_.notify_all();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    NameLocks& locks_;
+    const std::string key_;
+  };
+
+ private:
+  static std::string foldedName(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    }
+    return key;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::set<std::string> held_;
+};
+
 // What every examination of the run needs.
 struct Run {
   Platform& platform;
   ReadRequest request;
   const std::optional<std::string>& expect;
   OutcomeWriter& writers;
+  NameLocks& reading;
 };
 
 // Reads one match by the format of its extension, or tells that its type
-// is unknown. Safe to run on several threads at once.
+// is unknown. Safe to run on several threads at once; a match waits while
+// another of its name is read.
 Outcome examine(const DirectoryMatch& match, const Run& run) {
   const ImageFormat* format = formatForName(match.bareName);
   if (format == nullptr) {
     return outcomeOf(match.path, OutcomeResult::kUnknownType, unknownTypeReason());
   }
+  const NameLocks::Hold hold(run.reading, match.bareName);
   const ImageRead read = format->read(match.path, run.platform.disk, run.request);
   Outcome outcome = outcomeOfRead(match.path, format->kind, read, run.request);
   if (outcome.result == OutcomeResult::kVersion) outcome.expected = run.expect;
   return outcome;
-}
-
-// Searches `pattern` and examines its matches, several at once, writing
-// their outcomes in order. Tells a search that failed, at once. Whether the
-// pattern matched anything.
-bool examinePattern(const std::string& pattern, Run& run) {
-  const PatternSearch search = findMatches(run.platform.disk, pattern);
-  if (search.failed) {
-    run.writers.write(outcomeOf(pattern, OutcomeResult::kSearchFailed,
-                                "the directory cannot be searched: " + search.error));
-  }
-  examineInOrder(
-      search.matches.size(), run.platform.threads,
-      [&](size_t i) { return examine(search.matches[i], run); },
-      [&](const Outcome& outcome) { run.writers.write(outcome); });
-  return !search.matches.empty() || search.failed;
 }
 
 // A pattern that matched nothing.
@@ -76,23 +110,63 @@ Outcome noMatch(const std::string& pattern) {
                    hasWildcard(pattern) ? "nothing matches" : "no such file");
 }
 
-// Every ".srec" file of the current directory, then every ".sbin" file. The
-// two patterns count as one: they matched nothing only when neither did.
-void examineCurrentDirectory(Run& run) {
-  const char* const patterns[] = {"*.srec", "*.sbin"};
-  bool matched = false;
-  for (const char* pattern : patterns) matched |= examinePattern(pattern, run);
-  if (matched) return;
-  for (const char* pattern : patterns) run.writers.write(noMatch(pattern));
+// One outcome of the report to come: a match to examine, or an outcome known
+// without reading anything (a search that failed, a pattern that matched
+// nothing).
+struct Item {
+  const DirectoryMatch* match = nullptr;
+  Outcome known;  // when match is null
+};
+
+// Whether a search gave the report anything of its own: a match, or its
+// failure.
+bool gaveAnything(const PatternSearch& search) {
+  return !search.matches.empty() || search.failed;
 }
 
-// Every match of every pattern, dispatched by the match's extension.
-void examinePatterns(const std::vector<std::string>& patterns, Run& run) {
-  for (const std::string& pattern : patterns) {
-    if (!examinePattern(pattern, run)) {
-      run.writers.write(noMatch(pattern));
+// The items of the run, in the order of the report: for each pattern, the
+// failure of its search, then its matches, then, when it gave neither, that
+// it matched nothing. `asOne`: the patterns count as one, which matched
+// nothing only when none of them gave anything. The items point into
+// `searches`.
+std::vector<Item> itemsOf(const std::vector<std::string>& patterns,
+                          const std::vector<PatternSearch>& searches, bool asOne) {
+  bool anyGave = false;
+  size_t count = 0;
+  for (const PatternSearch& search : searches) {
+    anyGave |= gaveAnything(search);
+    count += search.matches.size() + 1;
+  }
+  std::vector<Item> items;
+  items.reserve(count);
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    const PatternSearch& search = searches[i];
+    if (search.failed) {
+      items.push_back({nullptr, outcomeOf(patterns[i], OutcomeResult::kSearchFailed,
+                                          "the directory cannot be searched: " + search.error)});
+    }
+    for (const DirectoryMatch& match : search.matches) items.push_back({&match, {}});
+    if (!gaveAnything(search) && !(asOne && anyGave)) {
+      items.push_back({nullptr, noMatch(patterns[i])});
     }
   }
+  return items;
+}
+
+// Searches every pattern, then examines all their matches, several at once
+// on one pool of threads, writing the outcomes in the order of the report.
+// Without patterns: every ".srec" file of the current directory, then every
+// ".sbin" file, the two counting as one pattern.
+void examinePatterns(const std::vector<std::string>& given, Run& run) {
+  static const std::vector<std::string> kBuiltIn = {"*.srec", "*.sbin"};
+  const bool builtIn = given.empty();
+  const std::vector<std::string>& patterns = builtIn ? kBuiltIn : given;
+  const std::vector<PatternSearch> searches = findMatchesOfEach(run.platform.disk, patterns);
+  const std::vector<Item> items = itemsOf(patterns, searches, builtIn);
+  examineInOrder(
+      items.size(), run.platform.threads,
+      [&](size_t i) { return items[i].match ? examine(*items[i].match, run) : items[i].known; },
+      [&](const Outcome& outcome) { run.writers.write(outcome); });
 }
 
 // The first argument that looks like an option, is none and matches no
@@ -122,13 +196,13 @@ int examineAll(const Options& options, Platform& platform) {
   if (options.verbose && locations.chosen) {
     platform.err << "fwver: version locations: " << locationListText(locations) << "\n";
   }
+  NameLocks reading;
   Run run{platform, ReadRequest(explain ? Detail::kExplained : Detail::kVersion, locations),
-          options.expect, writers};
-  if (options.patterns.empty()) {
-    examineCurrentDirectory(run);
-  } else {
-    examinePatterns(options.patterns, run);
-  }
+          options.expect, writers, reading};
+  // Threads beyond the one that scans a large text image read it ahead.
+  ReadAheadThreads readAhead(platform.threads - 1);
+  run.request.readAhead = &readAhead;
+  examinePatterns(options.patterns, run);
   writers.finish();
   // The notes are part of the report that -v asks for: lost, the run failed.
   if (options.verbose && !platform.err.flush()) return options.check ? 2 : 1;

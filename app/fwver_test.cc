@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "platform/memory_disk.h"
@@ -166,6 +175,198 @@ TEST_F(RunFwverTest, AFailedListingOfAPatternComesBeforeItsMatches) {
             "Unable to search sub/*\n"
             "Unable to open sub/x.srec\n"
             "\nVersion: 1.2.3.4 - a.srec\n");
+}
+
+// A disk that counts the listings asked of another one.
+class ListingCounter : public Disk {
+ public:
+  explicit ListingCounter(Disk& disk) : disk_(disk) {}
+
+  int listings = 0;
+
+  using Disk::openForRead;
+  std::unique_ptr<File> openForRead(const std::string& name, std::string* error) override {
+    return disk_.openForRead(name, error);
+  }
+  DirectoryListing listDirectory(const std::string& directory) override {
+    ++listings;
+    return disk_.listDirectory(directory);
+  }
+  std::optional<std::string> findEntry(const std::string& directory,
+                                       const std::string& name) override {
+    return disk_.findEntry(directory, name);
+  }
+
+ private:
+  Disk& disk_;
+};
+
+TEST_F(RunFwverTest, EachDirectoryIsListedOnce) {
+  disk_.addFile("sub/c.srec", srecLine(2, 0x82000, {7, 8, 5, 6}) + "\n");
+  const struct {
+    std::vector<std::string> args;
+    int listings;
+  } cases[] = {
+      {{}, 1},  // "*.srec" and "*.sbin" share the listing
+      {{"*.srec", "sub/*", "*.sbin", "sub/*.srec", "*.srec"}, 2},
+      {{"a.srec", "b.sbin", "sub/c.srec"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ListingCounter counter(disk_);
+    Platform platform{startUp_, counter, out_, err_};
+    std::vector<std::string> args = {"fwver"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(runFwver(args, platform), 0);
+    EXPECT_EQ(counter.listings, c.listings);
+  }
+}
+
+// A disk whose opens wait at a gate until `crowd` of them are under way at
+// once; from then on every open goes straight through. A run that never
+// opens that many files at once waits out the fallback, once, and fails
+// the test instead of hanging it. Like the Windows disk, it refuses to open
+// a file that is open already, and counts the clash. Its files are opened
+// and closed one at a time, as the memory disk needs.
+class GateDisk : public Disk {
+ public:
+  GateDisk(Disk& disk, int crowd) : disk_(disk), crowd_(crowd) {}
+
+  // The most opens that were under way at once.
+  int mostAtOnce() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return mostAtOnce_;
+  }
+  // The opens refused because their file was open already.
+  int clashes() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return clashes_;
+  }
+
+  using Disk::openForRead;
+  std::unique_ptr<File> openForRead(const std::string& name, std::string* error) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!openNames_.insert(name).second) {
+      ++clashes_;
+      return refuseOpen(error, "the file is open already");
+    }
+    mostAtOnce_ = std::max(mostAtOnce_, ++underWay_);
+    if (underWay_ >= crowd_) {
+      open_ = true;
+      gate_.notify_all();
+    }
+    if (!gate_.wait_for(lock, std::chrono::seconds(10), [&] { return open_; })) open_ = true;
+    --underWay_;
+    std::unique_ptr<File> file = disk_.openForRead(name, error);
+    if (file == nullptr) {
+      openNames_.erase(name);
+      return nullptr;
+    }
+    return std::make_unique<GuardedFile>(std::move(file), *this, name);
+  }
+  DirectoryListing listDirectory(const std::string& directory) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.listDirectory(directory);
+  }
+  std::optional<std::string> findEntry(const std::string& directory,
+                                       const std::string& name) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.findEntry(directory, name);
+  }
+
+ private:
+  // A file of the other disk, closed under the gate's lock.
+  class GuardedFile : public File {
+   public:
+    GuardedFile(std::unique_ptr<File> file, GateDisk& disk, std::string name)
+        : file_(std::move(file)), disk_(disk), name_(std::move(name)) {}
+    ~GuardedFile() override {
+      const std::lock_guard<std::mutex> lock(disk_.mutex_);
+      file_.reset();
+      disk_.openNames_.erase(name_);
+    }
+    int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
+      return file_->readAt(offset, buffer, size);
+    }
+    uint64_t size() const override { return file_->size(); }
+
+   private:
+    std::unique_ptr<File> file_;
+    GateDisk& disk_;
+    const std::string name_;
+  };
+
+  Disk& disk_;
+  const int crowd_;
+  std::mutex mutex_;
+  std::condition_variable gate_;
+  std::set<std::string> openNames_;  // from their open to their close
+  int underWay_ = 0;
+  int mostAtOnce_ = 0;
+  int clashes_ = 0;
+  bool open_ = false;
+};
+
+// On four threads a run has four files open at once, whichever patterns
+// they come from, one file each included, and still reports them in the
+// order of its arguments.
+TEST_F(RunFwverTest, FilesAreReadSeveralAtOnceAndReportedInOrder) {
+  disk_.addFile("c.srec", srecLine(2, 0x82000, {7, 8, 5, 6}) + "\n");
+  disk_.addFile("d.sbin", sbinImage({sbinRecord(0x82000, {0, 0, 9, 9})}));
+  const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {{},
+       "\nVersion: 1.2.3.4     - a.srec\n"
+       "Version: 5.6.7.8     - c.srec\n"
+       "Version: 10.20.30.40 - b.sbin\n"
+       "Version: 9.9.0.0     - d.sbin\n"},
+      {{"d.sbin", "a.srec", "missing.srec", "b.sbin", "c.srec", "a.srec"},
+       "\nVersion: 9.9.0.0     - d.sbin\n"
+       "Version: 1.2.3.4     - a.srec\n"
+       "Version: 10.20.30.40 - b.sbin\n"
+       "Version: 5.6.7.8     - c.srec\n"
+       "Version: 1.2.3.4     - a.srec\n"},
+      {{"*.sbin", "c.srec", "a.srec"},
+       "\nVersion: 10.20.30.40 - b.sbin\n"
+       "Version: 9.9.0.0     - d.sbin\n"
+       "Version: 5.6.7.8     - c.srec\n"
+       "Version: 1.2.3.4     - a.srec\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    GateDisk gate(disk_, 4);
+    std::ostringstream out;
+    Platform platform{startUp_, gate, out, err_, 4};
+    std::vector<std::string> args = {"fwver"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(runFwver(args, platform), 0);
+    EXPECT_EQ(out.str(), c.out);
+    EXPECT_EQ(gate.mostAtOnce(), 4);
+    EXPECT_EQ(gate.clashes(), 0);
+  }
+  EXPECT_EQ(err_.str(), "");
+}
+
+// A file that two arguments name is read by one thread at a time: the
+// Windows disk cannot open it twice.
+// The first three reads are held until they are all under way.
+TEST_F(RunFwverTest, ReadsAFileOfTwoArgumentsOnOneThreadAtATime) {
+  disk_.addFile("sub/a.srec", srecLine(2, 0x82000, {3, 4, 1, 2}) + "\n");
+  disk_.addFile("c.srec", srecLine(2, 0x82000, {7, 8, 5, 6}) + "\n");
+  for (int round = 0; round < 20; ++round) {
+    GateDisk gate(disk_, 3);
+    std::ostringstream out;
+    Platform platform{startUp_, gate, out, err_, 4};
+    EXPECT_EQ(runFwver({"fwver", "sub/a.srec", "sub/*.srec", "b.sbin", "c.srec"}, platform), 0);
+    EXPECT_EQ(out.str(),
+              "\nVersion: 1.2.3.4     - sub/a.srec\n"
+              "Version: 1.2.3.4     - sub/a.srec\n"
+              "Version: 10.20.30.40 - b.sbin\n"
+              "Version: 5.6.7.8     - c.srec\n");
+    EXPECT_EQ(gate.clashes(), 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/directory_search.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "platform/disk.h"
@@ -78,35 +79,84 @@ bool matchOrderLess(std::string_view a, std::string_view b) {
                                       raw);
 }
 
-PatternSearch findMatches(Disk& disk, const std::string& pattern) {
+namespace {
+
+// A pattern split into its directory part and its last component.
+struct PatternParts {
+  std::string directory;
+  std::string last;
+};
+
+PatternParts partsOf(const std::string& pattern) {
   const size_t split = directoryPartLength(pattern);
-  const std::string directory = pattern.substr(0, split);
-  const std::string last = pattern.substr(split);
+  return {pattern.substr(0, split), pattern.substr(split)};
+}
+
+// The search of `parts`, whose last component holds a wildcard, in the
+// listing of its directory. The listing is left as it is for the other
+// patterns of the directory.
+PatternSearch searchListing(const PatternParts& parts, const DirectoryListing& listing) {
   PatternSearch search;
-  std::vector<std::string> names;
-  if (hasWildcard(last)) {
-    DirectoryListing listing = disk.listDirectory(directory);
-    if (listing.status == DirectoryListing::Status::kFailed) {
-      search.failed = true;
-      search.error = std::move(listing.error);
-    }
-    for (std::string& name : listing.names) {
-      if (wildcardMatch(last, name)) {
-        names.push_back(std::move(name));
-      }
-    }
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) {
-                return matchOrderLess(a, b);
-              });
-  } else if (!last.empty() && !isDotEntry(last)) {
-    if (std::optional<std::string> stored = disk.findEntry(directory, last)) {
-      names.push_back(std::move(*stored));
-    }
+  if (listing.status == DirectoryListing::Status::kFailed) {
+    search.failed = true;
+    search.error = listing.error;
   }
+  std::vector<const std::string*> names;
+  for (const std::string& name : listing.names) {
+    if (wildcardMatch(parts.last, name)) names.push_back(&name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) {
+    return matchOrderLess(*a, *b);
+  });
   search.matches.reserve(names.size());
-  for (std::string& name : names) {
-    search.matches.push_back({name, directory + name});
+  for (const std::string* name : names) {
+    search.matches.push_back({*name, parts.directory + *name});
   }
   return search;
+}
+
+// The search of `parts`, a plain name: its own entry, when there is one.
+PatternSearch searchEntry(Disk& disk, const PatternParts& parts) {
+  PatternSearch search;
+  if (parts.last.empty() || isDotEntry(parts.last)) return search;
+  if (std::optional<std::string> stored = disk.findEntry(parts.directory, parts.last)) {
+    search.matches.push_back({*stored, parts.directory + *stored});
+  }
+  return search;
+}
+
+}  // namespace
+
+PatternSearch findMatches(Disk& disk, const std::string& pattern) {
+  const PatternParts parts = partsOf(pattern);
+  if (!hasWildcard(parts.last)) return searchEntry(disk, parts);
+  return searchListing(parts, disk.listDirectory(parts.directory));
+}
+
+std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::string>& patterns) {
+  std::vector<PatternParts> parts;
+  parts.reserve(patterns.size());
+  // How many patterns still search each directory: its listing is dropped
+  // after the last of them.
+  std::map<std::string, size_t> searchesLeft;
+  for (const std::string& pattern : patterns) {
+    parts.push_back(partsOf(pattern));
+    if (hasWildcard(parts.back().last)) ++searchesLeft[parts.back().directory];
+  }
+  std::map<std::string, DirectoryListing> listings;
+  std::vector<PatternSearch> searches;
+  searches.reserve(patterns.size());
+  for (const PatternParts& part : parts) {
+    if (!hasWildcard(part.last)) {
+      searches.push_back(searchEntry(disk, part));
+      continue;
+    }
+    auto listing = listings.find(part.directory);
+    if (listing == listings.end()) {
+      listing = listings.emplace(part.directory, disk.listDirectory(part.directory)).first;
+    }
+    searches.push_back(searchListing(part, listing->second));
+    if (--searchesLeft[part.directory] == 0) listings.erase(listing);
+  }
+  return searches;
 }

@@ -41,4 +41,11 @@ struct PatternSearch {
 // are still matched.
 PatternSearch findMatches(Disk& disk, const std::string& pattern);
 
+// What findMatches gives for each of `patterns`, in their order, with each
+// directory that their wildcards search listed once however many of them
+// search it: a listing that fails fails every pattern of its directory
+// alike. A name without wildcards is looked up on its own, as findMatches
+// does.
+std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::string>& patterns);
+
 #endif  // FWVER_PLATFORM_DIRECTORY_SEARCH_H_

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,96 @@ TEST(FindMatchesTest, KeepsWhatAFailedListingReadAndSaysWhy) {
   EXPECT_FALSE(findMatches(disk, "sub/x.srec").failed);
   EXPECT_EQ(findMatches(disk, "sub/x.srec").matches.size(), 1u);
   EXPECT_FALSE(findMatches(disk, "missing/*").failed);
+}
+
+// A disk that counts the listings and the look-ups asked of another one.
+class CountingDisk : public Disk {
+ public:
+  explicit CountingDisk(Disk& disk) : disk_(disk) {}
+
+  std::map<std::string, int> listings;  // by directory
+  int lookUps = 0;
+
+  using Disk::openForRead;
+  std::unique_ptr<File> openForRead(const std::string& name, std::string* error) override {
+    return disk_.openForRead(name, error);
+  }
+  DirectoryListing listDirectory(const std::string& directory) override {
+    ++listings[directory];
+    return disk_.listDirectory(directory);
+  }
+  std::optional<std::string> findEntry(const std::string& directory,
+                                       const std::string& name) override {
+    ++lookUps;
+    return disk_.findEntry(directory, name);
+  }
+
+ private:
+  Disk& disk_;
+};
+
+// A search as one line of text, to compare searches whole.
+std::string describe(const PatternSearch& search) {
+  std::string text = search.failed ? "failed (" + search.error + "):" : "ok:";
+  for (const DirectoryMatch& match : search.matches) {
+    text += " " + match.bareName + "=" + match.path;
+  }
+  return text;
+}
+
+// Searching patterns together gives what searching them one by one gives,
+// and lists each directory once, failed listings included; plain names are
+// looked up, never listed.
+TEST(FindMatchesOfEachTest, ListsEachDirectoryOnceForTheSameResults) {
+  MemoryDisk disk;
+  for (const char* file : {"a.srec", "b.srec", "c.sbin", "d.sbin", "sub/x.srec",
+                           "sub/y.sbin", "bad/p.srec", "bad/q.srec", "bad/r.sbin"}) {
+    disk.addFile(file, "");
+  }
+  disk.failListing("bad/", 2, "input/output error");
+  using Listings = std::map<std::string, int>;
+  const struct {
+    std::vector<std::string> patterns;
+    Listings listings;
+    int lookUps;
+  } cases[] = {
+      {{"*.srec", "*.sbin"}, {{"", 1}}, 0},
+      {{"*.srec", "sub/*", "*.sbin", "sub/*.srec", "*"}, {{"", 1}, {"sub/", 1}}, 0},
+      {{"bad/*.srec", "bad/*.sbin", "bad/*"}, {{"bad/", 1}}, 0},
+      {{"a.srec", "sub/x.srec", "A.srec", "missing.srec", "sub/", "."}, {}, 4},
+      {{"*.srec", "a.srec", "*.srec", "bad/p.srec"}, {{"", 1}}, 2},
+      {{"missing/*", "missing/*.srec", "a.srec/*"}, {{"missing/", 1}, {"a.srec/", 1}}, 0},
+      {{}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.patterns));
+    CountingDisk counting(disk);
+    const std::vector<PatternSearch> together = findMatchesOfEach(counting, c.patterns);
+    EXPECT_EQ(counting.listings, c.listings);
+    EXPECT_EQ(counting.lookUps, c.lookUps);
+    ASSERT_EQ(together.size(), c.patterns.size());
+    for (size_t i = 0; i < c.patterns.size(); ++i) {
+      EXPECT_EQ(describe(together[i]), describe(findMatches(disk, c.patterns[i])))
+          << c.patterns[i];
+    }
+  }
+}
+
+// A listing that failed fails every pattern of its directory with its
+// error, each keeping its share of the names read before the failure.
+TEST(FindMatchesOfEachTest, AFailedListingFailsEveryPatternOfItsDirectory) {
+  MemoryDisk disk;
+  for (const char* file : {"a.srec", "b.sbin", "c.srec", "d.sbin", "e.srec"}) {
+    disk.addFile(file, "");
+  }
+  disk.failListing("", 3, "input/output error");  // listed backwards: e, d, c
+  const std::vector<PatternSearch> searches =
+      findMatchesOfEach(disk, {"*.srec", "*.sbin", "a.srec", "*.hex"});
+  ASSERT_EQ(searches.size(), 4u);
+  EXPECT_EQ(describe(searches[0]), "failed (input/output error): c.srec=c.srec e.srec=e.srec");
+  EXPECT_EQ(describe(searches[1]), "failed (input/output error): d.sbin=d.sbin");
+  EXPECT_EQ(describe(searches[2]), "ok: a.srec=a.srec");  // looked up, not listed
+  EXPECT_EQ(describe(searches[3]), "failed (input/output error):");
 }
 
 }  // namespace
