@@ -44,26 +44,36 @@ class Writers : public OutcomeWriter {
 // entry's own, as its directory stores it, with ASCII letters folded: the
 // same for every spelling of the file's directory.
 class NameLocks {
+  // The names are spread over shards, so that threads reading different
+  // files seldom take the same lock.
+  static constexpr size_t kShards = 64;
+  struct Shard {
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::set<std::string> held;
+  };
+
  public:
   // Holds the lock of one name for as long as it lives.
   class Hold {
    public:
-    Hold(NameLocks& locks, std::string_view name) : locks_(locks), key_(foldedName(name)) {
-      std::unique_lock<std::mutex> lock(locks_.mutex_);
-      locks_.freed_.wait(lock, [&] { return locks_.held_.count(key_) == 0; });
-      locks_.held_.insert(key_);
+    Hold(NameLocks& locks, std::string_view name)
+        : key_(foldedName(name)), shard_(locks.shards_[std::hash<std::string>()(key_) % kShards]) {
+      std::unique_lock<std::mutex> lock(shard_.mutex);
+      shard_.freed.wait(lock, [&] { return shard_.held.count(key_) == 0; });
+      shard_.held.insert(key_);
     }
     ~Hold() {
-      const std::lock_guard<std::mutex> lock(locks_.mutex_);
-      locks_.held_.erase(key_);
-      locks_.freed_.notify_all();
+      const std::lock_guard<std::mutex> lock(shard_.mutex);
+      shard_.held.erase(key_);
+      shard_.freed.notify_all();
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
    private:
-    NameLocks& locks_;
     const std::string key_;
+    Shard& shard_;
   };
 
  private:
@@ -75,9 +85,7 @@ class NameLocks {
     return key;
   }
 
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::set<std::string> held_;
+  Shard shards_[kShards];
 };
 
 // What every examination of the run needs.

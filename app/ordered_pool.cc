@@ -1,9 +1,12 @@
 #include "app/ordered_pool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -11,18 +14,16 @@
 
 namespace {
 
-// What examining one item came to.
-struct Result {
-  std::optional<Outcome> outcome;
-  std::exception_ptr error;
-  bool done = false;
-};
-
-// The items of one run, shared by its threads.
+// The items of one run, shared by its threads. A thread takes the next item
+// with one atomic step and marks it done with another; the lock is taken
+// only to wake the run's own thread when it waits for the item just done,
+// so that thousands of small files do not queue on it.
 class Pool {
  public:
   Pool(size_t count, const std::function<Outcome(size_t)>& examine)
-      : results_(count), examine_(examine) {}
+      : outcomes_(count), errors_(count), done_(new std::atomic<bool>[count]), examine_(examine) {
+    for (size_t i = 0; i < count; ++i) done_[i] = false;
+  }
 
   // Examines items until none is left to start.
   void work() {
@@ -30,55 +31,59 @@ class Pool {
     }
   }
 
-  // Item i's result, once it is done; examines items itself while none of
-  // the others' can be waited for.
-  Result take(size_t i) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!results_[i].done) {
-      if (next_ < results_.size()) {
-        lock.unlock();
+  // Item i's outcome, once it is done, or the exception it threw; examines
+  // items itself while none of the others' can be waited for.
+  Outcome take(size_t i) {
+    while (!done_[i]) {
+      if (next_ < outcomes_.size() && !stopped_) {
         workOne();
-        lock.lock();
-      } else {
-        done_.wait(lock);
+        continue;
       }
+      std::unique_lock<std::mutex> lock(mutex_);
+      waitingFor_ = i;
+      wake_.wait(lock, [&] { return done_[i].load(); });
+      waitingFor_ = kNone;
     }
-    Result result = std::move(results_[i]);
-    results_[i] = Result();
-    return result;
+    if (errors_[i]) std::rethrow_exception(errors_[i]);
+    Outcome outcome = std::move(*outcomes_[i]);
+    outcomes_[i].reset();
+    return outcome;
   }
 
   // Starts no more items: the run ends early.
-  void stop() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-  }
+  void stop() { stopped_ = true; }
 
  private:
+  static constexpr size_t kNone = SIZE_MAX;
+
   // Examines the next item; false when none is left to start.
   bool workOne() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (next_ == results_.size() || stopped_) return false;
+    if (stopped_) return false;
     const size_t i = next_++;
-    lock.unlock();
-    Result result;
+    if (i >= outcomes_.size()) return false;
     try {
-      result.outcome = examine_(i);
+      outcomes_[i] = examine_(i);
     } catch (...) {
-      result.error = std::current_exception();
+      errors_[i] = std::current_exception();
     }
-    result.done = true;
-    lock.lock();
-    results_[i] = std::move(result);
-    done_.notify_all();
+    done_[i] = true;
+    // Either the waiting thread sees the item done before it sleeps, or
+    // this one sees it waiting: both steps are sequentially consistent.
+    if (waitingFor_ == i) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      wake_.notify_one();
+    }
     return true;
   }
 
+  std::vector<std::optional<Outcome>> outcomes_;
+  std::vector<std::exception_ptr> errors_;
+  std::unique_ptr<std::atomic<bool>[]> done_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stopped_{false};
+  std::atomic<size_t> waitingFor_{kNone};
   std::mutex mutex_;
-  std::condition_variable done_;
-  std::vector<Result> results_;
-  size_t next_ = 0;
-  bool stopped_ = false;
+  std::condition_variable wake_;
   const std::function<Outcome(size_t)>& examine_;
 };
 
@@ -112,11 +117,7 @@ void examineInOrder(size_t count, unsigned threads, const std::function<Outcome(
     for (std::thread& worker : workers) worker.join();
   };
   try {
-    for (size_t i = 0; i < count; ++i) {
-      Result result = pool.take(i);
-      if (result.error) std::rethrow_exception(result.error);
-      take(*result.outcome);
-    }
+    for (size_t i = 0; i < count; ++i) take(pool.take(i));
   } catch (...) {
     joinAll();
     throw;
