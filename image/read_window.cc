@@ -18,21 +18,25 @@ constexpr uint64_t kMostBlocksSkipped = 2;
 }  // namespace
 
 ReadWindow::ReadWindow(File& file, size_t blockSize, unsigned readThreads)
-    : file_(file), readThreads_(readThreads), block_(blockSize), data_(block_.data()),
-      readSize_(std::min(kFirstRead, blockSize)) {}
+    : file_(file), readThreads_(readThreads),
+      capacity_(static_cast<size_t>(std::min<uint64_t>(blockSize, std::max<uint64_t>(file.size(), kFirstRead)))),
+      block_(new uint8_t[capacity_]), data_(block_.get()),
+      readSize_(std::min(kFirstRead, capacity_)) {}
 
 ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const uint8_t** span) {
   if (ahead_) {
     if (const auto status = viewAhead(offset, size, span)) return *status;
     ahead_.reset();
-    data_ = block_.data();
+    data_ = block_.get();
   }
+  // A view larger than the window is larger than the file.
+  if (size > capacity_) return Status::kShort;
   // Reads grow while the walk goes on where the last one ended (the next
   // view starts within one read of the window's end, as the header after
   // a small record does), and start small again after a jump.
   const bool onward = offset >= start_ && offset - start_ <= length_ + readSize_;
   // A walk that read on at the largest size has the threads read on.
-  if (onward && readSize_ == block_.size() && readThreads_ > 0 && size <= kMostAheadView) {
+  if (onward && readSize_ == capacity_ && readThreads_ > 0 && size <= kMostAheadView) {
     ahead_ = std::make_unique<BlockReadAhead>(file_, kAheadBlock, 0, kMostAheadView, 0,
                                               BlockScan(), readThreads_, offset);
     aheadBase_ = offset;
@@ -40,14 +44,14 @@ ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const
     aheadEnd_.reset();
     if (const auto status = viewAhead(offset, size, span)) return *status;
   }
-  readSize_ = onward ? std::min(2 * readSize_, block_.size()) : std::min(kFirstRead, block_.size());
+  readSize_ = onward ? std::min(2 * readSize_, capacity_) : std::min(kFirstRead, capacity_);
   readSize_ = std::max(readSize_, size);
-  const int64_t n = file_.readAt(offset, block_.data(), readSize_);
+  const int64_t n = file_.readAt(offset, block_.get(), readSize_);
   if (n < 0) return Status::kError;
   start_ = offset;
   length_ = static_cast<size_t>(n);
   if (length_ < size) return Status::kShort;
-  *span = block_.data();
+  *span = block_.get();
   return Status::kOk;
 }
 

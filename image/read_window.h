@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "image/block_read_ahead.h"
 
@@ -59,7 +58,10 @@ class ReadWindow {
 
   File& file_;
   const unsigned readThreads_;
-  std::vector<uint8_t> block_;
+  // No larger than the file needs, and not cleared: a window over a small
+  // file costs little to make.
+  const size_t capacity_;
+  std::unique_ptr<uint8_t[]> block_;
   const uint8_t* data_;  // the window's bytes: block_, or a block read ahead
   uint64_t start_ = 0;   // file offset of data_[0]
   size_t length_ = 0;    // valid bytes at data_
