@@ -462,7 +462,7 @@ TEST_P(FwverE2ETest, WritesExactlyTheReport) {
   // Memory stays small whatever the files hold: gigabyte images and a
   // 100 MiB line among them. (Wine's own footprint would hide the tool's.)
   if (!targetIsWindows()) {
-    EXPECT_LT(result.maxResidentKiB, 48 * 1024);
+    EXPECT_LT(result.maxResidentKiB, 48 * 1024 * FWVER_MEMORY_FACTOR);
   }
 }
 

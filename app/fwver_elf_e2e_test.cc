@@ -160,7 +160,7 @@ TEST_P(FwverElfE2ETest, WritesExactlyTheReport) {
   // Only the tables and the version's bytes are read, whatever the file's
   // size. (Wine's own footprint would hide the tool's.)
   if (!targetIsWindows()) {
-    EXPECT_LT(result.maxResidentKiB, 16 * 1024);
+    EXPECT_LT(result.maxResidentKiB, 16 * 1024 * FWVER_MEMORY_FACTOR);
   }
 }
 

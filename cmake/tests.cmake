@@ -43,14 +43,20 @@ gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
 add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_elf_e2e_test.cc
   app/fwver_names_e2e_test.cc)
 target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
-target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}")
+# ThreadSanitizer keeps shadow memory beside every byte the tool touches;
+# the memory the end-to-end cases allow grows with it.
+target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}"
+  FWVER_MEMORY_FACTOR=$<IF:$<BOOL:${FWVER_TSAN}>,4,1>)
 gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
   PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>")
 # The same on one and on two threads: the output must not change with them.
 foreach(threads 1 2)
   gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e-threads${threads}."
     TEST_FILTER "Cases/FwverE2ETest.WritesExactlyTheReport/*"
-    PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>;FWVER_THREADS=${threads}")
+    PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>"
+    # A property of its own: a list in ENVIRONMENT would not survive the
+    # discovery of the tests.
+    ENVIRONMENT_MODIFICATION "FWVER_THREADS=set:${threads}")
 endforeach()
 
 # The examples of the README and the man page, run and compared. The test
