@@ -13,20 +13,31 @@ namespace {
 // that scans for itself does.
 constexpr size_t kMarkBatch = 4096;
 
+// The bytes of one buffer, rounded to cache lines so that every buffer
+// starts on one.
+size_t bufferSize(size_t before, size_t blockSize, size_t after, size_t overread) {
+  return (before + blockSize + after + overread + 63) / 64 * 64;
+}
+
 }  // namespace
 
 BlockReadAhead::BlockReadAhead(File& file, size_t blockSize, size_t before, size_t after,
                                size_t overread, BlockScan scan, unsigned threads,
                                uint64_t base)
-    : file_(file), base_(base), blockSize_(blockSize), before_(before), after_(after), overread_(overread),
-      scan_(std::move(scan)) {
-  // Two buffers for each thread: one to read into while the reader holds
-  // the other.
-  const size_t size = before + blockSize + after + overread;
-  for (unsigned owner = 0; owner < std::max(threads, 1u); ++owner) {
-    for (int i = 0; i < 2; ++i) slots_.push_back(std::make_unique<Slot>(size, owner));
+    : file_(file), base_(base), blockSize_(blockSize), before_(before), after_(after),
+      overread_(overread), scan_(std::move(scan)),
+      memory_((2 * threads + 1) * bufferSize(before, blockSize, after, overread)) {
+  // Two buffers for each thread, one to read into while the reader holds
+  // the other, and one for the reader, which reads a block itself rather
+  // than wait for one that no thread has started on, as the first.
+  const size_t size = bufferSize(before, blockSize, after, overread);
+  for (unsigned owner = 0; owner < threads; ++owner) {
+    for (int i = 0; i < 2; ++i) {
+      slots_.push_back(std::make_unique<Slot>(memory_.data() + slots_.size() * size, owner));
+    }
     roomMade_.push_back(std::make_unique<std::condition_variable>());
   }
+  slots_.push_back(std::make_unique<Slot>(memory_.data() + slots_.size() * size, kReader));
   // A thread that cannot be started leaves its buffers to the reader.
   unsigned started = 0;
   try {
@@ -72,7 +83,7 @@ void BlockReadAhead::readNext(Slot& slot, std::unique_lock<std::mutex>& lock) {
   const uint64_t index = next_++;
   slot.state = Slot::State::kReading;
   lock.unlock();
-  slot.block.text = slot.buffer.data();
+  slot.block.text = slot.text;
   readBlock(index, slot.block);
   lock.lock();
   slot.index = index;
@@ -136,7 +147,7 @@ const ScannedBlock& BlockReadAhead::take(uint64_t index) {
         return slot->block;
       }
     }
-    // Without threads the reader reads each block itself.
+    // A block no thread has started on: the reader reads it itself.
     if (Slot* own = next_ == index ? roomFor(kReader) : nullptr) {
       readNext(*own, lock);
     } else {

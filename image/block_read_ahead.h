@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "image/aligned_buffer.h"
 #include "image/candidate_scan.h"
+#include "platform/block_memory.h"
 
 class File;
 
@@ -76,8 +76,8 @@ class BlockReadAhead {
   // One buffer, the block it holds and who reads into it.
   struct Slot {
     enum class State { kFree, kReading, kRead, kHeld };
-    Slot(size_t size, unsigned owner) : buffer(size, false), owner(owner) {}
-    AlignedBuffer buffer;
+    Slot(char* text, unsigned owner) : text(text), owner(owner) {}
+    char* text;      // in memory_
     unsigned owner;  // the thread that reads into it; kReader: take
     State state = State::kFree;
     uint64_t index = 0;  // of the block it holds, once read
@@ -103,6 +103,7 @@ class BlockReadAhead {
   const size_t after_;
   const size_t overread_;
   const BlockScan scan_;
+  BlockMemory memory_;  // every buffer's
   std::vector<std::unique_ptr<Slot>> slots_;
   std::mutex mutex_;
   // For each thread: one of its buffers was given back, or stop.
