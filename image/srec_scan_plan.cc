@@ -61,13 +61,17 @@ std::unique_ptr<SrecScanPlan> makePlan(const LocationSet& set) {
 }  // namespace
 
 const SrecScanPlan& srecScanPlanFor(const LocationSet& set) {
-  // A run has one set of locations, tests a few: a short list, kept.
+  // A run has one set of locations, tests a few: a short list, kept. Each
+  // thread remembers the plan it used last, so that a run of thousands of
+  // small files does not queue on the lock.
+  thread_local const SrecScanPlan* last = nullptr;
+  if (last != nullptr && last->locations == set) return *last;
   static std::mutex mutex;
   static std::vector<std::unique_ptr<SrecScanPlan>> plans;
   const std::lock_guard<std::mutex> lock(mutex);
   for (const auto& plan : plans) {
-    if (plan->locations == set) return *plan;
+    if (plan->locations == set) return *(last = plan.get());
   }
   plans.push_back(makePlan(set));
-  return *plans.back();
+  return *(last = plans.back().get());
 }

@@ -101,16 +101,26 @@ PatternSearch searchListing(const PatternParts& parts, const DirectoryListing& l
     search.failed = true;
     search.error = listing.error;
   }
-  std::vector<const std::string*> names;
+  // Sorted by the names folded once, not at every comparison: the order of
+  // matchOrderLess, whose byte comparisons are those of std::string.
+  struct Keyed {
+    std::string folded;
+    const std::string* name;
+  };
+  std::vector<Keyed> names;
   for (const std::string& name : listing.names) {
-    if (wildcardMatch(parts.last, name)) names.push_back(&name);
+    if (!wildcardMatch(parts.last, name)) continue;
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(foldCase(c));
+    names.push_back({std::move(folded), &name});
   }
-  std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) {
-    return matchOrderLess(*a, *b);
+  std::sort(names.begin(), names.end(), [](const Keyed& a, const Keyed& b) {
+    const int order = a.folded.compare(b.folded);
+    return order != 0 ? order < 0 : *a.name < *b.name;
   });
   search.matches.reserve(names.size());
-  for (const std::string* name : names) {
-    search.matches.push_back({*name, parts.directory + *name});
+  for (const Keyed& keyed : names) {
+    search.matches.push_back({*keyed.name, parts.directory + *keyed.name});
   }
   return search;
 }
