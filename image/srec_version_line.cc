@@ -12,17 +12,17 @@
 
 namespace {
 
-// Bit i set when a line that can have its low address digits at `mark`
-// starts the i-th lead before it, by the look of the plan's lineStarts: one word
+// Bit i set when a line that can have its low address digits at the text
+// `mark` starts the i-th lead before it, by the look of the plan's lineStarts: one word
 // compared for each lead, without a branch on the text.
-unsigned linesStartingBefore(uint64_t mark, const TextReader& reader, const SrecScanPlan& plan) {
+unsigned linesStartingBefore(const char* mark, const SrecScanPlan& plan) {
   unsigned starts = 0;
   for (size_t i = 0; i < plan.leads.count; ++i) {
     // Before the file's start the reader holds a line feed and zeros, so a
     // line at the start is seen as any other, and none before it.
     const LineStart& look = plan.lineStarts[i];
     uint64_t word;
-    std::memcpy(&word, reader.textAt(mark - plan.leads.leads[i]) - 1, sizeof word);
+    std::memcpy(&word, mark - plan.leads.leads[i] - 1, sizeof word);
     starts |= unsigned{(word & look.mask) == look.value} << i;
   }
   return starts;
@@ -117,12 +117,36 @@ bool mayStartNearVersionLocation(const char* text, size_t i, const SrecScanPlan&
 // varies from line to line, so that it is picked without a branch.
 template <typename Look>
 bool looksAround(uint64_t mark, const TextReader& reader, const SrecScanPlan& plan, Look&& look) {
-  for (unsigned starts = linesStartingBefore(mark, reader, plan); starts != 0;
+  for (unsigned starts = linesStartingBefore(reader.textAt(mark), plan); starts != 0;
        starts &= starts - 1) {
     const size_t i = kLowestBits.of[starts];
     if (look(mark - plan.leads.leads[i], i)) return true;
   }
   return false;
+}
+
+// The scan of `pattern`, keeping only the marks where a line that
+// `mayStart` lets through can have its low address digits, and the text's
+// end: what the reading looks at, found by the thread that scans, while
+// the text is in its core's cache.
+template <typename MayStart>
+size_t scanKeeping(const CandidateScanner& scanner, const CandidatePattern& pattern,
+                   const SrecScanPlan& plan, MayStart&& mayStart, const char* text, size_t from,
+                   size_t end, uint32_t* marks, LineTally* tally) {
+  const size_t count = scanner.scan(pattern, text, from, end, marks, tally);
+  size_t kept = 0;
+  for (size_t m = 0; m < count; ++m) {
+    const char* mark = text + marks[m];
+    bool keep = *mark == kTextEnd;
+    for (unsigned starts = linesStartingBefore(mark, plan); starts != 0 && !keep;
+         starts &= starts - 1) {
+      const size_t i = kLowestBits.of[starts];
+      keep = mayStart(mark - plan.leads.leads[i], i, plan);
+    }
+    marks[kept] = marks[m];
+    kept += keep;
+  }
+  return kept;
 }
 
 // Notes in `*missed` why the line `head`, number `line`, which starts at a
@@ -180,10 +204,10 @@ bool explainLine(uint64_t start, TextReader& reader, SRecordLine& record,
 ReadEnd findVersion(TextReader& reader, const CandidateScanner& scanner,
                     const SrecScanPlan& plan, const std::string& name, ImageRead* read) {
   SRecordLine record;  // its data area starts zero and serves every line
-  const CandidatePattern& pattern = plan.locationPattern;
   const auto scan = [&](const char* text, size_t from, size_t end, uint32_t* marks,
                         LineTally* tally) {
-    return scanner.scan(pattern, text, from, end, marks, tally);
+    return scanKeeping(scanner, plan.locationPattern, plan, mayStartAtVersionLocation, text,
+                       from, end, marks, tally);
   };
   return reader.forEachMark(scan, [&](uint64_t mark) {
     return looksAround(mark, reader, plan, [&](uint64_t start, size_t i) {
@@ -200,10 +224,10 @@ ReadEnd explainVersion(TextReader& reader, const CandidateScanner& scanner,
                        const SrecScanPlan& plan, File& file, const std::string& name,
                        ImageRead* read) {
   SRecordLine record;
-  const CandidatePattern& pattern = plan.nearPattern;
   const auto scan = [&](const char* text, size_t from, size_t end, uint32_t* marks,
                         LineTally* tally) {
-    return scanner.scan(pattern, text, from, end, marks, tally);
+    return scanKeeping(scanner, plan.nearPattern, plan, mayStartNearVersionLocation, text, from,
+                       end, marks, tally);
   };
   const ReadEnd end = reader.forEachMark(scan, [&](uint64_t mark) {
     return looksAround(mark, reader, plan, [&](uint64_t start, size_t i) {
