@@ -30,6 +30,8 @@ struct Image {
   std::string name;
   std::string content;
   std::string version;  // "" for a file that gives no version line
+  // A large file's content, made once when it is first written.
+  const std::string& (*large)() = nullptr;
 };
 
 // Files in a scratch directory and the arguments fwver gets there.
@@ -39,6 +41,11 @@ struct Scene {
   std::vector<std::string> args;
   bool listsDirectory;  // a pattern or the no-argument mode lists it
   bool forNotes = false;  // only for the sweeps with -v: nothing to lose without
+  // The threads fwver reads on. On more than one, the order of the calls,
+  // and their number, change from run to run: a sweep then strikes calls
+  // spread over those of the fault-free run, and a call it strikes may not
+  // come at all.
+  unsigned threads = 1;
 };
 
 // What a run may show when a call fails.
@@ -113,6 +120,21 @@ std::vector<std::string> joined(std::vector<std::string> head,
   return head;
 }
 
+// A 9 MiB S-record image with its version last: read ahead on threads.
+const std::string& largeSrec() {
+  static const std::string text =
+      srecFiller(120000, 0x400000) + srecLine(3, 0x3DC010, {30, 40, 10, 20}) + "\n";
+  return text;
+}
+
+// A 12 MiB ".sbin" of small records with its version last: its walk reads
+// ahead on threads.
+const std::string& largeSbin() {
+  static const std::string text =
+      sbinImage(joined(sbinFiller(420000, 16), {sbinRecord(0x108010, {9, 8, 7, 6})}));
+  return text;
+}
+
 std::vector<Scene> scenes() {
   // The late S-record file spans two read blocks; the late ".sbin" makes
   // the walk jump from header to header.
@@ -149,6 +171,10 @@ std::vector<Scene> scenes() {
        {"blank.sbin", "blank.srec"}, false, true},
       {"DirectoryNoArguments", directory, {}, true},
       {"DirectoryWildcard", directory, {"*.s*"}, true},
+      {"SrecAhead", {{"large.srec", "", "10.20.30.40", largeSrec}}, {"large.srec"}, false,
+       false, 4},
+      {"SbinAhead", {{"large.sbin", "", "7.6.9.8", largeSbin}}, {"large.sbin"}, false, false,
+       4},
   };
 }
 
@@ -235,7 +261,7 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
   void makeScene() {
     for (const Image& image : GetParam().scene.files) {
       std::ofstream(root_ + "/" + image.name, std::ios::binary | std::ios::trunc)
-          << image.content;
+          << (image.large ? image.large() : image.content);
     }
   }
 
@@ -248,7 +274,8 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     options.environment = {"LD_PRELOAD=" FWVER_FAULT_PRELOAD,
                            std::string("FWVER_FAULT=") + GetParam().fault.name,
                            "FWVER_FAULT_N=" + std::to_string(n),
-                           "FWVER_FAULT_LOG=" + log_, "FWVER_THREADS=1"};
+                           "FWVER_FAULT_LOG=" + log_,
+                           "FWVER_THREADS=" + std::to_string(GetParam().scene.threads)};
     std::vector<std::string> argv = {FWVER_EXE};
     argv.insert(argv.end(), options_.begin(), options_.end());
     const std::vector<std::string>& args = GetParam().scene.args;
@@ -258,6 +285,16 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     *calls = *injected = -1;
     std::ifstream(log_) >> word >> *calls >> word >> *injected;
     return result;
+  }
+
+  // The calls a sweep strikes, of the `calls` of a fault-free run: every
+  // one on one thread; on several, some spread over them, since the runs
+  // read large files.
+  std::vector<long> sweptCalls(long calls) const {
+    std::vector<long> points;
+    const long step = GetParam().scene.threads == 1 ? 1 : std::max(1L, calls / 40);
+    for (long n = 1; n <= calls; n += step) points.push_back(n);
+    return points;
   }
 
   // Checks the three rules on `result` against the fault-free `clean` run
@@ -319,11 +356,13 @@ TEST_P(FaultSweepTest, EveryFailingCallIsSoundAndVisible) {
     }
   }
   std::map<std::string, int> outcomes;
-  for (long n = 1; n <= calls; ++n) {
+  for (long n : sweptCalls(calls)) {
     long seen, hit;
     const ProcessResult result = run(n, &seen, &hit);
     SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));
-    EXPECT_GT(hit, 0) << "the run did not reach the call";
+    if (c.scene.threads == 1) {
+      EXPECT_GT(hit, 0) << "the run did not reach the call";
+    }
     ++outcomes[judge(result, clean)];
     if (HasFailure()) break;
   }
@@ -352,8 +391,11 @@ TEST_P(FaultSweepTest, EveryJsonVersionHasItsPlace) {
   ASSERT_GT(calls, 0);
   std::map<std::string, std::string> own;
   for (const Image& image : GetParam().scene.files) own[image.name] = image.version;
-  for (long n = 0; n <= calls; ++n) {
-    const ProcessResult result = run(n, &calls, &injected);
+  std::vector<long> points = sweptCalls(calls);
+  points.insert(points.begin(), 0);
+  for (long n : points) {
+    long seen;
+    const ProcessResult result = run(n, &seen, &injected);
     SCOPED_TRACE("call " + std::to_string(n));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     for (const std::string& line : completeLines(result.out)) {
@@ -385,7 +427,7 @@ TEST_P(FaultSweepTest, CheckCountsCutReadingsAndLostNotesAsTrouble) {
   long calls, injected;
   const ProcessResult clean = run(0, &calls, &injected);
   if (calls == 0) GTEST_SKIP() << "the run makes no call of this kind";
-  for (long n = 1; n <= calls; ++n) {
+  for (long n : sweptCalls(calls)) {
     long seen, hit;
     const ProcessResult result = run(n, &seen, &hit);
     SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
+#include <exception>
 
 #include "platform/disk.h"
 
@@ -38,11 +38,13 @@ BlockReadAhead::BlockReadAhead(File& file, size_t blockSize, size_t before, size
     roomMade_.push_back(std::make_unique<std::condition_variable>());
   }
   slots_.push_back(std::make_unique<Slot>(memory_.data() + slots_.size() * size, kReader));
-  // A thread that cannot be started leaves its buffers to the reader.
+  // A thread that cannot be started, for want of memory among others,
+  // leaves its buffers to the reader.
   unsigned started = 0;
   try {
+    threads_.reserve(threads);
     for (; started < threads; ++started) threads_.emplace_back([this, started] { work(started); });
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
   }
   for (auto& slot : slots_) {
     if (slot->owner >= started) slot->owner = kReader;

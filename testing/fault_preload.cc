@@ -15,6 +15,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -73,16 +74,18 @@ bool once = false;
 long failAt = 0;
 const char* logPath = nullptr;
 bool inMain = false;  // while fwver's main() runs
-long calls = 0;       // calls of the fault's kind made in main()
-long injected = 0;    // how many of them met the fault
+// fwver calls from several threads: the counts and marks are atomic, and a
+// fault `once` strikes the one call that counts to FWVER_FAULT_N.
+std::atomic<long> calls{0};     // calls of the fault's kind made in main()
+std::atomic<long> injected{0};  // how many of them met the fault
 constexpr int kMaxFd = 1024;
-bool imageFd[kMaxFd];  // opened by fwver in main(), so an image file
+std::atomic<bool> imageFd[kMaxFd];  // opened by fwver in main(), so an image file
 
 // Counts one call of `kind`; true when it is to meet the fault.
 bool strikes(Fault kind) {
   if (fault != kind || !inMain) return false;
-  ++calls;
-  const bool hit = failAt > 0 && (once ? calls == failAt : calls >= failAt);
+  const long call = ++calls;
+  const bool hit = failAt > 0 && (once ? call == failAt : call >= failAt);
   if (hit) ++injected;
   return hit;
 }
@@ -221,7 +224,7 @@ __attribute__((destructor)) void writeLog() {
   if (logPath == nullptr) return;
   char text[64];
   const int size = std::snprintf(text, sizeof text, "calls %ld injected %ld\n",
-                                 calls, injected);
+                                 calls.load(), injected.load());
   const int fd = static_cast<int>(
       syscall(SYS_openat, AT_FDCWD, logPath, O_WRONLY | O_CREAT | O_TRUNC, 0644));
   if (fd < 0) return;
