@@ -46,8 +46,10 @@ BlockReadAhead::BlockReadAhead(File& file, size_t blockSize, size_t before, size
     for (; started < threads; ++started) threads_.emplace_back([this, started] { work(started); });
   } catch (const std::exception&) {
   }
+  // The threads that started look at the owners already.
+  const std::lock_guard<std::mutex> lock(mutex_);
   for (auto& slot : slots_) {
-    if (slot->owner >= started) slot->owner = kReader;
+    if (slot->owner != kReader && slot->owner >= started) slot->owner = kReader;
   }
 }
 
