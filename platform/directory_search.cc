@@ -37,6 +37,13 @@ bool hasWildcard(std::string_view text) {
 }
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
+  // A '*' and a plain tail, as the built-in patterns are: the name's end.
+  if (!pattern.empty() && pattern[0] == '*' && !hasWildcard(pattern.substr(1))) {
+    const std::string_view tail = pattern.substr(1);
+    return name.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(), name.end() - tail.size(),
+                      [](char a, char b) { return foldCase(a) == foldCase(b); });
+  }
   // Greedy matching with one back-track point: the last '*' seen. Linear in
   // practice and never worse than |pattern| * |name|.
   size_t p = 0, n = 0;

@@ -25,6 +25,7 @@ TEST(WildcardMatchTest, StarAndQuestionMarkIgnoringCase) {
       {"*a*b*", "xxaybzb", true},    {"*a*b", "xxaybzc", false},
       {"a**", "a", true},            {"?", "\xE9", true},
       {"\xC9", "\xE9", false},       {"plain", "PLAIN", true},
+      {"*.srec", "srec", false},     {"*\xC9", "a\xE9", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.matches)
