@@ -151,8 +151,9 @@ const ScannedBlock& BlockReadAhead::take(uint64_t index) {
         return slot->block;
       }
     }
-    // A block no thread has started on: the reader reads it itself.
-    if (Slot* own = next_ == index ? roomFor(kReader) : nullptr) {
+    // Rather than wait, the reader reads the next block that no thread has
+    // started on, this one or one after it, into its own buffer.
+    if (Slot* own = roomFor(kReader)) {
       readNext(*own, lock);
     } else {
       arrived_.wait(lock);

@@ -55,8 +55,7 @@ class BlockReadAhead {
   // line feed and zeros before the file's start) and with up to `after`
   // characters of the next block; `overread` zeros follow the file's end.
   // Up to `threads` threads read them and run `scan`, when there is one,
-  // over each block's own characters; when none can be started, take does
-  // it.
+  // over each block's own characters; so does take, rather than wait.
   BlockReadAhead(File& file, size_t blockSize, size_t before, size_t after, size_t overread,
                  BlockScan scan, unsigned threads, uint64_t base = 0);
   // Stops, as stop does.
