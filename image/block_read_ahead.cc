@@ -15,22 +15,20 @@ constexpr size_t kMarkBatch = 4096;
 
 // The bytes of one buffer, rounded to cache lines so that every buffer
 // starts on one.
-size_t bufferSize(size_t before, size_t blockSize, size_t after, size_t overread) {
-  return (before + blockSize + after + overread + 63) / 64 * 64;
+size_t bufferSize(const BlockLayout& layout) {
+  return (layout.room + layout.blockSize + layout.after + layout.overread + 63) / 64 * 64;
 }
 
 }  // namespace
 
-BlockReadAhead::BlockReadAhead(File& file, size_t blockSize, size_t before, size_t after,
-                               size_t overread, BlockScan scan, unsigned threads,
-                               uint64_t base)
-    : file_(file), base_(base), blockSize_(blockSize), before_(before), after_(after),
-      overread_(overread), scan_(std::move(scan)),
-      memory_((2 * threads + 1) * bufferSize(before, blockSize, after, overread)) {
+BlockReadAhead::BlockReadAhead(File& file, const BlockLayout& layout, BlockScan scan,
+                               unsigned threads)
+    : file_(file), layout_(layout), scan_(std::move(scan)),
+      memory_((2 * threads + 1) * bufferSize(layout)) {
   // Two buffers for each thread, one to read into while the reader holds
   // the other, and one for the reader, which reads a block itself rather
   // than wait for one that no thread has started on, as the first.
-  const size_t size = bufferSize(before, blockSize, after, overread);
+  const size_t size = bufferSize(layout);
   for (unsigned owner = 0; owner < threads; ++owner) {
     for (int i = 0; i < 2; ++i) {
       slots_.push_back(std::make_unique<Slot>(memory_.data() + slots_.size() * size, owner));
@@ -97,37 +95,44 @@ void BlockReadAhead::readNext(Slot& slot, std::unique_lock<std::mutex>& lock) {
 }
 
 void BlockReadAhead::readBlock(uint64_t index, ScannedBlock& block) {
+  const BlockLayout& layout = layout_;
   char* text = block.text;
-  const uint64_t start = base_ + index * blockSize_;
+  const uint64_t start = layout.base + index * layout.blockSize;
   // Before the file's start stands a line feed, as if a line ended there,
   // and zeros before it.
-  const size_t skipped = before_ - static_cast<size_t>(std::min<uint64_t>(before_, start));
-  if (skipped > 0) {
-    std::memset(text, 0, skipped);
-    text[skipped - 1] = '\n';
+  const size_t lead = static_cast<size_t>(std::min<uint64_t>(layout.before, start));
+  const size_t unread = layout.before - lead;
+  if (unread > 0) {
+    std::memset(text + layout.room - layout.before, 0, unread);
+    text[layout.room - lead - 1] = '\n';
   }
-  block.origin = start - before_;
-  const int64_t n = file_.readAt(start - (before_ - skipped), text + skipped,
-                                 before_ - skipped + blockSize_ + after_);
+  block.origin = start - layout.room;
+  const int64_t n = file_.readAt(start - lead, text + layout.room - lead,
+                                 lead + layout.blockSize + layout.after);
   block.failed = n < 0;
   block.marks.clear();
   block.textEnds = false;
   block.tally = LineTally();
   block.outOfMemory = false;
   if (block.failed) return;
-  block.held = skipped + static_cast<size_t>(n);
-  // A file that ends in the margin before the block (one that shrank) leaves
-  // the block empty.
-  block.from = std::min(block.held, before_);
-  block.to = std::min(block.held, before_ + blockSize_);
-  block.last = block.held <= before_ + blockSize_;
+  // A file that ended before the block (one that shrank) leaves it empty.
+  const size_t own = static_cast<size_t>(n) > lead ? static_cast<size_t>(n) - lead : 0;
+  block.from = layout.room;
+  block.to = layout.room + std::min(own, layout.blockSize);
+  block.held = layout.room + own;
+  // Read with what follows it, a block that ends the file is the one that
+  // holds its end; read alone, also a full one may be followed by none.
+  block.last = layout.after > 0 ? own <= layout.blockSize : own < layout.blockSize;
   // What a scan reads past the file's end is then the same for every scan.
-  if (block.held < before_ + blockSize_ + after_) std::memset(text + block.held, 0, overread_);
+  if (own < layout.blockSize + layout.after) std::memset(text + block.held, 0, layout.overread);
+  block.scannedTo = block.last ? block.to
+                               : std::max(block.from, block.to - std::min(block.to, layout.unscannedTail));
   if (!scan_) return;
   uint32_t marks[kMarkBatch + kMarkSlack];
   try {
-    for (size_t at = block.from; at < block.to && !block.textEnds; at += kMarkBatch) {
-      const size_t count = scan_(text, at, std::min(block.to, at + kMarkBatch), marks, &block.tally);
+    for (size_t at = block.from; at < block.scannedTo && !block.textEnds; at += kMarkBatch) {
+      const size_t count =
+          scan_(text, at, std::min(block.scannedTo, at + kMarkBatch), marks, &block.tally);
       block.marks.insert(block.marks.end(), marks, marks + count);
       block.textEnds = count > 0 && text[marks[count - 1]] == kTextEnd;
     }
@@ -138,12 +143,6 @@ void BlockReadAhead::readBlock(uint64_t index, ScannedBlock& block) {
 
 const ScannedBlock& BlockReadAhead::take(uint64_t index) {
   std::unique_lock<std::mutex> lock(mutex_);
-  // The block before is done with: its buffer can take another.
-  for (auto& slot : slots_) {
-    if (slot->state != Slot::State::kHeld) continue;
-    slot->state = Slot::State::kFree;
-    if (slot->owner != kReader) roomMade_[slot->owner]->notify_one();
-  }
   for (;;) {
     for (auto& slot : slots_) {
       if (slot->state == Slot::State::kRead && slot->index == index) {
@@ -158,5 +157,14 @@ const ScannedBlock& BlockReadAhead::take(uint64_t index) {
     } else {
       arrived_.wait(lock);
     }
+  }
+}
+
+void BlockReadAhead::giveBack(uint64_t index) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& slot : slots_) {
+    if (slot->state != Slot::State::kHeld || slot->index != index) continue;
+    slot->state = Slot::State::kFree;
+    if (slot->owner != kReader) roomMade_[slot->owner]->notify_one();
   }
 }

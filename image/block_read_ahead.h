@@ -4,11 +4,12 @@
 // both the copy and the scan of a large file run on several cores. The
 // reader then looks only at the places the scans marked.
 //
-// Each block is read with the characters around it that a look at its
-// marks needs, so that it stands alone. Reading ends at the first block
-// that comes back short or fails, as it does one block after the other: no
-// block after it is read. Memory stays bounded: two buffers for each
-// thread, each one block and its margins. A thread copies into its own
+// Each block is read in one call, with the few characters before it that
+// its scan looks back on (and, for a walk, the few after it that a view
+// across its end needs). Reading ends at the first block that comes back
+// short or fails, as it does one block after the other: no block after it
+// is read. Memory stays bounded: two buffers for each thread and one for
+// the reader, each one block and its margins. A thread copies into its own
 // buffers only, which its core's cache then still holds.
 #ifndef FWVER_IMAGE_BLOCK_READ_AHEAD_H_
 #define FWVER_IMAGE_BLOCK_READ_AHEAD_H_
@@ -39,7 +40,8 @@ struct ScannedBlock {
   uint64_t origin = 0;   // modulo 2^64: the first block's lies before the file
   size_t from = 0;       // text[from, to): the block's own characters
   size_t to = 0;
-  size_t held = 0;       // text[0, held) holds the file's characters
+  size_t held = 0;       // text[from, held): read, the block and what follows it
+  size_t scannedTo = 0;  // text[from, scannedTo): scanned, all but the tail
   bool failed = false;       // its read failed
   bool outOfMemory = false;  // its marks found no memory
   bool last = false;         // the file ends in it
@@ -48,25 +50,37 @@ struct ScannedBlock {
   LineTally tally;  // what the scan counted
 };
 
+// Where a block stands in its buffer, and what is read around it.
+struct BlockLayout {
+  size_t blockSize = 0;
+  size_t room = 0;      // buffer bytes before the block, the reader's own
+  size_t before = 0;    // the last of them, read with the block: the characters
+                        // before it (a line feed and zeros before the file)
+  size_t after = 0;     // characters after the block, read with it
+  size_t overread = 0;  // zeros after the file's end, for a scan
+  uint64_t base = 0;    // the file offset of the first block
+  // The last characters of a block, but the file's last, that its scan
+  // leaves to the reader: the marks there hang on the next block's first.
+  size_t unscannedTail = 0;
+};
+
 class BlockReadAhead {
  public:
-  // Block i holds the `blockSize` characters of `file` from `base` + i *
-  // blockSize on, after the `before` characters that stand before them (a
-  // line feed and zeros before the file's start) and with up to `after`
-  // characters of the next block; `overread` zeros follow the file's end.
-  // Up to `threads` threads read them and run `scan`, when there is one,
-  // over each block's own characters; so does take, rather than wait.
-  BlockReadAhead(File& file, size_t blockSize, size_t before, size_t after, size_t overread,
-                 BlockScan scan, unsigned threads, uint64_t base = 0);
+  // Block i holds the characters of `file` from layout.base + i *
+  // blockSize on, as `layout` places them. Up to `threads` threads read
+  // them and run `scan`, when there is one, over each block's own
+  // characters; so does take, rather than wait.
+  BlockReadAhead(File& file, const BlockLayout& layout, BlockScan scan, unsigned threads);
   // Stops, as stop does.
   ~BlockReadAhead();
   BlockReadAhead(const BlockReadAhead&) = delete;
   BlockReadAhead& operator=(const BlockReadAhead&) = delete;
 
   // Waits for block `index`, the one after the block last taken, and gives
-  // it; the block taken before it is given back. It stays valid until the
-  // next take.
+  // it. It stays the reader's until given back.
   const ScannedBlock& take(uint64_t index);
+  // Gives back block `index`, taken before: its buffer can take another.
+  void giveBack(uint64_t index);
 
   // Reads no more blocks and waits for the threads to end their reads.
   void stop();
@@ -96,11 +110,7 @@ class BlockReadAhead {
   void readBlock(uint64_t index, ScannedBlock& block);
 
   File& file_;
-  const uint64_t base_;
-  const size_t blockSize_;
-  const size_t before_;
-  const size_t after_;
-  const size_t overread_;
+  const BlockLayout layout_;
   const BlockScan scan_;
   BlockMemory memory_;  // every buffer's
   std::vector<std::unique_ptr<Slot>> slots_;

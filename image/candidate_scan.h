@@ -16,6 +16,11 @@ constexpr size_t kScanOverread = 128;
 // Room for marks that a scan may write past the last one it counts.
 constexpr size_t kMarkSlack = 4;
 
+// How far past a place the characters reach that decide whether a scan
+// marks it: a reading that scans a block before the next is read leaves
+// the block's last ones for later.
+constexpr size_t kScanLookAhead = 64;
+
 // What a scan that counts lines counts of the places it goes over, up to
 // the kTextEnd where it stops.
 struct LineTally {

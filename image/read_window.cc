@@ -26,8 +26,7 @@ ReadWindow::ReadWindow(File& file, size_t blockSize, unsigned readThreads)
 ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const uint8_t** span) {
   if (ahead_) {
     if (const auto status = viewAhead(offset, size, span)) return *status;
-    ahead_.reset();
-    data_ = block_.get();
+    stopReadingAhead();
   }
   // A view larger than the window is larger than the file.
   if (size > capacity_) return Status::kShort;
@@ -37,12 +36,15 @@ ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const
   const bool onward = offset >= start_ && offset - start_ <= length_ + readSize_;
   // A walk that read on at the largest size has the threads read on.
   if (onward && readSize_ == capacity_ && readThreads_ > 0 && size <= kMostAheadView) {
-    ahead_ = std::make_unique<BlockReadAhead>(file_, kAheadBlock, 0, kMostAheadView, 0,
-                                              BlockScan(), readThreads_, offset);
+    BlockLayout layout;
+    layout.blockSize = kAheadBlock;
+    layout.after = kMostAheadView;
+    layout.base = offset;
+    ahead_ = std::make_unique<BlockReadAhead>(file_, layout, BlockScan(), readThreads_);
     aheadBase_ = offset;
     nextBlock_ = 0;
-    aheadEnd_.reset();
     if (const auto status = viewAhead(offset, size, span)) return *status;
+    stopReadingAhead();
   }
   readSize_ = onward ? std::min(2 * readSize_, capacity_) : std::min(kFirstRead, capacity_);
   readSize_ = std::max(readSize_, size);
@@ -55,29 +57,35 @@ ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const
   return Status::kOk;
 }
 
+void ReadWindow::stopReadingAhead() {
+  ahead_.reset();
+  data_ = block_.get();
+  start_ = 0;
+  length_ = 0;
+}
+
 std::optional<ReadWindow::Status> ReadWindow::viewAhead(uint64_t offset, size_t size,
                                                         const uint8_t** span) {
   if (size > kMostAheadView) return std::nullopt;
   const uint64_t index = (offset - aheadBase_) / kAheadBlock;
   if (index >= nextBlock_ + kMostBlocksSkipped) return std::nullopt;
   // The blocks up to the one the view starts in; a view that runs past it
-  // finds the next block's first bytes after it.
-  while (!aheadEnd_ && nextBlock_ <= index) {
-    const ScannedBlock& block = ahead_->take(nextBlock_++);
-    if (block.failed) {
-      aheadEnd_ = Status::kError;
-      break;
-    }
+  // finds the next block's first bytes after it. A block that came back
+  // short or failed ends the reading ahead: the view is read as it would
+  // be without it, so that the walk meets what it would meet.
+  while (nextBlock_ <= index) {
+    const ScannedBlock& block = ahead_->take(nextBlock_);
+    if (nextBlock_ > 0) ahead_->giveBack(nextBlock_ - 1);
+    ++nextBlock_;
+    if (block.failed || block.last) return std::nullopt;
     data_ = reinterpret_cast<const uint8_t*>(block.text);
     start_ = block.origin;
     length_ = block.held;
     fetchedTo_ = data_;
-    if (block.last) aheadEnd_ = Status::kShort;
   }
   if (offset >= start_ && offset - start_ <= length_ && size <= length_ - (offset - start_)) {
     *span = data_ + (offset - start_);
     return Status::kOk;
   }
-  // The file ended before the view's end, or a read failed before it.
-  return aheadEnd_.value_or(Status::kShort);
+  return std::nullopt;
 }

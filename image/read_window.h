@@ -53,8 +53,11 @@ class ReadWindow {
     for (; fetchedTo_ < to; fetchedTo_ += 64) __builtin_prefetch(fetchedTo_);
   }
   static constexpr size_t kFetchDistance = 1024;
-  // view from the blocks read ahead; none when the walk jumped past them.
+  // view from the blocks read ahead; none when the walk jumped past them,
+  // or they ended.
   std::optional<Status> viewAhead(uint64_t offset, size_t size, const uint8_t** span);
+  // Ends reading ahead: the window is empty.
+  void stopReadingAhead();
 
   File& file_;
   const unsigned readThreads_;
@@ -66,12 +69,10 @@ class ReadWindow {
   uint64_t start_ = 0;   // file offset of data_[0]
   size_t length_ = 0;    // valid bytes at data_
   size_t readSize_;      // bytes the next read asks for
-  // Reading ahead: the blocks from aheadBase_ on, the next to take, and
-  // whether the file ended in one taken.
+  // Reading ahead: the blocks from aheadBase_ on, and the next to take.
   std::unique_ptr<BlockReadAhead> ahead_;
   uint64_t aheadBase_ = 0;
   uint64_t nextBlock_ = 0;
-  std::optional<Status> aheadEnd_;
   const uint8_t* fetchedTo_ = nullptr;  // in the held block
 };
 

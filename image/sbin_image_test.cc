@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -103,22 +104,53 @@ TEST(ReadSbinImageTest, AgreesWithAWalkInMemory) {
   }
 }
 
+// A disk whose files fail the reads that touch the bytes [from, to).
+class RangeFailingDisk : public MemoryDisk {
+ public:
+  RangeFailingDisk(uint64_t from, uint64_t to) : from_(from), to_(to) {}
+  using MemoryDisk::openForRead;
+  std::unique_ptr<File> openForRead(const std::string& name, std::string* error) override {
+    std::unique_ptr<File> file = MemoryDisk::openForRead(name, error);
+    return file ? std::make_unique<Failing>(std::move(file), from_, to_) : nullptr;
+  }
+
+ private:
+  class Failing : public File {
+   public:
+    Failing(std::unique_ptr<File> file, uint64_t from, uint64_t to)
+        : file_(std::move(file)), from_(from), to_(to) {}
+    int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
+      if (offset < to_ && offset + size > from_) return -1;
+      return file_->readAt(offset, buffer, size);
+    }
+    uint64_t size() const override { return file_->size(); }
+
+   private:
+    std::unique_ptr<File> file_;
+    uint64_t from_, to_;
+  };
+  uint64_t from_, to_;
+};
+
 // A large image of records small and large, its version record anywhere or
 // nowhere: read ahead on threads, the walk finds what it finds in memory; a
 // read that fails before the version record fails the reading, one far
-// after it does not.
+// after it, or in data the walk jumps over, does not.
 TEST(ReadSbinImageTest, ReadAheadAgreesWithAWalkInMemory) {
   std::mt19937 random(29);
   for (int round = 0; round < 12; ++round) {
     std::string image = std::string(2, '\0');
     size_t versionAt = std::string::npos;
+    size_t skippedAt = std::string::npos;  // in the data of a record the walk jumps over
     const int versionRecord = round % 4 == 3 ? -1 : static_cast<int>(random() % 60000);
     for (int i = 0; image.size() < (size_t{6} << 20); ++i) {
       if (i == versionRecord) {
         versionAt = image.size();
         image += sbinRecord(0x82000, kV1234);
       } else if (random() % 20000 == 0) {
-        image += sbinRecord(0x400000, filled(1 + random() % (3 << 20), 1));  // a jump
+        const size_t data = 1000 + random() % (3 << 20);
+        if (skippedAt == std::string::npos) skippedAt = image.size() + 14 + data / 2;
+        image += sbinRecord(0x400000, filled(data, 1));  // a jump
       } else {
         image += sbinRecord(0x400000 + i, filled(random() % 300, uint8_t(i)));
       }
@@ -133,6 +165,9 @@ TEST(ReadSbinImageTest, ReadAheadAgreesWithAWalkInMemory) {
         disk.addFailingFile("early.sbin", image, versionAt);
         disk.addFailingFile("late.sbin", image, versionAt + (2 << 20));
       }
+      const bool skipsFailure = skippedAt < versionAt && versionAt != std::string::npos;
+      RangeFailingDisk skipped(skippedAt, skippedAt + 100);
+      skipped.addFile("skipped.sbin", image);
       ReadAheadThreads readAhead(threads, 0);
       for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
         const ReadRequest request(detail, builtInLocations(), &readAhead);
@@ -141,6 +176,8 @@ TEST(ReadSbinImageTest, ReadAheadAgreesWithAWalkInMemory) {
         if (versionAt == std::string::npos) continue;
         EXPECT_EQ(readSbinImage("early.sbin", disk, request).result, ReadResult::kUnableToRead);
         EXPECT_EQ(readSbinImage("late.sbin", disk, request).version.versionText(), expected);
+        if (!skipsFailure) continue;
+        EXPECT_EQ(readSbinImage("skipped.sbin", skipped, request).version.versionText(), expected);
       }
     }
   }

@@ -125,6 +125,10 @@ bool looksAround(uint64_t mark, const TextReader& reader, const SrecScanPlan& pl
   return false;
 }
 
+// How far past a mark the look at its line reads: to the end of the widest
+// address, 8 characters past the mark at the most.
+constexpr size_t kLookAhead = 8;
+
 // The scan of `pattern`, keeping only the marks where a line that
 // `mayStart` lets through can have its low address digits, and the text's
 // end: what the reading looks at, found by the thread that scans, while
@@ -137,7 +141,10 @@ size_t scanKeeping(const CandidateScanner& scanner, const CandidatePattern& patt
   size_t kept = 0;
   for (size_t m = 0; m < count; ++m) {
     const char* mark = text + marks[m];
-    bool keep = *mark == kTextEnd;
+    // The look reads up to a line's address digits, past the scan's end for
+    // a mark just before it, where a scan may not look: such a mark stays,
+    // for the reading to look at with the text held.
+    bool keep = *mark == kTextEnd || marks[m] + kLookAhead > end;
     for (unsigned starts = linesStartingBefore(mark, plan); starts != 0 && !keep;
          starts &= starts - 1) {
       const size_t i = kLowestBits.of[starts];

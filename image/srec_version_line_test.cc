@@ -205,6 +205,36 @@ TEST(FindSrecVersionLineTest, AgreesWithDecodingEveryLineWithEveryScan) {
   }
 }
 
+// Read ahead on threads, a read that fails gives what it gives when the
+// blocks are read one after the other: a version line just before a block
+// boundary, or running across it, with the failure at or after it.
+TEST(FindSrecVersionLineTest, ReadAheadMeetsAFailedReadAsOneThreadDoes) {
+  const size_t block = 4096;
+  for (size_t lineAt : {block - 60, block - 30, block - 10, block - 1, block + 5}) {
+    std::string image;
+    while (image.size() + 18 < lineAt) image += kHeader;
+    image += std::string(lineAt - image.size() - 1, 'x') + "\n" + kVersion;
+    while (image.size() < 3 * block) image += kHeader;
+    for (uint64_t failAt : {block, block + 10, block + 100, block + 600, 2 * block, 2 * block + 10}) {
+      MemoryDisk disk;
+      disk.addFailingFile("f", image, failAt);
+      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+        std::string found[2];
+        for (unsigned threads : {0, 3}) {
+          ReadAheadThreads readAhead(threads, 0);
+          const ImageRead read =
+              findSrecVersionLine(*disk.openForRead("f"), "f",
+                                  ReadRequest(detail, builtInLocations(), &readAhead),
+                                  fastestCandidateScanner(), block);
+          found[threads > 0] = std::to_string(static_cast<int>(read.result)) + " " +
+                               (read.version.valid ? read.version.versionText() : "-");
+        }
+        EXPECT_EQ(found[1], found[0]) << "line at " << lineAt << ", failing at " << failAt;
+      }
+    }
+  }
+}
+
 // A file that shrinks while it is read ends where the reading found it
 // ending: the result is that of the part it was given.
 TEST(FindSrecVersionLineTest, EndsEarlyInAFileThatShrinks) {

@@ -49,25 +49,31 @@ TextReader::TextReader(File& file, size_t keep, size_t reach, size_t blockSize,
     : file_(file), fileSize_(file.size()), keep_(keep), reach_(reach),
       blockSize_(blockSizeFor(file, blockSize)),
       margin_(keep + 16),
-      front_(roundUp(margin_ + 2 * (reach + 1), AlignedBuffer::kAlignment)),
+      front_(roundUp(std::max(margin_, kScanLookAhead) + 2 * (reach + 1), AlignedBuffer::kAlignment)),
       readThreads_(readThreads),
       // With read threads, the blocks come in buffers of their own.
-      buffer_(readThreads > 0 ? 0 : front_ + blockSize_ + kScanOverread, false),
+      buffer_(front_ + (readThreads > 0 ? 0 : blockSize_) + kScanOverread, false),
       data_(buffer_.data()),
       begin_(front_), scan_(front_), end_(front_), origin_(0 - uint64_t{front_}) {}
 
-void TextReader::hold(const ScannedBlock& block) {
+void TextReader::holdAhead(const ScannedBlock& block) {
+  const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);
+  const size_t kept = end_ - keepFrom;
+  // The block's own buffer holds what it read before its start; what is
+  // kept of the block before takes its place, the same text.
+  std::memcpy(block.text + front_ - kept, data_ + keepFrom, kept);
   data_ = block.text;
-  origin_ = block.origin;
-  begin_ = 0;
-  scan_ = block.from;
+  origin_ = origin_ + keepFrom - (front_ - kept);
+  scan_ = front_ - (end_ - scan_);
+  begin_ = front_ - kept;
   end_ = block.held;
   readOffset_ = origin_ + block.to;
+  // While the file's start is held, a line feed stands before it.
+  if (origin_ + begin_ == 0) {
+    std::memset(data_ + begin_ - reach_ - 1, 0, reach_ + 1);
+    data_[begin_ - 1] = '\n';
+  }
   atEnd_ = block.last;
-  // Lines are numbered from the block's start, where the count before it
-  // is known.
-  countedTo_ = origin_ + block.from;
-  lineFeeds_ = scanned_.lineFeeds;
 }
 
 bool TextReader::refill() {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
@@ -107,18 +108,31 @@ class TextReader {
   // Makes the scan go on from `next`, what was counted beyond it undone.
   void rescanFrom(size_t next) {
     rescan_ = false;
-    scanned_.lineFeeds = lineFeeds_ + lineFeedsBetween(countedTo_, origin_ + next);
+    scanned_.lineFeeds = lineNumberAt(origin_ + next) - 1;
     scan_ = next;
   }
-  // forEachMark on read threads: the blocks in order, and their marks.
+  // forEachMark on read threads: the blocks in order, and their marks,
+  // each handed on once what a look at it needs is held, as when reading
+  // one block after the other.
   template <typename Scan, typename OnMark>
   ReadEnd forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan aheadScan);
+  // Hands on the threads' marks of the blocks taken that lie before the
+  // held text's scan end `end`; the rest wait for the next block. How the
+  // reading ended, when it did; false in `*rescanned` unless onMark asked
+  // for a rescan, which the reader then does itself from scan_.
+  template <typename OnMark>
+  std::optional<ReadEnd> handOnAhead(size_t end, OnMark& onMark, bool* rescanned);
+  // Makes `block` the text held after what is kept of the text before, as
+  // refill does with a block it reads.
+  void holdAhead(const ScannedBlock& block);
+  // Queues the marks of the held `block` and, scanned now that what
+  // follows it is held, those of the tail of the block before; and numbers
+  // lines from the block's start.
+  template <typename Scan>
+  void queueAhead(const ScannedBlock& block, Scan& scan);
   // How the reading ended at the file's end: short of its size at the
   // open, or there.
   ReadEnd readEnd() const { return readOffset_ < fileSize_ ? ReadEnd::kShrank : ReadEnd::kEnd; }
-  // Makes `block` the text held, as far as the reading went; what is
-  // counted of lines before it stays.
-  void hold(const ScannedBlock& block);
 
   File& file_;
   const uint64_t fileSize_;  // at the open
@@ -133,6 +147,18 @@ class TextReader {
   AlignedBuffer buffer_;
   char* data_;
   std::unique_ptr<BlockReadAhead> readAhead_;
+  // Read ahead: the threads' marks not yet handed on, in file order, each
+  // block's count of lines before its marks; and the line feeds of the
+  // blocks taken.
+  struct AheadMark {
+    uint64_t offset;
+    bool blockStart;  // not a mark: the start of a block, whose count this is
+    LineTally tally;
+  };
+  std::deque<AheadMark> ahead_;
+  uint64_t aheadLineFeeds_ = 0;           // before the held block, up to the text's end
+  std::optional<uint64_t> aheadTextEnd_;  // the first that a block's scan found
+  size_t aheadTail_ = 0;                  // of the held block, left unscanned
   size_t begin_;  // the first character held
   size_t scan_;   // the next place to scan
   size_t end_;    // past the last character held
@@ -201,44 +227,97 @@ std::optional<ReadEnd> TextReader::scanHeld(Scan& scan, OnMark& onMark, size_t e
 
 template <typename Scan, typename OnMark>
 ReadEnd TextReader::forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan aheadScan) {
-  readAhead_ = std::make_unique<BlockReadAhead>(file_, blockSize_, front_, margin_,
-                                                kScanOverread, std::move(aheadScan), readThreads_);
+  BlockLayout layout;
+  layout.blockSize = blockSize_;
+  layout.room = front_;
+  layout.before = reach_ + 1;
+  layout.overread = kScanOverread;
+  layout.unscannedTail = kScanLookAhead;
+  // After a rescan the reader scans each block itself: the threads' marks
+  // are those of the pattern before it. So it does with blocks smaller than
+  // what decides a mark, whose tails the next block could not settle.
+  bool ownScan = blockSize_ < kScanLookAhead;
+  readAhead_ = std::make_unique<BlockReadAhead>(
+      file_, layout, ownScan ? BlockScan() : std::move(aheadScan), readThreads_);
   // The threads end with the reading; the last block stays held.
   struct Stop {
     BlockReadAhead& readAhead;
     ~Stop() { readAhead.stop(); }
   } stop{*readAhead_};
-  // After a rescan the reader scans each block itself: the threads' marks
-  // are those of the pattern before it.
-  bool ownScan = false;
   for (uint64_t index = 0;; ++index) {
     const ScannedBlock& block = readAhead_->take(index);
     if (block.failed) return ReadEnd::kError;
     if (block.outOfMemory) throw std::bad_alloc();
-    hold(block);
+    holdAhead(block);
+    if (index > 0) readAhead_->giveBack(index - 1);
+    if (!ownScan) queueAhead(block, scan);
+    const size_t end = scanEnd();
     if (!ownScan) {
-      const size_t count = block.marks.size() - block.textEnds;
-      for (size_t i = 0; i < count && !ownScan; ++i) {
-        if (onMark(origin_ + block.marks[i])) return ReadEnd::kStopped;
-        if (rescan_) {
-          scanned_.recordLine |= block.tally.recordLine;
-          rescanFrom(block.marks[i] + 1);
-          ownScan = true;
-        }
-      }
-      if (!ownScan) {
-        scanned_.lineFeeds += block.tally.lineFeeds;
-        scanned_.recordLine |= block.tally.recordLine;
-        if (block.textEnds) {
-          textEnd_ = origin_ + block.marks[count];
-          return ReadEnd::kEnd;
-        }
-        scan_ = block.to;
-      }
+      if (const auto ended = handOnAhead(end, onMark, &ownScan)) return *ended;
     }
-    if (const auto end = scanHeld(scan, onMark, block.to)) return *end;
-    if (block.last) return readEnd();
+    if (ownScan) {
+      if (const auto ended = scanHeld(scan, onMark, end)) return *ended;
+    }
+    if (atEnd_) return readEnd();
   }
+}
+
+template <typename Scan>
+void TextReader::queueAhead(const ScannedBlock& block, Scan& scan) {
+  const uint64_t start = origin_ + front_;
+  if (aheadTail_ > 0 && !aheadTextEnd_) {
+    LineTally tally;
+    const size_t tailFrom = front_ - aheadTail_;
+    const size_t count = scan(data_, tailFrom, front_, marks_, &tally);
+    ahead_.push_back({origin_ + tailFrom, true, tally});
+    for (size_t i = 0; i < count; ++i) ahead_.push_back({origin_ + marks_[i], false, {}});
+    aheadLineFeeds_ += tally.lineFeeds;
+    if (count > 0 && data_[marks_[count - 1]] == kTextEnd) aheadTextEnd_ = origin_ + marks_[count - 1];
+  }
+  // Lines are numbered from the block's start, where the count before it
+  // is known from the scans before. They count up to the text's end; from
+  // there, while it waits to be handed on, the held text counts.
+  countedTo_ = start;
+  lineFeeds_ = aheadLineFeeds_;
+  if (aheadTextEnd_) {
+    lineFeeds_ += lineFeedsBetween(*aheadTextEnd_, start);
+    return;
+  }
+  ahead_.push_back({start, true, block.tally});
+  for (const uint32_t mark : block.marks) ahead_.push_back({block.origin + mark, false, {}});
+  aheadLineFeeds_ += block.tally.lineFeeds;
+  if (block.textEnds) aheadTextEnd_ = block.origin + block.marks.back();
+  aheadTail_ = block.to - block.scannedTo;
+}
+
+template <typename OnMark>
+std::optional<ReadEnd> TextReader::handOnAhead(size_t end, OnMark& onMark, bool* rescanned) {
+  const uint64_t limit = origin_ + end;
+  while (!ahead_.empty() && ahead_.front().offset < limit) {
+    const AheadMark next = ahead_.front();
+    ahead_.pop_front();
+    if (next.blockStart) {
+      scanned_.lineFeeds += next.tally.lineFeeds;
+      scanned_.recordLine |= next.tally.recordLine;
+      continue;
+    }
+    // Only a block's last mark can be the text's end.
+    if (*textAt(next.offset) == kTextEnd) {
+      textEnd_ = next.offset;
+      return ReadEnd::kEnd;
+    }
+    if (onMark(next.offset)) return ReadEnd::kStopped;
+    if (rescan_) {
+      ahead_.clear();
+      rescanFrom(indexOf(next.offset) + 1);
+      *rescanned = true;
+      return std::nullopt;
+    }
+  }
+  // What is kept for the next block starts where the marks still to be
+  // handed on, or the tail still to be scanned, need.
+  scan_ = std::min(end, end_ - std::min(end_, aheadTail_));
+  return std::nullopt;
 }
 
 #endif  // FWVER_IMAGE_TEXT_READER_H_
