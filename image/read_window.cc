@@ -40,11 +40,18 @@ ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const
     layout.blockSize = kAheadBlock;
     layout.after = kMostAheadView;
     layout.base = offset;
-    ahead_ = std::make_unique<BlockReadAhead>(file_, layout, BlockScan(), readThreads_);
+    // Without memory for the blocks ahead, the walk reads on as it did.
+    try {
+      ahead_ = std::make_unique<BlockReadAhead>(file_, layout, BlockScan(), readThreads_);
+    } catch (const std::bad_alloc&) {
+      readThreads_ = 0;
+    }
     aheadBase_ = offset;
     nextBlock_ = 0;
-    if (const auto status = viewAhead(offset, size, span)) return *status;
-    stopReadingAhead();
+    if (ahead_) {
+      if (const auto status = viewAhead(offset, size, span)) return *status;
+      stopReadingAhead();
+    }
   }
   readSize_ = onward ? std::min(2 * readSize_, capacity_) : std::min(kFirstRead, capacity_);
   readSize_ = std::max(readSize_, size);

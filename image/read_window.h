@@ -60,7 +60,7 @@ class ReadWindow {
   void stopReadingAhead();
 
   File& file_;
-  const unsigned readThreads_;
+  unsigned readThreads_;  // none once the blocks ahead find no memory
   // No larger than the file needs, and not cleared: a window over a small
   // file costs little to make.
   const size_t capacity_;

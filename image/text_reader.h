@@ -141,7 +141,7 @@ class TextReader {
   const size_t blockSize_;
   const size_t margin_;  // characters after a place that a look can need
   const size_t front_;   // room before the block for what is kept
-  const unsigned readThreads_;
+  unsigned readThreads_;  // none once the blocks ahead find no memory
   // The block being scanned is in buffer_, or with read threads, in a
   // buffer of the read-ahead's; data_ is its start.
   AlignedBuffer buffer_;
@@ -237,8 +237,17 @@ ReadEnd TextReader::forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan ahead
   // are those of the pattern before it. So it does with blocks smaller than
   // what decides a mark, whose tails the next block could not settle.
   bool ownScan = blockSize_ < kScanLookAhead;
-  readAhead_ = std::make_unique<BlockReadAhead>(
-      file_, layout, ownScan ? BlockScan() : std::move(aheadScan), readThreads_);
+  try {
+    readAhead_ = std::make_unique<BlockReadAhead>(
+        file_, layout, ownScan ? BlockScan() : std::move(aheadScan), readThreads_);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the blocks ahead, the reading goes one block
+    // after the other, in a buffer of one block.
+    readThreads_ = 0;
+    buffer_ = AlignedBuffer(front_ + blockSize_ + kScanOverread, false);
+    data_ = buffer_.data();
+    return forEachMark(scan, onMark);
+  }
   // The threads end with the reading; the last block stays held.
   struct Stop {
     BlockReadAhead& readAhead;
