@@ -196,7 +196,9 @@ TEST(FindSrecVersionLineTest, AgreesWithDecodingEveryLineWithEveryScan) {
     for (int part = 1 + random() % 3; part > 0; --part) image += randomSrecImage(random);
     const std::string reference = describe(referenceSrecVersionLine(image));
     const size_t blockSize = kBlockSizes[random() % std::size(kBlockSizes)];
-    const unsigned threads = random() % 3;
+    // Threads hand tiny blocks back and forth slowly; the table above reads
+    // those ahead.
+    const unsigned threads = blockSize >= 64 ? random() % 3 : 0;
     for (const CandidateScanner& scanner : scanners) {
       ASSERT_EQ(findWith(image, scanner, blockSize, threads), reference)
           << scanner.name << ", block " << blockSize << ", " << threads << " read threads:\n"

@@ -14,13 +14,16 @@ constexpr size_t kHugePage = size_t{2} << 20;
 }  // namespace
 
 BlockMemory::BlockMemory(size_t size) {
-  const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-  data_ = static_cast<char*>(std::aligned_alloc(kHugePage, rounded));
+  // Less than a few huge pages would take more to clear than it saves.
+  const bool huge = size >= 2 * kHugePage;
+  const size_t alignment = huge ? kHugePage : 64;
+  const size_t rounded = (size + alignment - 1) / alignment * alignment;
+  data_ = static_cast<char*>(std::aligned_alloc(alignment, rounded));
   if (data_ == nullptr) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
   // Only a hint: without huge pages the memory is as good, only slower to
   // touch the first time.
-  madvise(data_, rounded, MADV_HUGEPAGE);
+  if (huge) madvise(data_, rounded, MADV_HUGEPAGE);
 #endif
 }
 

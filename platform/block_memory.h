@@ -9,9 +9,9 @@
 
 class BlockMemory {
  public:
-  // `size` bytes, not cleared, starting on a cache line (and on a huge
-  // page where there are huge pages). Throws std::bad_alloc when there is
-  // no memory for them.
+  // `size` bytes, not cleared, starting on a cache line (and, when they
+  // are several MiB, on a huge page where there are huge pages). Throws
+  // std::bad_alloc when there is no memory for them.
   explicit BlockMemory(size_t size);
   ~BlockMemory();
   BlockMemory(const BlockMemory&) = delete;
