@@ -53,10 +53,11 @@ void checkRead(ImageReader reader, MemoryDisk& disk, const std::string& content,
 size_t blockSizeOf(const uint8_t* data, size_t size) { return size > 0 ? 1 + data[0] % 80 : 1; }
 
 // Read threads that the input chooses for a file of any size: one or two
-// for one input in eight, none for the others, since threads cost far more
-// to start than a small input takes to read.
+// for one input in 64, whose blocks of 65 to 68 characters the threads
+// scan, none for the others, since threads cost far more to start than a
+// small input takes to read.
 ReadAheadThreads readThreadsOf(const uint8_t* data, size_t size) {
-  return ReadAheadThreads(size > 0 && data[0] >= 0xE0 ? 1 + data[0] % 2 : 0, 0);
+  return ReadAheadThreads(size > 0 && (data[0] & 0xFC) == 0xE0 ? 1 + data[0] % 2 : 0, 0);
 }
 
 // Locations that the input chooses: 0x82000 and one at a multiple of
