@@ -36,6 +36,35 @@ FWVER_AVX2 inline __m256i anchoredAt(const char* at) {
   return anchored;
 }
 
+// What a scan sees of the 64 characters at `at`: the places that pass the
+// first kPlaces places behind a line start at a lead, and those that end
+// the text.
+struct Look64 {
+  __m256i low, high;        // passing, characters 0-31 and 32-63
+  __m256i lowEnd, highEnd;  // kTextEnd
+};
+
+template <unsigned kCubes, unsigned kPlaces, unsigned kLeads>
+FWVER_AVX2 inline Look64 lookAt64(const PlaceVectors* places, const char* at) {
+  const __m256i textEnd = splat(kTextEnd);
+  return {_mm256_and_si256(passingAt<kCubes, kPlaces>(places, at), anchoredAt<kLeads>(at)),
+          _mm256_and_si256(passingAt<kCubes, kPlaces>(places, at + 32), anchoredAt<kLeads>(at + 32)),
+          _mm256_cmpeq_epi8(load(at), textEnd), _mm256_cmpeq_epi8(load(at + 32), textEnd)};
+}
+
+// Whether anything passes or ends the text among the 64 characters.
+FWVER_AVX2 inline bool anyIn(const Look64& look) {
+  const __m256i any = _mm256_or_si256(_mm256_or_si256(look.low, look.high),
+                                      _mm256_or_si256(look.lowEnd, look.highEnd));
+  return !_mm256_testz_si256(any, any);
+}
+
+// The places among the 64 characters below `inRange` that end the text.
+FWVER_AVX2 inline uint64_t endsIn(const Look64& look, uint64_t inRange) {
+  const __m256i anyEnd = _mm256_or_si256(look.lowEnd, look.highEnd);
+  return _mm256_testz_si256(anyEnd, anyEnd) ? 0 : bitsOf(look.lowEnd, look.highEnd) & inRange;
+}
+
 // The scan of a location pattern whose cube places are kCubes and whose
 // leads are kLeads.
 template <unsigned kCubes, unsigned kLeads>
@@ -43,22 +72,13 @@ FWVER_AVX2 size_t scanLocations(const CandidatePattern& pattern, const char* tex
                                 size_t end, uint32_t* marks, LineTally*) {
   PlaceVectors places[4];
   placeVectorsOf(pattern, places);
-  const __m256i textEnd = splat(kTextEnd);
   size_t count = 0;
   for (size_t at = from; at < end; at += 64) {
-    const __m256i low = _mm256_and_si256(passingAt<kCubes, 4>(places, text + at),
-                                         anchoredAt<kLeads>(text + at));
-    const __m256i high = _mm256_and_si256(passingAt<kCubes, 4>(places, text + at + 32),
-                                          anchoredAt<kLeads>(text + at + 32));
-    const __m256i lowEnd = _mm256_cmpeq_epi8(load(text + at), textEnd);
-    const __m256i highEnd = _mm256_cmpeq_epi8(load(text + at + 32), textEnd);
-    const __m256i any =
-        _mm256_or_si256(_mm256_or_si256(low, high), _mm256_or_si256(lowEnd, highEnd));
-    if (_mm256_testz_si256(any, any)) continue;
+    const Look64 look = lookAt64<kCubes, 4, kLeads>(places, text + at);
+    if (!anyIn(look)) continue;
     const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
-    const __m256i anyEnd = _mm256_or_si256(lowEnd, highEnd);
-    const uint64_t ends = _mm256_testz_si256(anyEnd, anyEnd) ? 0 : bitsOf(lowEnd, highEnd) & inRange;
-    if (markBlock(at, bitsOf(low, high) & inRange, ends, marks, &count)) return count;
+    const uint64_t passing = bitsOf(look.low, look.high) & inRange;
+    if (markBlock(at, passing, endsIn(look, inRange), marks, &count)) return count;
   }
   return count;
 }
@@ -72,7 +92,6 @@ FWVER_AVX2 size_t scanNear(const CandidatePattern& pattern, const char* text, si
                            size_t end, uint32_t* marks, LineTally* tally) {
   PlaceVectors places[4];
   placeVectorsOf(pattern, places);
-  const __m256i textEnd = splat(kTextEnd);
   size_t count = 0;
   uint64_t feeds = 0;
   bool seen = tally->recordLine;
@@ -84,26 +103,17 @@ FWVER_AVX2 size_t scanNear(const CandidatePattern& pattern, const char* text, si
       const uint64_t lineStarts = lineFeeds << 1 | uint64_t{text[at - 1] == '\n'};
       recordBits = placesHolding(text + at, 'S') & lineStarts & inRange;
     }
-    const __m256i low = _mm256_and_si256(passingAt<kCubes, 2>(places, text + at),
-                                         anchoredAt<kLeads>(text + at));
-    const __m256i high = _mm256_and_si256(passingAt<kCubes, 2>(places, text + at + 32),
-                                          anchoredAt<kLeads>(text + at + 32));
-    const __m256i lowEnd = _mm256_cmpeq_epi8(load(text + at), textEnd);
-    const __m256i highEnd = _mm256_cmpeq_epi8(load(text + at + 32), textEnd);
-    const __m256i any =
-        _mm256_or_si256(_mm256_or_si256(low, high), _mm256_or_si256(lowEnd, highEnd));
-    uint64_t ends = 0;
-    if (!_mm256_testz_si256(any, any)) {
-      const __m256i anyEnd = _mm256_or_si256(lowEnd, highEnd);
-      ends = _mm256_testz_si256(anyEnd, anyEnd) ? 0 : bitsOf(lowEnd, highEnd) & inRange;
+    const Look64 look = lookAt64<kCubes, 2, kLeads>(places, text + at);
+    if (anyIn(look)) {
+      const uint64_t ends = endsIn(look, inRange);
       const uint64_t before = ends & (0 - ends);
       if (ends != 0) {
         tally->lineFeeds += feeds + popCount(lineFeeds & (before - 1));
         tally->recordLine = seen || (recordBits & (before - 1)) != 0;
-        markBlock(at, bitsOf(low, high) & inRange, ends, marks, &count);
+        markBlock(at, bitsOf(look.low, look.high) & inRange, ends, marks, &count);
         return count;
       }
-      count += writeMarks(at, bitsOf(low, high) & inRange, marks + count);
+      count += writeMarks(at, bitsOf(look.low, look.high) & inRange, marks + count);
     }
     feeds += popCount(lineFeeds);
     seen |= recordBits != 0;
