@@ -260,6 +260,14 @@ double timeOnce(const std::vector<std::string>& argv, const std::string& dir,
   return took.count();
 }
 
+// Gets the files that `cat` (as `argv`) names ready to be read from memory:
+// the images just written are first written out, so that the disk's
+// writing does not fall on the first command timed, then read once.
+void warmUp(const std::vector<std::string>& argv, const std::string& dir) {
+  sync();
+  timeOnce(argv, dir);
+}
+
 // Runs the commands in turn, `runs` times each, so that a slow spell of the
 // machine falls on all of them alike.
 void takeTurns(std::vector<Timed>& commands, const std::string& dir, int runs) {
@@ -366,7 +374,7 @@ int versionLines(const std::string& fwver, std::vector<std::string> args, const 
 bool compareOnImage(const std::string& title, Row row, const std::string& fwver,
                     const std::string& dir, const std::string& name, double mib, int runs,
                     bool oneThread = false) {
-  timeOnce({"cat", name}, dir);  // warm the page cache
+  warmUp({"cat", name}, dir);
   std::vector<Timed> commands = {{"fwver", {fwver, name}, {}}};
   if (oneThread) commands.push_back({"fwver/1", {fwver, name}, {}, {"FWVER_THREADS=1"}});
   commands.push_back({"wc -l", {"wc", "-l", name}, {}});
@@ -391,7 +399,7 @@ bool compareOnImage(const std::string& title, Row row, const std::string& fwver,
 // finds a version.
 bool compareDetail(const std::string& label, const std::string& fwver, const std::string& dir,
                    const std::string& name, double mib, int runs) {
-  timeOnce({"cat", name}, dir);  // warm the page cache
+  warmUp({"cat", name}, dir);
   std::vector<Timed> commands = {{"-v", {fwver, "-v", name}, {}},
                                  {"--json", {fwver, "--json", name}, {}},
                                  {"plain", {fwver, name}, {}}};
@@ -417,7 +425,7 @@ bool compareLocations(const std::string& label, const std::string& fwver, const 
                                            name};
   std::vector<std::string> withLocations = chosen;
   withLocations.insert(withLocations.begin(), fwver);
-  timeOnce({"cat", name}, dir);  // warm the page cache
+  warmUp({"cat", name}, dir);
   std::vector<Timed> commands = {{"--location", withLocations, {}},
                                  {"built-in", {fwver, name}, {}}};
   takeTurns(commands, dir, runs);
@@ -539,7 +547,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> catSmall = writeSmallImages(smallDir, smallCount, &smallSize);
   const int smallFiles = static_cast<int>(catSmall.size());
   catSmall.insert(catSmall.begin(), "cat");
-  timeOnce(catSmall, smallDir);  // warm the page cache
+  warmUp(catSmall, smallDir);
   std::vector<Timed> small = {{"fwver", {fwver}, {}}, {"cat", catSmall, {}}};
   takeTurns(small, smallDir, runs);
   report(std::to_string(smallFiles) + " small images (.srec and .sbin), fwver without arguments",
