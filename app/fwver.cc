@@ -1,24 +1,23 @@
 #include "app/fwver.h"
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/check_status.h"
 #include "app/json_report.h"
 #include "app/options.h"
-#include "app/ordered_pool.h"
+#include "app/ordered_outcomes.h"
 #include "app/image_formats.h"
 #include "app/outcome_writer.h"
 #include "app/text_report.h"
 #include "app/verbose_notes.h"
 #include "platform/directory_search.h"
+#include "platform/disk.h"
 #include "platform/platform.h"
+#include "read/work_pool.h"
 
 namespace {
 
@@ -37,76 +36,30 @@ class Writers : public OutcomeWriter {
   std::vector<OutcomeWriter*> writers_;
 };
 
-// Lets one thread at a time read the matches of each name. The Windows disk
-// opens an image without sharing, so that a second open of a file that is
-// open already fails; and one file may come as two matches spelled apart
-// ("sub/a.srec" and "sub\*", "a.srec" twice). The name compared is the
-// entry's own, as its directory stores it, with ASCII letters folded: the
-// same for every spelling of the file's directory.
-class NameLocks {
-  // The names are spread over shards, so that threads reading different
-  // files seldom take the same lock.
-  static constexpr size_t kShards = 64;
-  struct Shard {
-    std::mutex mutex;
-    std::condition_variable freed;
-    std::set<std::string> held;
-  };
-
- public:
-  // Holds the lock of one name for as long as it lives.
-  class Hold {
-   public:
-    Hold(NameLocks& locks, std::string_view name)
-        : key_(foldedName(name)), shard_(locks.shards_[std::hash<std::string>()(key_) % kShards]) {
-      std::unique_lock<std::mutex> lock(shard_.mutex);
-      shard_.freed.wait(lock, [&] { return shard_.held.count(key_) == 0; });
-      shard_.held.insert(key_);
-    }
-    ~Hold() {
-      const std::lock_guard<std::mutex> lock(shard_.mutex);
-      shard_.held.erase(key_);
-      shard_.freed.notify_all();
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-   private:
-    const std::string key_;
-    Shard& shard_;
-  };
-
- private:
-  static std::string foldedName(std::string_view name) {
-    std::string key(name);
-    for (char& c : key) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-    }
-    return key;
-  }
-
-  Shard shards_[kShards];
-};
-
 // What every examination of the run needs.
 struct Run {
   Platform& platform;
   ReadRequest request;
   const std::optional<std::string>& expect;
   OutcomeWriter& writers;
-  NameLocks& reading;
 };
 
 // Reads one match by the format of its extension, or tells that its type
-// is unknown. Safe to run on several threads at once; a match waits while
-// another of its name is read.
-Outcome examine(const DirectoryMatch& match, const Run& run) {
+// is unknown. Safe to run on several threads at once. Shared with other
+// files, it gives nothing when the files open at once took every file
+// handle: alone, the open is tried again.
+std::optional<Outcome> examine(const DirectoryMatch& match, const Run& run, Sharing sharing) {
   const ImageFormat* format = formatForName(match.bareName);
   if (format == nullptr) {
     return outcomeOf(match.path, OutcomeResult::kUnknownType, unknownTypeReason());
   }
-  const NameLocks::Hold hold(run.reading, match.bareName);
-  const ImageRead read = format->read(match.path, run.platform.disk, run.request);
+  ReadRequest request = run.request;
+  if (sharing == Sharing::kAlone) request.pool = nullptr;
+  const ImageRead read = format->read(match.path, run.platform.disk, request);
+  if (sharing == Sharing::kShared && read.result == ReadResult::kUnableToOpen &&
+      read.error == kTooManyOpenFiles) {
+    return std::nullopt;
+  }
   Outcome outcome = outcomeOfRead(match.path, format->kind, read, run.request);
   if (outcome.result == OutcomeResult::kVersion) outcome.expected = run.expect;
   return outcome;
@@ -161,8 +114,30 @@ std::vector<Item> itemsOf(const std::vector<std::string>& patterns,
   return items;
 }
 
+// For each item, the item before it that reads the same entry name, or the
+// item itself. The Windows disk opens an image without sharing, so that a
+// second open of a file that is open already fails; and one file may come
+// as two matches spelled apart ("sub/a.srec" and "sub\*", "a.srec" twice).
+// The name compared is the entry's own, as its directory stores it, with
+// ASCII letters folded: the same for every spelling of its directory.
+std::vector<size_t> sameNameBefore(const std::vector<Item>& items) {
+  std::vector<size_t> before(items.size());
+  std::unordered_map<std::string, size_t> last;
+  for (size_t i = 0; i < items.size(); ++i) {
+    before[i] = i;
+    if (items[i].match == nullptr) continue;
+    std::string key = items[i].match->bareName;
+    for (char& c : key) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    }
+    const auto [at, fresh] = last.emplace(std::move(key), i);
+    if (!fresh) before[i] = std::exchange(at->second, i);
+  }
+  return before;
+}
+
 // Searches every pattern, then examines all their matches, several at once
-// on one pool of threads, writing the outcomes in the order of the report.
+// on the run's threads, writing the outcomes in the order of the report.
 // Without patterns: every ".srec" file of the current directory, then every
 // ".sbin" file, the two counting as one pattern.
 void examinePatterns(const std::vector<std::string>& given, Run& run) {
@@ -172,8 +147,11 @@ void examinePatterns(const std::vector<std::string>& given, Run& run) {
   const std::vector<PatternSearch> searches = findMatchesOfEach(run.platform.disk, patterns);
   const std::vector<Item> items = itemsOf(patterns, searches, builtIn);
   examineInOrder(
-      items.size(), run.platform.threads,
-      [&](size_t i) { return items[i].match ? examine(*items[i].match, run) : items[i].known; },
+      items.size(), *run.request.pool, sameNameBefore(items),
+      [&](size_t i, Sharing sharing) -> std::optional<Outcome> {
+        if (items[i].match == nullptr) return items[i].known;
+        return examine(*items[i].match, run, sharing);
+      },
       [&](const Outcome& outcome) { run.writers.write(outcome); });
 }
 
@@ -204,12 +182,12 @@ int examineAll(const Options& options, Platform& platform) {
   if (options.verbose && locations.chosen) {
     platform.err << "fwver: version locations: " << locationListText(locations) << "\n";
   }
-  NameLocks reading;
-  Run run{platform, ReadRequest(explain ? Detail::kExplained : Detail::kVersion, locations),
-          options.expect, writers, reading};
-  // Threads beyond the one that scans a large text image read it ahead.
-  ReadAheadThreads readAhead(platform.threads - 1);
-  run.request.readAhead = &readAhead;
+  // One pool of threads does the run's work: files, and blocks of large
+  // ones read ahead.
+  WorkPool pool(platform.threads);
+  Run run{platform,
+          ReadRequest(explain ? Detail::kExplained : Detail::kVersion, locations, &pool),
+          options.expect, writers};
   examinePatterns(options.patterns, run);
   writers.finish();
   // The notes are part of the report that -v asks for: lost, the run failed.

@@ -1,5 +1,6 @@
 // The fwver process: the real platform, the run, and the exit code.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -8,8 +9,9 @@
 
 #include "app/fwver.h"
 #include "app/options.h"
-#include "app/ordered_pool.h"
+#include "app/thread_count.h"
 #include "platform/arguments.h"
+#include "platform/cpus.h"
 #include "platform/disk.h"
 #include "platform/platform.h"
 #include "platform/start_up.h"
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
   try {
     std::unique_ptr<StartUp> startUp = makeRealStartUp();
     std::unique_ptr<Disk> disk = makeRealDisk();
-    Platform platform{*startUp, *disk, std::cout, std::cerr, examiningThreads()};
+    const unsigned threads = threadCount(std::getenv("FWVER_THREADS"), usableCpus());
+    Platform platform{*startUp, *disk, std::cout, std::cerr, threads};
     exitCode = runFwver(processArguments(argc, argv), platform);
   } catch (const std::bad_alloc&) {
     // Said without allocating: no memory may be left to say more with.

@@ -11,7 +11,7 @@ add_executable(fwver_tests
   app/fwver_test.cc
   app/json_text_test.cc
   app/options_test.cc
-  app/ordered_pool_test.cc
+  app/ordered_outcomes_test.cc
   fuzz/fuzz_regression_test.cc
   image/elf_image_test.cc
   image/elf_toolchain_test.cc
@@ -21,18 +21,19 @@ add_executable(fwver_tests
   image/ihex_tools_test.cc
   image/missed_version_test.cc
   image/open_image_test.cc
-  image/read_window_test.cc
   image/sbin_image_test.cc
   image/srec_candidates_test.cc
   image/srec_image_test.cc
   image/srec_objcopy_test.cc
   image/srec_version_line_test.cc
   image/srecord_line_test.cc
-  image/text_reader_test.cc
   platform/directory_search_test.cc
   platform/disk_test.cc
   platform/extension_test.cc
   platform/utf16_test.cc
+  read/read_window_test.cc
+  read/text_reader_test.cc
+  read/work_pool_test.cc
   version/version_class_test.cc
   version/version_locations_test.cc
 )

@@ -14,6 +14,7 @@
 #include "image/srec_version_line.h"
 #include "image/srecord_line.h"
 #include "platform/memory_disk.h"
+#include "read/work_pool.h"
 #include "testing/reference_readers.h"
 #include "version/version_locations.h"
 
@@ -54,10 +55,13 @@ size_t blockSizeOf(const uint8_t* data, size_t size) { return size > 0 ? 1 + dat
 
 // Read threads that the input chooses for a file of any size: one or two
 // for one input in 64, whose blocks of 65 to 68 characters the threads
-// scan, none for the others, since threads cost far more to start than a
-// small input takes to read.
-ReadAheadThreads readThreadsOf(const uint8_t* data, size_t size) {
-  return ReadAheadThreads(size > 0 && (data[0] & 0xFC) == 0xE0 ? 1 + data[0] % 2 : 0, 0);
+// scan, none for the others. The pools live as long as the process, so
+// that no input pays for starting threads.
+WorkPool* readPoolOf(const uint8_t* data, size_t size) {
+  static WorkPool one(2);
+  static WorkPool two(3);
+  if (size == 0 || (data[0] & 0xFC) != 0xE0) return nullptr;
+  return data[0] % 2 == 0 ? &one : &two;
 }
 
 // Locations that the input chooses: 0x82000 and one at a multiple of
@@ -105,14 +109,14 @@ void checkSrecImage(const uint8_t* data, size_t size) {
   // near misses are those of decoding every line. The input also chooses
   // how many threads read ahead.
   const size_t blockSize = blockSizeOf(data, size);
-  ReadAheadThreads threads = readThreadsOf(data, size);
+  WorkPool* const pool = readPoolOf(data, size);
   const LocationSet chosen = locationsChosenBy(data, size, 0x101);
   for (const LocationSet* set : {&builtInLocations(), &chosen}) {
     const ReferenceVersionLine expected = referenceSrecVersionLine(content, *set);
     for (const CandidateScanner& scanner : availableCandidateScanners()) {
       auto file = disk.openForRead("f");
       const ImageRead read =
-          findSrecVersionLine(*file, "f", ReadRequest(Detail::kVersion, *set, &threads), scanner,
+          findSrecVersionLine(*file, "f", ReadRequest(Detail::kVersion, *set, pool, 0), scanner,
                               blockSize);
       check(read.version.valid == (expected.version != "none"),
             "every scan finds a version line or none");
@@ -123,7 +127,7 @@ void checkSrecImage(const uint8_t* data, size_t size) {
     for (const CandidateScanner& scanner : availableCandidateScanners()) {
       auto file = disk.openForRead("f");
       const ImageRead read = findSrecVersionLine(
-          *file, "f", ReadRequest(Detail::kExplained, *set, &threads), scanner, blockSize);
+          *file, "f", ReadRequest(Detail::kExplained, *set, pool, 0), scanner, blockSize);
       if (read.version.valid) {
         check(read.version.versionText() == expected.version &&
                   read.address == expected.address && read.position->value == expected.line,
@@ -142,7 +146,7 @@ void checkIhexImage(const uint8_t* data, size_t size) {
   MemoryDisk disk;
   disk.addFile("f", content);
   const size_t blockSize = blockSizeOf(data, size);
-  ReadAheadThreads threads = readThreadsOf(data, size);
+  WorkPool* const pool = readPoolOf(data, size);
   const LocationSet chosen = locationsChosenBy(data, size, 0x1010);
   for (const LocationSet* set : {&builtInLocations(), &chosen}) {
     const ReferenceVersionLine expected = referenceIhexVersionLine(content, *set);
@@ -150,7 +154,7 @@ void checkIhexImage(const uint8_t* data, size_t size) {
       for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
         auto file = disk.openForRead("f");
         const ImageRead read =
-            findIhexVersionRecord(*file, "f", ReadRequest(detail, *set, &threads), scanner,
+            findIhexVersionRecord(*file, "f", ReadRequest(detail, *set, pool, 0), scanner,
                                   blockSize);
         check((read.version.valid ? read.version.versionText() : "none") == expected.version,
               "Intel HEX reading agrees with decoding every line");

@@ -20,7 +20,7 @@
 #include "image/elf_layout.h"
 #include "image/missed_version.h"
 #include "image/open_image.h"
-#include "image/read_window.h"
+#include "read/read_window.h"
 #include "platform/disk.h"
 #include "version/version_locations.h"
 

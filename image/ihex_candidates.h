@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/candidate_scan.h"
+#include "read/candidate_scan.h"
 #include "image/srec_candidates.h"
 
 // How far before a mark a scan and a reading look: to the line feed

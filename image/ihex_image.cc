@@ -143,8 +143,8 @@ ImageRead findIhexVersionRecord(File& file, const std::string& name, const ReadR
                                 const IhexScanner& scanner, size_t blockSize) {
   const bool explain = request.detail == Detail::kExplained;
   const SrecScanPlan& plan = srecScanPlanFor(*request.locations);
-  const ReadAheadLease lease(request.readAhead, file.size());
-  TextReader reader(file, kIhexLineSpan, kIhexReach, blockSize, lease.threads());
+  TextReader reader(file, kIhexLineSpan, kIhexReach, blockSize, request.pool,
+                    readAheadHelpers(request.pool, file.size(), request.readAheadFrom));
   ImageRead read;
   IhexReading reading(reader, plan, name, explain, &read);
   // Read threads scan for a base that is a multiple of 64 KiB, as the

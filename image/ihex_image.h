@@ -7,7 +7,7 @@
 
 #include "image/ihex_candidates.h"
 #include "image/image_read.h"
-#include "image/text_reader.h"
+#include "read/text_reader.h"
 
 class File;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "read/work_pool.h"
+
 #include <cctype>
 #include <random>
 #include <string>
@@ -49,9 +51,9 @@ std::string versionOf(const std::string& content, uint64_t* line = nullptr) {
         SCOPED_TRACE(std::string(scanner.name) + " block " + std::to_string(blockSize) + ", " +
                      std::to_string(threads) + " read threads");
         auto file = disk.openForRead("f.hex");
-        ReadAheadThreads readAhead(threads, 0);
+        WorkPool pool(threads + 1);
         const ImageRead read = findIhexVersionRecord(
-            *file, "f.hex", ReadRequest(detail, builtInLocations(), &readAhead), scanner, blockSize);
+            *file, "f.hex", ReadRequest(detail, builtInLocations(), &pool, 0), scanner, blockSize);
         const std::string text = read.version.valid ? read.version.versionText() : "none";
         if (found.empty()) found = text;
         EXPECT_EQ(text, found);
@@ -165,9 +167,9 @@ TEST(ReadIhexImageTest, AgreesWithDecodingEveryLine) {
       const ReferenceVersionLine expected = referenceIhexVersionLine(image, *set);
       for (const IhexScanner& scanner : availableIhexScanners()) {
         for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-          ReadAheadThreads readAhead(random() % 3, 0);
+          WorkPool pool(random() % 3 + 1);
           const ImageRead read = findIhexVersionRecord(*disk.openForRead("f"), "f",
-                                                       ReadRequest(detail, *set, &readAhead),
+                                                       ReadRequest(detail, *set, &pool, 0),
                                                        scanner, 1 + random() % 64);
           ASSERT_EQ(read.version.valid ? read.version.versionText() : "none", expected.version)
               << scanner.name << ":\n" << image;

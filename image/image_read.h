@@ -9,12 +9,13 @@
 #include <string>
 
 #include "image/missed_version.h"
-#include "image/read_ahead_threads.h"
 #include "image/record_position.h"
+#include "read/block_read_ahead.h"
 #include "version/version_class.h"
 #include "version/version_locations.h"
 
 class Disk;
+class WorkPool;
 
 // How much a reader finds out beyond the version.
 enum class Detail {
@@ -26,15 +27,16 @@ enum class Detail {
 // A detail alone asks at the built-in locations.
 struct ReadRequest {
   ReadRequest(Detail detail = Detail::kVersion,  // NOLINT: a detail is a request
-              const LocationSet& locations = builtInLocations(),
-              ReadAheadThreads* readAhead = nullptr)
-      : detail(detail), locations(&locations), readAhead(readAhead) {}
+              const LocationSet& locations = builtInLocations(), WorkPool* pool = nullptr,
+              uint64_t readAheadFrom = kReadAheadFromBytes)
+      : detail(detail), locations(&locations), pool(pool), readAheadFrom(readAheadFrom) {}
 
   Detail detail;
   const LocationSet* locations;  // outlives the reading
-  // The threads that may read a large text image ahead of its scan, shared
-  // by the readings of a run; none without it.
-  ReadAheadThreads* readAhead;
+  // The run's threads, which may read a large image ahead of its reading;
+  // none: the reading is done on the caller's thread alone.
+  WorkPool* pool;
+  uint64_t readAheadFrom;  // the smallest file that the pool reads ahead
 };
 
 // How reading one image ended.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "image/image_read.h"
-#include "image/read_end.h"
+#include "read/read_end.h"
 
 class File;
 

@@ -14,7 +14,7 @@
 
 #include "image/missed_version.h"
 #include "image/open_image.h"
-#include "image/read_window.h"
+#include "read/read_window.h"
 #include "platform/disk.h"
 #include "version/version_locations.h"
 
@@ -91,8 +91,8 @@ ImageRead readSbinImage(const std::string& name, Disk& disk, const ReadRequest& 
   std::unique_ptr<File> file = openImage(disk, name, &read);
   if (!file) return read;
   MissedVersion* missed = request.detail == Detail::kExplained ? &read.missed : nullptr;
-  const ReadAheadLease lease(request.readAhead, file->size());
-  ReadWindow window(*file, kWalkBlockSize, lease.threads());
+  ReadWindow window(*file, kWalkBlockSize, request.pool,
+                    readAheadHelpers(request.pool, file->size(), request.readAheadFrom));
   const ReadEnd end = walkRecords(*file, window, *request.locations, name, &read, missed);
   endImageRead(end, *file, window.readTo(), &read);
   return read;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "read/work_pool.h"
+
 #include <memory>
 #include <random>
 #include <string>
@@ -168,9 +170,9 @@ TEST(ReadSbinImageTest, ReadAheadAgreesWithAWalkInMemory) {
       const bool skipsFailure = skippedAt < versionAt && versionAt != std::string::npos;
       RangeFailingDisk skipped(skippedAt, skippedAt + 100);
       skipped.addFile("skipped.sbin", image);
-      ReadAheadThreads readAhead(threads, 0);
+      WorkPool pool(threads + 1);
       for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-        const ReadRequest request(detail, builtInLocations(), &readAhead);
+        const ReadRequest request(detail, builtInLocations(), &pool, 0);
         const ImageRead read = readSbinImage("f.sbin", disk, request);
         EXPECT_EQ(read.version.valid ? read.version.versionText() : "none", expected);
         if (versionAt == std::string::npos) continue;

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/candidate_scan.h"
+#include "read/candidate_scan.h"
 #include "version/version_locations.h"
 
 // The characters that pass at one of the four places of the low digits. A

@@ -257,8 +257,8 @@ ReadEnd explainVersion(TextReader& reader, const CandidateScanner& scanner,
 ImageRead findSrecVersionLine(File& file, const std::string& name, const ReadRequest& request,
                               const CandidateScanner& scanner, size_t blockSize) {
   const SrecScanPlan& plan = srecScanPlanFor(*request.locations);
-  const ReadAheadLease lease(request.readAhead, file.size());
-  TextReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize, lease.threads());
+  TextReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize, request.pool,
+                    readAheadHelpers(request.pool, file.size(), request.readAheadFrom));
   ImageRead read;
   const ReadEnd end = request.detail == Detail::kExplained
                           ? explainVersion(reader, scanner, plan, file, name, &read)

@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <string>
 
-#include "image/candidate_scan.h"
+#include "read/candidate_scan.h"
 #include "image/image_read.h"
 #include "image/srec_candidates.h"
-#include "image/text_reader.h"
+#include "read/text_reader.h"
 
 class File;
 

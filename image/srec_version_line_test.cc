@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "read/work_pool.h"
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -61,9 +63,9 @@ std::string describe(const ReferenceVersionLine& line) {
 // for the version alone, which has no line number, `line` stands in.
 std::string findWith(File& file, Detail detail, const CandidateScanner& scanner,
                      size_t blockSize, uint64_t line, unsigned threads = 0) {
-  ReadAheadThreads readAhead(threads, 0);
+  WorkPool pool(threads + 1);
   const ImageRead read = findSrecVersionLine(
-      file, "f", ReadRequest(detail, builtInLocations(), &readAhead), scanner, blockSize);
+      file, "f", ReadRequest(detail, builtInLocations(), &pool, 0), scanner, blockSize);
   EXPECT_NE(read.result, ReadResult::kUnableToRead);
   if (read.result != ReadResult::kVersion) return "none";
   EXPECT_EQ(read.version.fileName, "f");
@@ -223,10 +225,10 @@ TEST(FindSrecVersionLineTest, ReadAheadMeetsAFailedReadAsOneThreadDoes) {
       for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
         std::string found[2];
         for (unsigned threads : {0, 3}) {
-          ReadAheadThreads readAhead(threads, 0);
+          WorkPool pool(threads + 1);
           const ImageRead read =
               findSrecVersionLine(*disk.openForRead("f"), "f",
-                                  ReadRequest(detail, builtInLocations(), &readAhead),
+                                  ReadRequest(detail, builtInLocations(), &pool, 0),
                                   fastestCandidateScanner(), block);
           found[threads > 0] = std::to_string(static_cast<int>(read.result)) + " " +
                                (read.version.valid ? read.version.versionText() : "-");

@@ -12,7 +12,10 @@
 namespace {
 
 // The system's message for `error`, as a phrase.
-std::string errorText(int error) { return asPhrase(std::strerror(error)); }
+std::string errorText(int error) {
+  if (error == EMFILE || error == ENFILE) return kTooManyOpenFiles;
+  return asPhrase(std::strerror(error));
+}
 
 // A regular file read with pread, so reads at any offset need no seek.
 class PosixFile : public File {

@@ -63,6 +63,10 @@ class Disk {
 // The disk of the machine the tool runs on.
 std::unique_ptr<Disk> makeRealDisk();
 
+// Why an open was refused when the process, or the system, holds as many
+// open files as it may: the same open can pass with fewer files open.
+constexpr const char* kTooManyOpenFiles = "too many open files";
+
 // For the disks: a refused open. Sets `*error`, when asked for, to `why`
 // and gives the null file.
 std::unique_ptr<File> refuseOpen(std::string* error, std::string why);

@@ -1,4 +1,4 @@
-#include "image/text_reader.h"
+#include "read/text_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,15 @@
 #include "platform/memory_disk.h"
 #include "testing/reference_readers.h"
 #include "testing/text_mode_cases.h"
+#include "read/work_pool.h"
 
 namespace {
+
+// The threads that the readings of these tests read ahead on.
+WorkPool& readPool() {
+  static WorkPool pool(4);
+  return pool;
+}
 
 // A scan that marks every place and counts lines, as the contract asks: up
 // to the first 0x1A.
@@ -36,7 +43,7 @@ std::vector<std::string> linesAtMarks(const std::string& content, size_t keep,
   MemoryDisk disk;
   disk.addFile("f", content);
   auto file = disk.openForRead("f");
-  TextReader reader(*file, keep, 1, blockSize, threads);
+  TextReader reader(*file, keep, 1, blockSize, &readPool(), threads);
   std::vector<std::string> lines;
   uint64_t last = 0;
   const ReadEnd end = reader.forEachMark(markEveryPlace, [&](uint64_t mark) {
@@ -85,7 +92,7 @@ TEST(TextReaderTest, ReportsAFailedRead) {
   disk.addFailingFile("f", std::string(100, 'x'), 50);
   for (unsigned threads : {0, 2}) {
     auto marked = disk.openForRead("f");
-    EXPECT_EQ(TextReader(*marked, 8, 1, 16, threads)
+    EXPECT_EQ(TextReader(*marked, 8, 1, 16, &readPool(), threads)
                   .forEachMark(markEveryPlace, [](uint64_t) { return false; }),
               ReadEnd::kError)
         << threads << " read threads";
@@ -121,7 +128,7 @@ TEST(TextReaderTest, EndsWhereAShrunkFileEnds) {
   for (uint64_t shortAt : {0, 1, 999, 1000, 1001, 4999}) {
     for (unsigned threads : {0, 1, 3}) {
       CountingFile file(content, shortAt);
-      TextReader reader(file, 8, 1, 100, threads);
+      TextReader reader(file, 8, 1, 100, &readPool(), threads);
       EXPECT_EQ(reader.forEachMark(markEveryPlace, [](uint64_t) { return false; }),
                 ReadEnd::kShrank);
       EXPECT_EQ(reader.bytesRead(), shortAt) << threads << " read threads";
@@ -136,7 +143,7 @@ TEST(TextReaderTest, EndsWhereAShrunkFileEnds) {
 TEST(TextReaderTest, ReadsLittleAheadOfWhereItStops) {
   const size_t block = 4096;
   CountingFile file(std::string(1000 * block, 'x'), UINT64_MAX);
-  TextReader reader(file, 8, 1, block, 3);
+  TextReader reader(file, 8, 1, block, &readPool(), 3);
   EXPECT_EQ(reader.forEachMark(markEveryPlace, [](uint64_t mark) { return mark == 5 * block; }),
             ReadEnd::kStopped);
   EXPECT_LE(file.given(), (5 + 1 + 2 * 3) * (block + 1024));

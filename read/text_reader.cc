@@ -1,4 +1,4 @@
-#include "image/text_reader.h"
+#include "read/text_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,16 +45,17 @@ uint64_t countLineFeeds(const char* text, size_t size) {
 }  // namespace
 
 TextReader::TextReader(File& file, size_t keep, size_t reach, size_t blockSize,
-                       unsigned readThreads)
+                       WorkPool* pool, unsigned helpers)
     : file_(file), fileSize_(file.size()), keep_(keep), reach_(reach),
       blockSize_(blockSizeFor(file, blockSize)),
       margin_(keep + 16),
       front_(roundUp(std::max(margin_, kScanLookAhead) + 2 * (reach + 1), AlignedBuffer::kAlignment)),
-      readThreads_(readThreads),
+      pool_(pool), readThreads_(pool != nullptr ? helpers : 0),
       // With read threads, the blocks come in buffers of their own.
-      buffer_(front_ + (readThreads > 0 ? 0 : blockSize_) + kScanOverread, false),
+      buffer_(front_ + (readThreads_ > 0 ? 0 : blockSize_) + kScanOverread, false),
       data_(buffer_.data()),
-      begin_(front_), scan_(front_), end_(front_), origin_(0 - uint64_t{front_}) {}
+      begin_(front_), scan_(front_), end_(front_), origin_(0 - uint64_t{front_}),
+      marks_(std::make_unique<uint32_t[]>(kMarkBatch + kMarkSlack)) {}
 
 void TextReader::holdAhead(const ScannedBlock& block) {
   const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);

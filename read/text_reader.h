@@ -12,8 +12,8 @@
 // those margins. A large file can be read and scanned ahead on threads,
 // several blocks at once (block_read_ahead.h); what onMark sees stays the
 // same.
-#ifndef FWVER_IMAGE_TEXT_READER_H_
-#define FWVER_IMAGE_TEXT_READER_H_
+#ifndef FWVER_READ_TEXT_READER_H_
+#define FWVER_READ_TEXT_READER_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -24,21 +24,23 @@
 #include <optional>
 #include <string_view>
 
-#include "image/aligned_buffer.h"
-#include "image/block_read_ahead.h"
-#include "image/candidate_scan.h"
-#include "image/read_end.h"
+#include "read/aligned_buffer.h"
+#include "read/block_read_ahead.h"
+#include "read/candidate_scan.h"
+#include "read/read_end.h"
 
 class File;
+class WorkPool;
 
 class TextReader {
  public:
   // Large blocks take fewer reads; measured best at 1 MiB.
   static constexpr size_t kDefaultBlockSize = 1024 * 1024;
 
-  // With `readThreads`, that many threads read and scan blocks ahead.
+  // With `helpers` (readAheadHelpers), that many tasks on `pool` read and
+  // scan blocks ahead.
   TextReader(File& file, size_t keep, size_t reach, size_t blockSize = kDefaultBlockSize,
-             unsigned readThreads = 0);
+             WorkPool* pool = nullptr, unsigned helpers = 0);
 
   // Calls `onMark(offset)` with the file offset of each place that `scan`
   // marks, in file order, until it returns true (kStopped), the text ends
@@ -141,7 +143,8 @@ class TextReader {
   const size_t blockSize_;
   const size_t margin_;  // characters after a place that a look can need
   const size_t front_;   // room before the block for what is kept
-  unsigned readThreads_;  // none once the blocks ahead find no memory
+  WorkPool* pool_;
+  unsigned readThreads_;  // helpers; none once the blocks ahead find no memory
   // The block being scanned is in buffer_, or with read threads, in a
   // buffer of the read-ahead's; data_ is its start.
   AlignedBuffer buffer_;
@@ -173,7 +176,7 @@ class TextReader {
   uint64_t countedTo_ = 0;
   uint64_t lineFeeds_ = 0;
   bool rescan_ = false;
-  uint32_t marks_[kMarkBatch + kMarkSlack];
+  std::unique_ptr<uint32_t[]> marks_;  // a batch's, kMarkBatch + kMarkSlack
 };
 
 template <typename Scan, typename OnMark>
@@ -202,7 +205,7 @@ std::optional<ReadEnd> TextReader::scanHeld(Scan& scan, OnMark& onMark, size_t e
     const size_t batchStart = scan_;
     countedTo_ = origin_ + scan_;
     lineFeeds_ = scanned_.lineFeeds;
-    size_t count = scan(data_, scan_, batchEnd, marks_, &scanned_);
+    size_t count = scan(data_, scan_, batchEnd, marks_.get(), &scanned_);
     // Only the last mark can be the text's end.
     const bool textEnds = count > 0 && data_[marks_[count - 1]] == kTextEnd;
     count -= textEnds;
@@ -239,7 +242,7 @@ ReadEnd TextReader::forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan ahead
   bool ownScan = blockSize_ < kScanLookAhead;
   try {
     readAhead_ = std::make_unique<BlockReadAhead>(
-        file_, layout, ownScan ? BlockScan() : std::move(aheadScan), readThreads_);
+        file_, layout, ownScan ? BlockScan() : std::move(aheadScan), *pool_, readThreads_);
   } catch (const std::bad_alloc&) {
     // Without memory for the blocks ahead, the reading goes one block
     // after the other, in a buffer of one block.
@@ -277,7 +280,7 @@ void TextReader::queueAhead(const ScannedBlock& block, Scan& scan) {
   if (aheadTail_ > 0 && !aheadTextEnd_) {
     LineTally tally;
     const size_t tailFrom = front_ - aheadTail_;
-    const size_t count = scan(data_, tailFrom, front_, marks_, &tally);
+    const size_t count = scan(data_, tailFrom, front_, marks_.get(), &tally);
     ahead_.push_back({origin_ + tailFrom, true, tally});
     for (size_t i = 0; i < count; ++i) ahead_.push_back({origin_ + marks_[i], false, {}});
     aheadLineFeeds_ += tally.lineFeeds;
@@ -329,4 +332,4 @@ std::optional<ReadEnd> TextReader::handOnAhead(size_t end, OnMark& onMark, bool*
   return std::nullopt;
 }
 
-#endif  // FWVER_IMAGE_TEXT_READER_H_
+#endif  // FWVER_READ_TEXT_READER_H_

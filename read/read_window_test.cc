@@ -1,4 +1,4 @@
-#include "image/read_window.h"
+#include "read/read_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What ended one reading of a file, for every reader of images.
-#ifndef FWVER_IMAGE_READ_END_H_
-#define FWVER_IMAGE_READ_END_H_
+#ifndef FWVER_READ_READ_END_H_
+#define FWVER_READ_READ_END_H_
 
 enum class ReadEnd {
   kStopped,  // the reader's caller found what it looked for
@@ -9,4 +9,4 @@ enum class ReadEnd {
   kShrank,   // the file ended before the size it had when it was opened
 };
 
-#endif  // FWVER_IMAGE_READ_END_H_
+#endif  // FWVER_READ_READ_END_H_

@@ -1,8 +1,8 @@
 // A byte buffer that starts on a cache line. The operating system copies
 // file data into such a buffer at full speed; into one that starts off a
 // line, every store of the copy straddles two lines and it runs at half.
-#ifndef FWVER_IMAGE_ALIGNED_BUFFER_H_
-#define FWVER_IMAGE_ALIGNED_BUFFER_H_
+#ifndef FWVER_READ_ALIGNED_BUFFER_H_
+#define FWVER_READ_ALIGNED_BUFFER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -30,4 +30,4 @@ class AlignedBuffer {
   size_t size_;
 };
 
-#endif  // FWVER_IMAGE_ALIGNED_BUFFER_H_
+#endif  // FWVER_READ_ALIGNED_BUFFER_H_

@@ -1,11 +1,13 @@
-#include "image/block_read_ahead.h"
+#include "read/block_read_ahead.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <exception>
+#include <utility>
 
 #include "platform/disk.h"
+#include "read/work_pool.h"
 
 namespace {
 
@@ -21,82 +23,89 @@ size_t bufferSize(const BlockLayout& layout) {
 
 }  // namespace
 
+unsigned readAheadHelpers(WorkPool* pool, uint64_t fileSize, uint64_t fromBytes) {
+  if (pool == nullptr || fileSize < fromBytes) return 0;
+  return std::min(pool->workers(), BlockReadAhead::kMostHelpers);
+}
+
 BlockReadAhead::BlockReadAhead(File& file, const BlockLayout& layout, BlockScan scan,
-                               unsigned threads)
-    : file_(file), layout_(layout), scan_(std::move(scan)),
-      memory_((2 * threads + 1) * bufferSize(layout)) {
-  // Two buffers for each thread, one to read into while the reader holds
+                               WorkPool& pool, unsigned helpers)
+    : file_(file), layout_(layout), scan_(std::move(scan)), pool_(pool), helpers_(helpers),
+      memory_((2 * helpers + 1) * bufferSize(layout)), slots_(2 * helpers + 1),
+      control_(std::make_shared<Control>()), reach_(layout.reach) {
+  // Two buffers for each helper, one to read into while the reader holds
   // the other, and one for the reader, which reads a block itself rather
-  // than wait for one that no thread has started on, as the first.
+  // than wait for one that no helper has started on.
   const size_t size = bufferSize(layout);
-  for (unsigned owner = 0; owner < threads; ++owner) {
-    for (int i = 0; i < 2; ++i) {
-      slots_.push_back(std::make_unique<Slot>(memory_.data() + slots_.size() * size, owner));
-    }
-    roomMade_.push_back(std::make_unique<std::condition_variable>());
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    slots_[i].text = memory_.data() + i * size;
+    slots_[i].marks = std::make_unique<uint32_t[]>(kMarkBatch + kMarkSlack);
   }
-  slots_.push_back(std::make_unique<Slot>(memory_.data() + slots_.size() * size, kReader));
-  // A thread that cannot be started, for want of memory among others,
-  // leaves its buffers to the reader.
-  unsigned started = 0;
-  try {
-    threads_.reserve(threads);
-    for (; started < threads; ++started) threads_.emplace_back([this, started] { work(started); });
-  } catch (const std::exception&) {
-  }
-  // The threads that started look at the owners already.
-  const std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& slot : slots_) {
-    if (slot->owner != kReader && slot->owner >= started) slot->owner = kReader;
-  }
+  const std::lock_guard<std::mutex> lock(control_->mutex);
+  postHelpers();
 }
 
 BlockReadAhead::~BlockReadAhead() { stop(); }
 
 void BlockReadAhead::stop() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-  }
-  for (auto& roomMade : roomMade_) roomMade->notify_all();
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
+  std::unique_lock<std::mutex> lock(control_->mutex);
+  control_->stopped = true;
+  control_->changed.wait(lock, [&] { return control_->inside == 0; });
 }
 
-BlockReadAhead::Slot* BlockReadAhead::roomFor(unsigned owner) {
-  if (ended_) return nullptr;
-  for (auto& slot : slots_) {
-    if (slot->owner == owner && slot->state == Slot::State::kFree) return slot.get();
+void BlockReadAhead::postHelpers() {
+  while (posted_ < helpers_ && !control_->stopped && room() != nullptr) {
+    std::shared_ptr<Control> control = control_;
+    try {
+      // The pool takes its own lock: never while a task holds this one.
+      if (!pool_.post([control, this] { help(control, this); })) return;
+    } catch (const std::exception&) {
+      return;  // the reader reads the blocks itself
+    }
+    ++posted_;
+  }
+}
+
+void BlockReadAhead::help(const std::shared_ptr<Control>& control, BlockReadAhead* self) {
+  std::unique_lock<std::mutex> lock(control->mutex);
+  // A task that comes after the reading ended finds only the control.
+  if (control->stopped) return;
+  ++control->inside;
+  while (!control->stopped) {
+    Slot* slot = self->room();
+    if (slot == nullptr) break;
+    self->readNext(*slot, lock);
+  }
+  --self->posted_;
+  --control->inside;
+  control->changed.notify_all();
+}
+
+BlockReadAhead::Slot* BlockReadAhead::room() {
+  if (ended_ || next_ >= reach_) return nullptr;
+  for (Slot& slot : slots_) {
+    if (slot.state == Slot::State::kFree) return &slot;
   }
   return nullptr;
-}
-
-void BlockReadAhead::work(unsigned owner) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    Slot* slot = nullptr;
-    roomMade_[owner]->wait(lock, [&] { return stopped_ || (slot = roomFor(owner)) != nullptr; });
-    if (stopped_) return;
-    readNext(*slot, lock);
-  }
 }
 
 void BlockReadAhead::readNext(Slot& slot, std::unique_lock<std::mutex>& lock) {
   const uint64_t index = next_++;
   slot.state = Slot::State::kReading;
   lock.unlock();
-  slot.block.text = slot.text;
-  readBlock(index, slot.block);
+  readBlock(index, slot);
   lock.lock();
   slot.index = index;
   slot.state = Slot::State::kRead;
   if (slot.block.last || slot.block.failed) ended_ = true;
-  arrived_.notify_one();
+  control_->changed.notify_all();
 }
 
-void BlockReadAhead::readBlock(uint64_t index, ScannedBlock& block) {
+void BlockReadAhead::readBlock(uint64_t index, Slot& slot) {
   const BlockLayout& layout = layout_;
-  char* text = block.text;
+  ScannedBlock& block = slot.block;
+  char* text = slot.text;
+  block.text = text;
   const uint64_t start = layout.base + index * layout.blockSize;
   // Before the file's start stands a line feed, as if a line ended there,
   // and zeros before it.
@@ -128,7 +137,7 @@ void BlockReadAhead::readBlock(uint64_t index, ScannedBlock& block) {
   block.scannedTo = block.last ? block.to
                                : std::max(block.from, block.to - std::min(block.to, layout.unscannedTail));
   if (!scan_) return;
-  uint32_t marks[kMarkBatch + kMarkSlack];
+  uint32_t* const marks = slot.marks.get();
   try {
     for (size_t at = block.from; at < block.scannedTo && !block.textEnds; at += kMarkBatch) {
       const size_t count =
@@ -142,29 +151,35 @@ void BlockReadAhead::readBlock(uint64_t index, ScannedBlock& block) {
 }
 
 const ScannedBlock& BlockReadAhead::take(uint64_t index) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(control_->mutex);
+  reach_ = std::max(reach_, index + 1);
   for (;;) {
-    for (auto& slot : slots_) {
-      if (slot->state == Slot::State::kRead && slot->index == index) {
-        slot->state = Slot::State::kHeld;
-        return slot->block;
+    for (Slot& slot : slots_) {
+      if (slot.state == Slot::State::kRead && slot.index == index) {
+        slot.state = Slot::State::kHeld;
+        return slot.block;
       }
     }
-    // Rather than wait, the reader reads the next block that no thread has
-    // started on, this one or one after it, into its own buffer.
-    if (Slot* own = roomFor(kReader)) {
+    // Rather than wait, the reader reads the next block that no helper has
+    // started on, this one or one after it.
+    if (Slot* own = room()) {
       readNext(*own, lock);
     } else {
-      arrived_.wait(lock);
+      control_->changed.wait(lock);
     }
   }
 }
 
 void BlockReadAhead::giveBack(uint64_t index) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& slot : slots_) {
-    if (slot->state != Slot::State::kHeld || slot->index != index) continue;
-    slot->state = Slot::State::kFree;
-    if (slot->owner != kReader) roomMade_[slot->owner]->notify_one();
+  const std::lock_guard<std::mutex> lock(control_->mutex);
+  for (Slot& slot : slots_) {
+    if (slot.state == Slot::State::kHeld && slot.index == index) slot.state = Slot::State::kFree;
   }
+  postHelpers();
+}
+
+void BlockReadAhead::setReach(uint64_t blocks) {
+  const std::lock_guard<std::mutex> lock(control_->mutex);
+  reach_ = blocks;
+  postHelpers();
 }

@@ -8,11 +8,11 @@
 // its scan looks back on (and, for a walk, the few after it that a view
 // across its end needs). Reading ends at the first block that comes back
 // short or fails, as it does one block after the other: no block after it
-// is read. Memory stays bounded: two buffers for each thread and one for
-// the reader, each one block and its margins. A thread copies into its own
-// buffers only, which its core's cache then still holds.
-#ifndef FWVER_IMAGE_BLOCK_READ_AHEAD_H_
-#define FWVER_IMAGE_BLOCK_READ_AHEAD_H_
+// is read. Memory stays bounded: two buffers for each helper and one for
+// the reader, each one block and its margins. The threads are the run's
+// pool's: a reading posts tasks to it and makes none of its own.
+#ifndef FWVER_READ_BLOCK_READ_AHEAD_H_
+#define FWVER_READ_BLOCK_READ_AHEAD_H_
 
 #include <condition_variable>
 #include <cstddef>
@@ -20,11 +20,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-#include "image/candidate_scan.h"
+#include "read/candidate_scan.h"
 #include "platform/block_memory.h"
+
+class WorkPool;
 
 class File;
 
@@ -62,15 +63,32 @@ struct BlockLayout {
   // The last characters of a block, but the file's last, that its scan
   // leaves to the reader: the marks there hang on the next block's first.
   size_t unscannedTail = 0;
+  // Blocks below it may be read ahead until setReach says otherwise.
+  uint64_t reach = UINT64_MAX;
 };
+
+// A file this large gains from reading ahead: below it, handing blocks
+// between threads costs more than the reading takes.
+constexpr uint64_t kReadAheadFromBytes = uint64_t{8} << 20;
+
+// How many of the pool's threads may read one file of `fileSize` bytes
+// ahead: none below `fromBytes`, or without a pool.
+unsigned readAheadHelpers(WorkPool* pool, uint64_t fileSize,
+                          uint64_t fromBytes = kReadAheadFromBytes);
 
 class BlockReadAhead {
  public:
+  // More threads than this for one file copy no faster: the memory's
+  // bandwidth is spent.
+  static constexpr unsigned kMostHelpers = 6;
+
   // Block i holds the characters of `file` from layout.base + i *
-  // blockSize on, as `layout` places them. Up to `threads` threads read
-  // them and run `scan`, when there is one, over each block's own
-  // characters; so does take, rather than wait.
-  BlockReadAhead(File& file, const BlockLayout& layout, BlockScan scan, unsigned threads);
+  // blockSize on, as `layout` places them. Up to `helpers` tasks on `pool`
+  // read them and run `scan`, when there is one, over each block's own
+  // characters; so does take, rather than wait. At most two blocks a
+  // helper are read beyond the one the reader holds.
+  BlockReadAhead(File& file, const BlockLayout& layout, BlockScan scan, WorkPool& pool,
+                 unsigned helpers);
   // Stops, as stop does.
   ~BlockReadAhead();
   BlockReadAhead(const BlockReadAhead&) = delete;
@@ -81,47 +99,55 @@ class BlockReadAhead {
   const ScannedBlock& take(uint64_t index);
   // Gives back block `index`, taken before: its buffer can take another.
   void giveBack(uint64_t index);
+  // Lets blocks below `blocks` be read ahead (a walk widens it as it goes
+  // on); without a call, every block may be.
+  void setReach(uint64_t blocks);
 
-  // Reads no more blocks and waits for the threads to end their reads.
+  // Reads no more blocks and waits for the reads in flight to end.
   void stop();
 
  private:
-  // One buffer, the block it holds and who reads into it.
+  // One buffer and the block it holds.
   struct Slot {
     enum class State { kFree, kReading, kRead, kHeld };
-    Slot(char* text, unsigned owner) : text(text), owner(owner) {}
-    char* text;      // in memory_
-    unsigned owner;  // the thread that reads into it; kReader: take
+    char* text;  // in memory_
+    std::unique_ptr<uint32_t[]> marks;  // a scan's batch of marks
     State state = State::kFree;
     uint64_t index = 0;  // of the block it holds, once read
     ScannedBlock block;
   };
-  static constexpr unsigned kReader = ~0u;
+  // What the tasks on the pool share with the reading; it outlives the
+  // reading for tasks that run after it ended.
+  struct Control {
+    std::mutex mutex;  // guards this and every member of the reading
+    std::condition_variable changed;  // a block was read, or a task left
+    bool stopped = false;
+    unsigned inside = 0;  // tasks at work on the reading
+  };
 
-  // Reads and scans blocks while there are buffers to take them, until
-  // stopped; `owner` numbers the thread.
-  void work(unsigned owner);
-  // A free buffer of `owner`'s, when the file goes on. Every block read and
-  // not given back has a buffer, so that a free one bounds the reading ahead.
-  Slot* roomFor(unsigned owner);
+  // A task: reads and scans blocks while there is room for them.
+  static void help(const std::shared_ptr<Control>& control, BlockReadAhead* self);
+  // Queues tasks up to `helpers_`, while there is room for their reads.
+  void postHelpers();
+  // A free buffer, while the file goes on within the reach.
+  Slot* room();
   // Reads and scans the next block into `slot`, unlocking `lock` meanwhile.
   void readNext(Slot& slot, std::unique_lock<std::mutex>& lock);
-  // Reads block `index` into `block` and scans it.
-  void readBlock(uint64_t index, ScannedBlock& block);
+  // Reads block `index` into `slot` and scans it.
+  void readBlock(uint64_t index, Slot& slot);
 
   File& file_;
   const BlockLayout layout_;
   const BlockScan scan_;
+  WorkPool& pool_;
+  const unsigned helpers_;
   BlockMemory memory_;  // every buffer's
-  std::vector<std::unique_ptr<Slot>> slots_;
-  std::mutex mutex_;
-  // For each thread: one of its buffers was given back, or stop.
-  std::vector<std::unique_ptr<std::condition_variable>> roomMade_;
-  std::condition_variable arrived_;  // a block was read
-  uint64_t next_ = 0;  // the first block not yet being read
-  bool ended_ = false;      // a block came back short or failed
-  bool stopped_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<Slot> slots_;
+  std::shared_ptr<Control> control_;
+  unsigned posted_ = 0;  // tasks queued or at work
+  uint64_t next_ = 0;    // the first block not yet being read
+  uint64_t reach_;
+  bool ended_ = false;   // a block came back short or failed
 };
 
-#endif  // FWVER_IMAGE_BLOCK_READ_AHEAD_H_
+#endif  // FWVER_READ_BLOCK_READ_AHEAD_H_

@@ -1,8 +1,8 @@
 // What a candidate scan does: it marks, across a block of text at once, the
 // few places that a reading must look at more closely, and where the text
 // ends. TextReader runs one over a file.
-#ifndef FWVER_IMAGE_CANDIDATE_SCAN_H_
-#define FWVER_IMAGE_CANDIDATE_SCAN_H_
+#ifndef FWVER_READ_CANDIDATE_SCAN_H_
+#define FWVER_READ_CANDIDATE_SCAN_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -35,4 +35,4 @@ struct LineTally {
 // that counts lines adds what it went over to a LineTally; any other
 // leaves it as it is.
 
-#endif  // FWVER_IMAGE_CANDIDATE_SCAN_H_
+#endif  // FWVER_READ_CANDIDATE_SCAN_H_

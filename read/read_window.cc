@@ -1,4 +1,4 @@
-#include "image/read_window.h"
+#include "read/read_window.h"
 
 #include <algorithm>
 
@@ -10,15 +10,17 @@ namespace {
 // enough that a walk that jumps over large records reads few bytes.
 constexpr size_t kFirstRead = 4096;
 
-// Blocks read ahead, and how far past the held one a view may start
-// before the walk counts as a jump, which ends reading ahead.
+// Blocks read ahead; how far onward a walk must have read before they are;
+// and how far past the held block a view may start before the walk counts
+// as a jump, which ends reading ahead.
 constexpr size_t kAheadBlock = 1024 * 1024;
-constexpr uint64_t kMostBlocksSkipped = 2;
+constexpr uint64_t kAheadAfter = 2 * kAheadBlock;
+constexpr uint64_t kMostSkipped = 4096;
 
 }  // namespace
 
-ReadWindow::ReadWindow(File& file, size_t blockSize, unsigned readThreads)
-    : file_(file), readThreads_(readThreads),
+ReadWindow::ReadWindow(File& file, size_t blockSize, WorkPool* pool, unsigned helpers)
+    : file_(file), pool_(pool), readThreads_(pool != nullptr ? helpers : 0),
       capacity_(static_cast<size_t>(std::min<uint64_t>(blockSize, std::max<uint64_t>(file.size(), kFirstRead)))),
       block_(new uint8_t[capacity_]), data_(block_.get()),
       readSize_(std::min(kFirstRead, capacity_)) {}
@@ -34,20 +36,12 @@ ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const
   // view starts within one read of the window's end, as the header after
   // a small record does), and start small again after a jump.
   const bool onward = offset >= start_ && offset - start_ <= length_ + readSize_;
-  // A walk that read on at the largest size has the threads read on.
-  if (onward && readSize_ == capacity_ && readThreads_ > 0 && size <= kMostAheadView) {
-    BlockLayout layout;
-    layout.blockSize = kAheadBlock;
-    layout.after = kMostAheadView;
-    layout.base = offset;
-    // Without memory for the blocks ahead, the walk reads on as it did.
-    try {
-      ahead_ = std::make_unique<BlockReadAhead>(file_, layout, BlockScan(), readThreads_);
-    } catch (const std::bad_alloc&) {
-      readThreads_ = 0;
-    }
-    aheadBase_ = offset;
-    nextBlock_ = 0;
+  if (!onward) onwardFrom_ = offset;
+  // A walk that read on at the largest size for a while has the threads
+  // read on.
+  if (onward && readSize_ == capacity_ && readThreads_ > 0 && size <= kMostAheadView &&
+      offset - onwardFrom_ >= kAheadAfter) {
+    startReadingAhead(offset);
     if (ahead_) {
       if (const auto status = viewAhead(offset, size, span)) return *status;
       stopReadingAhead();
@@ -64,6 +58,22 @@ ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const
   return Status::kOk;
 }
 
+void ReadWindow::startReadingAhead(uint64_t offset) {
+  BlockLayout layout;
+  layout.blockSize = kAheadBlock;
+  layout.after = kMostAheadView;
+  layout.base = offset;
+  layout.reach = 1;
+  // Without memory for the blocks ahead, the walk reads on as it did.
+  try {
+    ahead_ = std::make_unique<BlockReadAhead>(file_, layout, BlockScan(), *pool_, readThreads_);
+  } catch (const std::bad_alloc&) {
+    readThreads_ = 0;
+  }
+  aheadBase_ = offset;
+  nextBlock_ = 0;
+}
+
 void ReadWindow::stopReadingAhead() {
   ahead_.reset();
   data_ = block_.get();
@@ -74,8 +84,11 @@ void ReadWindow::stopReadingAhead() {
 std::optional<ReadWindow::Status> ReadWindow::viewAhead(uint64_t offset, size_t size,
                                                         const uint8_t** span) {
   if (size > kMostAheadView) return std::nullopt;
+  // A view well past the held block is a jump: the blocks between are not
+  // the walk's.
+  if (nextBlock_ > 0 && offset - start_ > length_ + kMostSkipped) return std::nullopt;
   const uint64_t index = (offset - aheadBase_) / kAheadBlock;
-  if (index >= nextBlock_ + kMostBlocksSkipped) return std::nullopt;
+  if (index > nextBlock_) return std::nullopt;
   // The blocks up to the one the view starts in; a view that runs past it
   // finds the next block's first bytes after it. A block that came back
   // short or failed ends the reading ahead: the view is read as it would
@@ -84,6 +97,8 @@ std::optional<ReadWindow::Status> ReadWindow::viewAhead(uint64_t offset, size_t 
     const ScannedBlock& block = ahead_->take(nextBlock_);
     if (nextBlock_ > 0) ahead_->giveBack(nextBlock_ - 1);
     ++nextBlock_;
+    // Read ahead no further than the walk has come on.
+    ahead_->setReach(nextBlock_ + 1 + std::min<uint64_t>(nextBlock_, 2 * readThreads_));
     if (block.failed || block.last) return std::nullopt;
     data_ = reinterpret_cast<const uint8_t*>(block.text);
     start_ = block.origin;

@@ -1,9 +1,11 @@
 // A forward-moving window over a file: reads large blocks and hands out
 // small spans of them, so that walking many small records costs few reads.
 // A walk that reads on and on through a large file can have threads read
-// its blocks ahead (block_read_ahead.h), several at once.
-#ifndef FWVER_IMAGE_READ_WINDOW_H_
-#define FWVER_IMAGE_READ_WINDOW_H_
+// its blocks ahead (block_read_ahead.h), several at once: never further
+// ahead than the walk has come on since it last jumped, so that a walk that
+// jumps over large records reads little more than it would alone.
+#ifndef FWVER_READ_READ_WINDOW_H_
+#define FWVER_READ_READ_WINDOW_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -11,9 +13,10 @@
 #include <memory>
 #include <optional>
 
-#include "image/block_read_ahead.h"
+#include "read/block_read_ahead.h"
 
 class File;
+class WorkPool;
 
 class ReadWindow {
  public:
@@ -22,9 +25,10 @@ class ReadWindow {
   // The largest view that blocks read ahead serve; larger ones are read.
   static constexpr size_t kMostAheadView = 512;
 
-  // With `readThreads`, that many threads read ahead once the walk has
-  // read on for a while.
-  explicit ReadWindow(File& file, size_t blockSize = 64 * 1024, unsigned readThreads = 0);
+  // With `helpers` (readAheadHelpers), that many tasks on `pool` read
+  // ahead once the walk has read on for a while.
+  explicit ReadWindow(File& file, size_t blockSize = 64 * 1024, WorkPool* pool = nullptr,
+                      unsigned helpers = 0);
 
   // Points `*span` at the `size` bytes at `offset` (size <= the block
   // size). kShort when the file holds fewer, kError when a read fails.
@@ -59,8 +63,13 @@ class ReadWindow {
   // Ends reading ahead: the window is empty.
   void stopReadingAhead();
 
+  // Starts reading ahead from `offset`, where the walk has read on far
+  // enough to gain from it.
+  void startReadingAhead(uint64_t offset);
+
   File& file_;
-  unsigned readThreads_;  // none once the blocks ahead find no memory
+  WorkPool* pool_;
+  unsigned readThreads_;  // helpers; none once the blocks ahead find no memory
   // No larger than the file needs, and not cleared: a window over a small
   // file costs little to make.
   const size_t capacity_;
@@ -71,9 +80,10 @@ class ReadWindow {
   size_t readSize_;      // bytes the next read asks for
   // Reading ahead: the blocks from aheadBase_ on, and the next to take.
   std::unique_ptr<BlockReadAhead> ahead_;
+  uint64_t onwardFrom_ = 0;  // where the walk last landed after a jump
   uint64_t aheadBase_ = 0;
   uint64_t nextBlock_ = 0;
   const uint8_t* fetchedTo_ = nullptr;  // in the held block
 };
 
-#endif  // FWVER_IMAGE_READ_WINDOW_H_
+#endif  // FWVER_READ_READ_WINDOW_H_

@@ -1,0 +1,48 @@
+// The threads of a run: the run's own thread and up to `threads - 1`
+// workers, made once, the first time work is posted. Every file of the run
+// and every block read ahead is done on one of them, so that the run never
+// has more threads than it was given.
+#ifndef FWVER_READ_WORK_POOL_H_
+#define FWVER_READ_WORK_POOL_H_
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkPool {
+ public:
+  // A pool of `threads` threads, the caller's among them; none are made yet.
+  explicit WorkPool(unsigned threads);
+  // Ends the workers once their tasks are done; tasks not started are dropped.
+  ~WorkPool();
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  // The workers that run, made on the first call: as many as the system
+  // lets start, up to `threads - 1`.
+  unsigned workers();
+
+  // Queues `task` for a worker. False, and nothing queued, when there is
+  // no worker: the caller then does the work itself.
+  bool post(std::function<void()> task);
+
+  // Runs one queued task on this thread; false when none is queued.
+  bool runQueued();
+
+ private:
+  // A worker: runs tasks until the pool ends.
+  void work();
+
+  const unsigned threads_;
+  bool started_ = false;
+  bool ending_ = false;
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::thread> workers_;
+};
+
+#endif  // FWVER_READ_WORK_POOL_H_

@@ -1,0 +1,83 @@
+#include "read/work_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+TEST(WorkPoolTest, OneThreadIsTheCallersAlone) {
+  WorkPool pool(1);
+  EXPECT_EQ(pool.workers(), 0u);
+  EXPECT_FALSE(pool.post([] {}));
+  EXPECT_FALSE(pool.runQueued());
+}
+
+// However much is posted, no more than `threads - 1` workers run tasks,
+// each on a thread of its own, made once.
+TEST(WorkPoolTest, RunsTasksOnAtMostItsWorkers) {
+  for (unsigned threads : {2u, 4u}) {
+    std::atomic<unsigned> running{0};
+    std::atomic<unsigned> most{0};
+    std::atomic<unsigned> done{0};
+    std::mutex mutex;
+    std::set<std::thread::id> ids;
+    {
+      WorkPool pool(threads);
+      EXPECT_EQ(pool.workers(), threads - 1);
+      for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(pool.post([&] {
+          const unsigned now = ++running;
+          unsigned seen = most.load();
+          while (now > seen && !most.compare_exchange_weak(seen, now)) {
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+          {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ids.insert(std::this_thread::get_id());
+          }
+          --running;
+          ++done;
+        }));
+      }
+      while (done < 200) std::this_thread::yield();
+    }
+    EXPECT_LE(most.load(), threads - 1);
+    EXPECT_LE(ids.size(), threads - 1);
+    EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u);
+  }
+}
+
+// The caller can take a queued task on itself, rather than wait for it.
+TEST(WorkPoolTest, TheCallerRunsWhatIsQueued) {
+  WorkPool pool(2);
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::atomic<bool> blocking{false};
+  // The one worker waits until released; the next task stays queued.
+  ASSERT_TRUE(pool.post([&] {
+    blocking = true;
+    std::unique_lock<std::mutex> lock(mutex);
+    released.wait(lock, [&] { return release; });
+  }));
+  while (!blocking) std::this_thread::yield();
+  std::thread::id ranOn;
+  ASSERT_TRUE(pool.post([&] { ranOn = std::this_thread::get_id(); }));
+  EXPECT_TRUE(pool.runQueued());
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_FALSE(pool.runQueued());
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+}
+
+}  // namespace
