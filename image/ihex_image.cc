@@ -55,7 +55,7 @@ class IhexReading {
 
 bool IhexReading::take(uint64_t mark) {
   if (*reader_.textAt(mark - 1) != '\n') return false;  // no line starts there
-  const std::string_view head = reader_.lineHeadAt(mark);
+  const std::string_view head = reader_.lineHeadReadWholeAt(mark);
   const uint64_t line = explain_ ? reader_.lineNumberAt(mark) : 0;
   const IhexVerdict verdict = decodeIhexLine(record_, head);
   if (!verdict) {

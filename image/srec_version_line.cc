@@ -58,10 +58,10 @@ bool takesVersion(const SRecordLine& record, const SrecScanPlan& plan, const std
 
 // Decodes the line at `start`; true when it carries the version, which it
 // notes in `*read`.
-bool givesVersion(uint64_t start, const TextReader& reader, SRecordLine& record,
+bool givesVersion(uint64_t start, TextReader& reader, SRecordLine& record,
                   const SrecScanPlan& plan, const std::string& name, ImageRead* read) {
   record.reset();
-  return decodeSRecordLine(record, reader.lineHeadAt(start)) &&
+  return decodeSRecordLine(record, reader.lineHeadReadWholeAt(start)) &&
          takesVersion(record, plan, name, read);
 }
 
@@ -189,7 +189,7 @@ bool explainLine(uint64_t start, TextReader& reader, SRecordLine& record,
                  const SrecScanPlan& plan, const std::string& name, ImageRead* read) {
   record.reset();
   const RecordPosition line = RecordPosition::line(reader.lineNumberAt(start));
-  const std::string_view head = reader.lineHeadAt(start);
+  const std::string_view head = reader.lineHeadReadWholeAt(start);
   const SRecordVerdict verdict = decodeSRecordLine(record, head);
   if (!verdict) {
     if (verdict.addressRead && findVersionLocation(plan.locations, record.address) != nullptr) {

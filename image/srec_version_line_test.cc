@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "read/work_pool.h"
-
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 
 #include "image/srec_candidates.h"
 #include "platform/memory_disk.h"
+#include "read/work_pool.h"
 #include "testing/image_builder.h"
 #include "testing/reference_readers.h"
 
@@ -46,6 +47,26 @@ class ShrinkingFile : public File {
   int reads_;
   size_t shrinkTo_;
   uint64_t given_ = 0;
+};
+
+// A file that a writer rewrites between any two reads, each read giving
+// one of two contents of one size, in turn.
+class FlippingFile : public File {
+ public:
+  FlippingFile(std::string first, std::string second) : contents_{std::move(first), std::move(second)} {}
+
+  int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
+    const std::string& content = contents_[reads_++ % 2];
+    if (offset >= content.size()) return 0;
+    const size_t n = std::min<uint64_t>(size, content.size() - offset);
+    std::memcpy(buffer, content.data() + offset, n);
+    return static_cast<int64_t>(n);
+  }
+  uint64_t size() const override { return contents_[0].size(); }
+
+ private:
+  const std::string contents_[2];
+  std::atomic<unsigned> reads_{0};
 };
 
 std::string describe(const std::string& version, uint32_t address, uint64_t line) {
@@ -241,6 +262,30 @@ TEST(FindSrecVersionLineTest, ReadAheadMeetsAFailedReadAsOneThreadDoes) {
 
 // A file that shrinks while it is read ends where the reading found it
 // ending: the result is that of the part it was given.
+// A version line across two reads, its bytes swapped in pairs by a writer
+// between them (the checksum stays), gives one version that one read saw,
+// never half of each.
+TEST(FindSrecVersionLineTest, TakesAVersionLineThatOneReadSawWhole) {
+  const std::string first = std::string(kHeader) + "S20808200001020304C5\n";
+  const std::string second = std::string(kHeader) + "S20808200002010403C5\n";
+  const std::set<std::string> written = {"3.4.1.2", "4.3.2.1"};
+  for (size_t blockSize = 1; blockSize < first.size(); ++blockSize) {
+    for (unsigned threads : {0u, 2u}) {
+      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+        FlippingFile file(first, second);
+        WorkPool pool(threads + 1);
+        const ImageRead read = findSrecVersionLine(
+            file, "f", ReadRequest(detail, builtInLocations(), &pool, 0),
+            fastestCandidateScanner(), blockSize);
+        if (read.version.valid) {
+          EXPECT_EQ(written.count(read.version.versionText()), 1u)
+              << read.version.versionText() << ", block " << blockSize;
+        }
+      }
+    }
+  }
+}
+
 TEST(FindSrecVersionLineTest, EndsEarlyInAFileThatShrinks) {
   const std::vector<CandidateScanner> scanners = availableCandidateScanners();
   std::mt19937 random(17);

@@ -42,6 +42,19 @@ uint64_t countLineFeeds(const char* text, size_t size) {
   return count;
 }
 
+// The head of the line at `line`, of which `held` characters are there: at
+// most `keep`, up to its line feed (a carriage return before it dropped)
+// or the first 0x1A.
+std::string_view headOf(const char* line, size_t held, size_t keep) {
+  const size_t limit = std::min(keep + 1, held);
+  size_t size = 0;
+  while (size < limit && line[size] != '\n' && line[size] != kTextEnd) ++size;
+  const bool lineFeed = size < limit && line[size] == '\n';
+  if (lineFeed && size > 0 && line[size - 1] == '\r') --size;
+  return std::string_view(line, std::min(size, keep));
+}
+
+
 }  // namespace
 
 TextReader::TextReader(File& file, size_t keep, size_t reach, size_t blockSize,
@@ -69,6 +82,7 @@ void TextReader::holdAhead(const ScannedBlock& block) {
   begin_ = front_ - kept;
   end_ = block.held;
   readOffset_ = origin_ + block.to;
+  readFrom_ = block.readFrom;
   // While the file's start is held, a line feed stands before it.
   if (origin_ + begin_ == 0) {
     std::memset(data_ + begin_ - reach_ - 1, 0, reach_ + 1);
@@ -93,6 +107,7 @@ bool TextReader::refill() {
     data[begin_ - 1] = '\n';
   }
   // The block lands on a cache line, where the copy runs at full speed.
+  readFrom_ = readOffset_;
   const int64_t n = file_.readAt(readOffset_, data + front_, blockSize_);
   if (n < 0) return false;
   end_ += static_cast<size_t>(n);
@@ -118,11 +133,16 @@ uint64_t TextReader::lineNumberAt(uint64_t offset) {
 
 std::string_view TextReader::lineHeadAt(uint64_t offset) const {
   const char* line = textAt(offset);
-  const size_t held = static_cast<size_t>(data_ + end_ - line);
-  const size_t limit = std::min(keep_ + 1, held);
-  size_t size = 0;
-  while (size < limit && line[size] != '\n' && line[size] != kTextEnd) ++size;
-  const bool lineFeed = size < limit && line[size] == '\n';
-  if (lineFeed && size > 0 && line[size - 1] == '\r') --size;
-  return std::string_view(line, std::min(size, keep_));
+  return headOf(line, static_cast<size_t>(data_ + end_ - line), keep_);
+}
+
+std::string_view TextReader::lineHeadReadWholeAt(uint64_t offset) {
+  const std::string_view head = lineHeadAt(offset);
+  // What decides the head: its characters and the one after them.
+  if (offset >= readFrom_ || offset + head.size() + 1 <= readFrom_) return head;
+  reread_.resize(keep_ + 1);
+  const int64_t n = file_.readAt(offset, &reread_[0], reread_.size());
+  if (n < 0) return {};
+  // The text ends where a 0x1A ended it before the file's end.
+  return headOf(reread_.data(), static_cast<size_t>(n), keep_);
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "read/aligned_buffer.h"
@@ -69,6 +70,11 @@ class TextReader {
   // characters, up to its line feed (a carriage return before it dropped),
   // the first 0x1A or the file's end.
   std::string_view lineHeadAt(uint64_t offset) const;
+  // The same head as one read gave it: the held one when one read gave all
+  // of it, else the line read again in one read, so that a line that a
+  // writer changed between two reads is never taken half of each. Empty
+  // when that read fails.
+  std::string_view lineHeadReadWholeAt(uint64_t offset);
 
   // The number, from 1, of the line that `offset` stands in, for a reader
   // that numbers lines with a scan that counts them.
@@ -167,6 +173,8 @@ class TextReader {
   size_t end_;    // past the last character held
   uint64_t origin_;  // the file offset of the buffer's start, modulo 2^64
   uint64_t readOffset_ = 0;
+  uint64_t readFrom_ = 0;  // where the read of the held block began
+  std::string reread_;     // a line head read again whole
   bool atEnd_ = false;  // the file's end is in the buffer
   std::optional<uint64_t> textEnd_;
   // Numbering lines: the line feeds before the scan's place, as the scan
