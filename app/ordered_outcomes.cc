@@ -104,8 +104,7 @@ class Items {
 
 void examineInOrder(size_t count, WorkPool& pool, const std::vector<size_t>& after,
                     const ExamineItem& examine, const std::function<void(const Outcome&)>& take) {
-  const unsigned helpers = count > 1 ? pool.workers() : 0;
-  if (helpers == 0) {
+  if (pool.threads() <= 1) {
     for (size_t i = 0; i < count; ++i) take(*examine(i, Sharing::kAlone));
     return;
   }
@@ -115,7 +114,9 @@ void examineInOrder(size_t count, WorkPool& pool, const std::vector<size_t>& aft
     Items& items;
     ~Stop() { items.stop(); }
   } stop{items};
-  for (size_t t = 0; t < std::min<size_t>(helpers, count - 1); ++t) {
+  // The threads start with the first post: none for a run of one file,
+  // unless it is large enough to be read ahead.
+  for (size_t t = 0; t + 1 < std::min<size_t>(pool.threads(), count); ++t) {
     items.join();
     try {
       if (!pool.post([&items] { items.work(); })) throw std::bad_alloc();

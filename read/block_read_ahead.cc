@@ -50,7 +50,8 @@ BlockReadAhead::~BlockReadAhead() { stop(); }
 void BlockReadAhead::stop() {
   std::unique_lock<std::mutex> lock(control_->mutex);
   control_->stopped = true;
-  control_->changed.wait(lock, [&] { return control_->inside == 0; });
+  control_->room.notify_all();
+  control_->arrived.wait(lock, [&] { return control_->inside == 0; });
 }
 
 void BlockReadAhead::postHelpers() {
@@ -71,14 +72,21 @@ void BlockReadAhead::help(const std::shared_ptr<Control>& control, BlockReadAhea
   // A task that comes after the reading ended finds only the control.
   if (control->stopped) return;
   ++control->inside;
-  while (!control->stopped) {
+  // A helper stays while the reading goes on: a buffer given back soon
+  // makes room for its next read.
+  while (!control->stopped && !self->ended_) {
     Slot* slot = self->room();
-    if (slot == nullptr) break;
+    if (slot == nullptr) {
+      ++self->idle_;
+      control->room.wait(lock);
+      --self->idle_;
+      continue;
+    }
     self->readNext(*slot, lock);
   }
   --self->posted_;
   --control->inside;
-  control->changed.notify_all();
+  control->arrived.notify_all();
 }
 
 BlockReadAhead::Slot* BlockReadAhead::room() {
@@ -97,8 +105,11 @@ void BlockReadAhead::readNext(Slot& slot, std::unique_lock<std::mutex>& lock) {
   lock.lock();
   slot.index = index;
   slot.state = Slot::State::kRead;
-  if (slot.block.last || slot.block.failed) ended_ = true;
-  control_->changed.notify_all();
+  if (slot.block.last || slot.block.failed) {
+    ended_ = true;
+    control_->room.notify_all();  // the helpers leave
+  }
+  control_->arrived.notify_all();
 }
 
 void BlockReadAhead::readBlock(uint64_t index, Slot& slot) {
@@ -153,7 +164,10 @@ void BlockReadAhead::readBlock(uint64_t index, Slot& slot) {
 
 const ScannedBlock& BlockReadAhead::take(uint64_t index) {
   std::unique_lock<std::mutex> lock(control_->mutex);
-  reach_ = std::max(reach_, index + 1);
+  if (reach_ <= index) {
+    reach_ = index + 1;
+    control_->room.notify_all();
+  }
   for (;;) {
     for (Slot& slot : slots_) {
       if (slot.state == Slot::State::kRead && slot.index == index) {
@@ -162,11 +176,11 @@ const ScannedBlock& BlockReadAhead::take(uint64_t index) {
       }
     }
     // Rather than wait, the reader reads the next block that no helper has
-    // started on, this one or one after it.
-    if (Slot* own = room()) {
+    // started on, this one or one after it, unless a helper waits to.
+    if (Slot* own = idle_ == 0 ? room() : nullptr) {
       readNext(*own, lock);
     } else {
-      control_->changed.wait(lock);
+      control_->arrived.wait(lock);
     }
   }
 }
@@ -176,11 +190,13 @@ void BlockReadAhead::giveBack(uint64_t index) {
   for (Slot& slot : slots_) {
     if (slot.state == Slot::State::kHeld && slot.index == index) slot.state = Slot::State::kFree;
   }
+  control_->room.notify_one();
   postHelpers();
 }
 
 void BlockReadAhead::setReach(uint64_t blocks) {
   const std::lock_guard<std::mutex> lock(control_->mutex);
   reach_ = blocks;
+  control_->room.notify_all();
   postHelpers();
 }

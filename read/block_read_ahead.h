@@ -121,7 +121,8 @@ class BlockReadAhead {
   // reading for tasks that run after it ended.
   struct Control {
     std::mutex mutex;  // guards this and every member of the reading
-    std::condition_variable changed;  // a block was read, or a task left
+    std::condition_variable arrived;  // a block was read, or a task left
+    std::condition_variable room;     // a buffer was given back, or the reach widened
     bool stopped = false;
     unsigned inside = 0;  // tasks at work on the reading
   };
@@ -146,6 +147,7 @@ class BlockReadAhead {
   std::vector<Slot> slots_;
   std::shared_ptr<Control> control_;
   unsigned posted_ = 0;  // tasks queued or at work
+  unsigned idle_ = 0;    // helpers waiting for room
   uint64_t next_ = 0;    // the first block not yet being read
   uint64_t reach_;
   bool ended_ = false;   // a block came back short or failed

@@ -21,6 +21,9 @@ class WorkPool {
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
 
+  // The threads it was given, the caller's among them.
+  unsigned threads() const { return threads_; }
+
   // The workers that run, made on the first call: as many as the system
   // lets start, up to `threads - 1`.
   unsigned workers();
