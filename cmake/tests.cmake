@@ -42,12 +42,13 @@ target_compile_definitions(fwver_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_
 gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
 
 add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_elf_e2e_test.cc
-  app/fwver_names_e2e_test.cc)
+  app/fwver_limits_e2e_test.cc app/fwver_names_e2e_test.cc)
 target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 # ThreadSanitizer keeps shadow memory beside every byte the tool touches;
 # the memory the end-to-end cases allow grows with it.
 target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}"
-  FWVER_MEMORY_FACTOR=$<IF:$<BOOL:${FWVER_TSAN}>,4,1>)
+  FWVER_MEMORY_FACTOR=$<IF:$<BOOL:${FWVER_TSAN}>,4,1>
+  $<$<OR:$<BOOL:${FWVER_SANITIZE}>,$<BOOL:${FWVER_TSAN}>>:FWVER_SANITIZED>)
 gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
   PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>")
 # The same on one and on two threads: the output must not change with them.

@@ -34,6 +34,10 @@ namespace {
   }
   signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
   if (chdir(directory.c_str()) != 0) _exit(126);
+  for (const ProcessOptions::Limit& limit : options.limits) {
+    const rlimit value = {static_cast<rlim_t>(limit.value), static_cast<rlim_t>(limit.value)};
+    if (setrlimit(limit.resource, &value) != 0) _exit(125);
+  }
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);

@@ -22,6 +22,12 @@ struct ProcessOptions {
   bool stdoutClosedPipe = false;  // standard output is a pipe nobody reads
   bool ignoreSigpipe = false;     // SIGPIPE ignored; else at its default
   std::vector<std::string> environment;  // "NAME=value", added or replaced
+  // Limits set in the child, soft and hard, before it runs the program.
+  struct Limit {
+    int resource;  // RLIMIT_AS, RLIMIT_NOFILE, ...
+    unsigned long long value;
+  };
+  std::vector<Limit> limits;
 };
 
 // Runs `argv` (argv[0] looked up on PATH) in `directory`, with standard
