@@ -6,10 +6,13 @@
 // a command, and the lines up to the next command are what it shows:
 // standard output and standard error together, compared up to trailing
 // line ends. A block runs in one shell, in a scratch copy of examples/,
-// with the fwver under test (FWVER_EXE) first on PATH.
+// with the fwver under test (FWVER_EXE) first on PATH: the way the README
+// says its examples run, in examples/ with fwver on PATH.
 //
 // A README code block without a prompt is a build or install command:
-// each of its lines must be a line of .ci/run, which runs it.
+// each of its lines must be a line of .ci/run, which runs it, except the
+// line that installs the prerequisites, whose packages .ci/run must
+// install (it installs more, on lines of its own).
 #include <stdlib.h>  // mkdtemp
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -231,18 +235,73 @@ TEST(DocExamples, EachDocumentHasExamples) {
   EXPECT_GE(man, 1);
 }
 
-// The build and install commands of the README are run by CI word for word.
+std::string trimmed(const std::string& s) {
+  const size_t first = s.find_first_not_of(" \t");
+  return first == std::string::npos ? "" : s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// The lines of a shell script as the shell reads them: a line that ends
+// with a backslash joined to the next.
+std::vector<std::string> joinedLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> joined;
+  bool continued = false;
+  for (const std::string& line : lines) {
+    if (continued) {
+      joined.back() += " " + trimmed(line);
+    } else {
+      joined.push_back(trimmed(line));
+    }
+    continued = !joined.back().empty() && joined.back().back() == '\\';
+    if (continued) joined.back().pop_back();
+  }
+  return joined;
+}
+
+// The packages that a line "apt-get install [OPTION]... PACKAGE..." names:
+// its words after "install" that are no option and no file (./x.deb); none
+// for any other line.
+std::set<std::string> packagesInstalledBy(const std::string& line) {
+  std::istringstream words(line);
+  std::string apt, install;
+  if (!(words >> apt >> install) || apt != "apt-get" || install != "install") return {};
+  std::set<std::string> packages;
+  for (std::string word; words >> word;) {
+    if (word[0] == '-') continue;
+    if (word.find('/') != std::string::npos) return {};
+    packages.insert(word);
+  }
+  return packages;
+}
+
+// Every package that an apt-get line of the script installs.
+std::set<std::string> packagesInstalledByScript(const std::vector<std::string>& lines) {
+  std::set<std::string> packages;
+  for (const std::string& line : joinedLines(lines)) {
+    for (const std::string& package : packagesInstalledBy(line)) packages.insert(package);
+  }
+  return packages;
+}
+
+// The build and install commands of the README are run by CI word for word,
+// and the packages of its prerequisites line are among those that CI
+// installs.
 TEST(DocExamples, ReadmeCommandsAreRunByCi) {
   const std::vector<std::string> ciLines = splitLines(readSourceFile(".ci/run"));
-  auto trimmed = [](const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t");
-    return first == std::string::npos ? "" : s.substr(first, s.find_last_not_of(" \t") - first + 1);
-  };
-  int commands = 0;
+  const std::set<std::string> ciPackages = packagesInstalledByScript(ciLines);
+  int commands = 0, prerequisites = 0;
   for (const CodeBlock& block : markdownBlocks("README.md")) {
     if (isExample(block)) continue;
     for (const std::string& line : block.lines) {
       if (isBlank(line)) continue;
+      const std::set<std::string> packages = packagesInstalledBy(trimmed(line));
+      if (!packages.empty()) {
+        ++prerequisites;
+        for (const std::string& package : packages) {
+          EXPECT_TRUE(ciPackages.count(package))
+              << "README.md:" << block.line << ": .ci/run does not install " << package;
+        }
+        continue;
+      }
       ++commands;
       bool found = false;
       for (const std::string& ci : ciLines) found = found || trimmed(ci) == trimmed(line);
@@ -250,6 +309,7 @@ TEST(DocExamples, ReadmeCommandsAreRunByCi) {
     }
   }
   EXPECT_GE(commands, 2);  // at least the two commands at the top
+  EXPECT_EQ(prerequisites, 1) << "the README names its prerequisites in one apt-get line";
 }
 
 }  // namespace
