@@ -1,9 +1,9 @@
 #include "app/image_formats.h"
 
-#include "image/elf_image.h"
-#include "image/ihex_image.h"
-#include "image/sbin_image.h"
-#include "image/srec_image.h"
+#include "image/elf/elf_image.h"
+#include "image/ihex/ihex_image.h"
+#include "image/sbin/sbin_image.h"
+#include "image/srec/srec_image.h"
 #include "platform/extension.h"
 
 namespace {

@@ -13,20 +13,20 @@ add_executable(fwver_tests
   app/options_test.cc
   app/ordered_outcomes_test.cc
   fuzz/fuzz_regression_test.cc
-  image/elf_image_test.cc
-  image/elf_toolchain_test.cc
-  image/ihex_candidates_test.cc
-  image/ihex_image_test.cc
-  image/ihex_line_test.cc
-  image/ihex_tools_test.cc
+  image/elf/elf_image_test.cc
+  image/elf/elf_toolchain_test.cc
+  image/ihex/ihex_candidates_test.cc
+  image/ihex/ihex_image_test.cc
+  image/ihex/ihex_line_test.cc
+  image/ihex/ihex_tools_test.cc
   image/missed_version_test.cc
   image/open_image_test.cc
-  image/sbin_image_test.cc
-  image/srec_candidates_test.cc
-  image/srec_image_test.cc
-  image/srec_objcopy_test.cc
-  image/srec_version_line_test.cc
-  image/srecord_line_test.cc
+  image/sbin/sbin_image_test.cc
+  image/srec/srec_candidates_test.cc
+  image/srec/srec_image_test.cc
+  image/srec/srec_objcopy_test.cc
+  image/srec/srec_version_line_test.cc
+  image/srec/srecord_line_test.cc
   platform/directory_search_test.cc
   platform/disk_test.cc
   platform/extension_test.cc

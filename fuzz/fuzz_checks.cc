@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "image/elf_image.h"
-#include "image/ihex_image.h"
+#include "image/elf/elf_image.h"
+#include "image/ihex/ihex_image.h"
 #include "image/image_read.h"
-#include "image/sbin_image.h"
-#include "image/srec_candidates.h"
-#include "image/srec_image.h"
-#include "image/srec_version_line.h"
-#include "image/srecord_line.h"
+#include "image/sbin/sbin_image.h"
+#include "image/srec/srec_candidates.h"
+#include "image/srec/srec_image.h"
+#include "image/srec/srec_version_line.h"
+#include "image/srec/srecord_line.h"
 #include "platform/memory_disk.h"
 #include "read/work_pool.h"
 #include "testing/reference_readers.h"

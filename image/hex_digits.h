@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "image/srecord_line.h"
+#include "image/srec/srecord_line.h"
 
 namespace hex_digits {
 

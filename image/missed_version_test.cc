@@ -6,9 +6,9 @@
 
 #include <random>
 
-#include "image/sbin_image.h"
-#include "image/srec_image.h"
-#include "image/srec_version_line.h"
+#include "image/sbin/sbin_image.h"
+#include "image/srec/srec_image.h"
+#include "image/srec/srec_version_line.h"
 #include "platform/memory_disk.h"
 #include "testing/image_builder.h"
 #include "testing/reference_readers.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/sbin_image.h"
-#include "image/srec_image.h"
+#include "image/sbin/sbin_image.h"
+#include "image/srec/srec_image.h"
 #include "platform/memory_disk.h"
 #include "testing/image_builder.h"
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/srec_candidates.h"
+#include "image/srec/srec_candidates.h"
 
 #if defined(_MSC_VER)
 // The intrinsics need no mark of the function that uses them.

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "image/srecord_line.h"
+#include "image/srec/srecord_line.h"
 
 namespace {
 

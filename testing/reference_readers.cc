@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/missed_version.h"
-#include "image/srecord_line.h"
+#include "image/srec/srecord_line.h"
 #include "testing/image_builder.h"
 #include "version/version_locations.h"
 

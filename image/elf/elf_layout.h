@@ -1,0 +1,116 @@
+// The tables of an ELF file as fwver reads them: the file header, the
+// program header table and the section header table, decoded from their
+// bytes in either class (32- or 64-bit) and either byte order, and checked
+// against the file's size before anything they point at is read. Each
+// check that fails says what is wrong in a user's words.
+#ifndef FWVER_IMAGE_ELF_ELF_LAYOUT_H_
+#define FWVER_IMAGE_ELF_ELF_LAYOUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The values of the ELF format that fwver reads.
+namespace elf {
+constexpr size_t kMagicSize = 4;             // "\x7F" "ELF"
+constexpr size_t kLongestHeader = 64;        // the header of a 64-bit file
+constexpr size_t kLongestEntry = 64;         // a section header of a 64-bit file
+constexpr uint32_t kLoad = 1;                // PT_LOAD: a segment loaded into memory
+constexpr uint32_t kNull = 0;                // SHT_NULL: an entry that is no section
+constexpr uint32_t kStringTable = 3;         // SHT_STRTAB
+constexpr uint32_t kNoBits = 8;              // SHT_NOBITS: takes memory, no file bytes
+constexpr uint64_t kAlloc = 2;               // SHF_ALLOC: occupies memory
+constexpr uint64_t kExtendedIndex = 0xFFFF;  // PN_XNUM, SHN_XINDEX: see section 0
+}  // namespace elf
+
+// How a file lays out its fields: its class and its byte order.
+struct ElfForm {
+  bool is64 = false;
+  bool bigEndian = false;
+
+  size_t headerSize() const { return is64 ? 64 : 52; }
+  size_t segmentEntrySize() const { return is64 ? 56 : 32; }
+  size_t sectionEntrySize() const { return is64 ? 64 : 40; }
+  // The addresses of the file wrap at 2^32 or 2^64.
+  uint64_t addressMask() const { return is64 ? ~uint64_t{0} : 0xFFFFFFFFu; }
+};
+
+// A table of entries of one size in the file; none when count is 0.
+struct ElfTable {
+  uint64_t offset = 0;
+  uint64_t count = 0;
+  uint64_t entrySize = 0;
+};
+
+// The fields of the file header that find the tables.
+struct ElfHeader {
+  ElfForm form;
+  ElfTable segments;       // the program header table
+  ElfTable sections;       // the section header table
+  uint64_t nameTable = 0;  // the index of the section of section names; 0: none
+};
+
+// An entry of the program header table, as far as fwver reads it.
+struct ElfSegment {
+  uint32_t type = 0;
+  uint64_t offset = 0;
+  uint64_t virtualAddress = 0;
+  uint64_t physicalAddress = 0;  // where its bytes are loaded (flashed)
+  uint64_t fileSize = 0;
+};
+
+// An entry of the section header table, as far as fwver reads it.
+struct ElfSection {
+  uint32_t name = 0;  // offset of its name in the section name table
+  uint32_t type = 0;
+  uint64_t flags = 0;
+  uint64_t address = 0;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  uint32_t link = 0;
+  uint32_t info = 0;
+
+  // The file's bytes that it has: none for SHT_NOBITS, nor for an entry
+  // that is no section.
+  uint64_t bytesInFile() const {
+    return type == elf::kNoBits || type == elf::kNull ? 0 : size;
+  }
+};
+
+// Whether the `size` bytes at `bytes` start with the ELF magic.
+bool hasElfMagic(const uint8_t* bytes, size_t size);
+
+// Decodes the file header from the first `size` bytes of a file of
+// `fileSize` bytes that starts with the magic. Returns "" and fills
+// `*header`, or says why the header cannot be read.
+std::string decodeElfHeader(const uint8_t* bytes, size_t size, uint64_t fileSize,
+                            ElfHeader* header);
+
+// Takes the counts that the header leaves to section 0, `first`: the
+// number of sections, of program headers and the name table's index.
+void takeExtendedCounts(const ElfSection& first, ElfHeader* header);
+
+// "" when the header's tables have the entry size of the class, lie within
+// the file and overlap neither each other nor the file header, and the name
+// table's index is a section; else what is wrong. Before section 0 is read
+// (`firstEntryOnly`), checks the first entry of the section header table.
+std::string checkElfTables(const ElfHeader& header, uint64_t fileSize,
+                           bool firstEntryOnly = false);
+
+// Decodes one entry of the program or the section header table.
+ElfSegment decodeElfSegment(const ElfForm& form, const uint8_t* entry);
+ElfSection decodeElfSection(const ElfForm& form, const uint8_t* entry);
+
+// Whether the `size` bytes at `offset` lie within a file of `fileSize` bytes.
+bool elfBytesInFile(uint64_t offset, uint64_t size, uint64_t fileSize);
+
+// Why a table entry cannot be read: `what` ("section 3 (.text)") has
+// `size` bytes at `offset`, past the end of a file of `fileSize` bytes.
+std::string pastTheEndReason(const std::string& what, uint64_t offset, uint64_t size,
+                             uint64_t fileSize);
+
+// Why a name table index cannot be read: it names no string table among
+// the file's `count` sections.
+std::string badNameTableReason(uint64_t index, uint64_t count);
+
+#endif  // FWVER_IMAGE_ELF_ELF_LAYOUT_H_

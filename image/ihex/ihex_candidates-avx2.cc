@@ -1,0 +1,108 @@
+// The Intel HEX scan with AVX2, chosen at run time where the processor has
+// it: 64 places at a time.
+#include <array>
+#include <utility>
+
+#include "image/ihex/ihex_candidates.h"
+#include "image/scan_avx2.h"
+
+namespace {
+
+using namespace scan_avx2;  // NOLINT: the shared pieces of every AVX2 scan
+
+// The 32 places at `at` that hold a ':' whose line can be a record of type
+// 01, 02 or 04, or whose address field passes the pattern's places.
+template <unsigned kCubes>
+FWVER_AVX2 inline __m256i candidatesAt(const PlaceVectors* places, const char* at) {
+  const __m256i type = load(at + 8);
+  const __m256i typeRecord =
+      _mm256_andnot_si256(_mm256_cmpeq_epi8(type, splat('0')),
+                          _mm256_cmpeq_epi8(_mm256_and_si256(type, splat(0xF8)), splat('0')));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(load(at), splat(':')),
+                          _mm256_or_si256(typeRecord, passingAt<kCubes, 4>(places, at + 3)));
+}
+
+// The scan of a pattern whose cube places are kCubes: all in vectors, and
+// only a block with a mark leaves them.
+template <unsigned kCubes>
+FWVER_AVX2 size_t scanPattern(const CandidatePattern* pattern, const char* text, size_t from,
+                              size_t end, uint32_t* marks, LineTally*) {
+  PlaceVectors places[4];
+  placeVectorsOf(*pattern, places);
+  const __m256i textEnd = splat(kTextEnd);
+  size_t count = 0;
+  for (size_t at = from; at < end; at += 64) {
+    const __m256i low = candidatesAt<kCubes>(places, text + at);
+    const __m256i high = candidatesAt<kCubes>(places, text + at + 32);
+    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(load(text + at), textEnd),
+                                         _mm256_cmpeq_epi8(load(text + at + 32), textEnd));
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(low, high), ends);
+    if (_mm256_testz_si256(any, any)) continue;
+    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
+    const uint64_t endBits = placesHolding(text + at, kTextEnd) & inRange;
+    if (markBlock(at, bitsOf(low, high) & inRange, endBits, marks, &count)) return count;
+  }
+  return count;
+}
+
+// The scan that counts lines as it marks: of a near pattern whose cube
+// places are kCubes, or of every line (kEveryLine).
+template <unsigned kCubes, bool kEveryLine>
+FWVER_AVX2 size_t scanCounting(const CandidatePattern* pattern, const char* text, size_t from,
+                               size_t end, uint32_t* marks, LineTally* tally) {
+  PlaceVectors places[4];
+  if constexpr (!kEveryLine) placeVectorsOf(*pattern, places);
+  size_t count = 0;
+  uint64_t feeds = 0;
+  bool recordLine = false;
+  for (size_t at = from; at < end; at += 64) {
+    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
+    const uint64_t lineFeeds = placesHolding(text + at, '\n') & inRange;
+    const uint64_t starts =
+        placesHolding(text + at, ':') & (lineFeeds << 1 | uint64_t{text[at - 1] == '\n'}) & inRange;
+    uint64_t bits = starts;
+    if constexpr (!kEveryLine) {
+      bits = bitsOf(candidatesAt<kCubes>(places, text + at),
+                    candidatesAt<kCubes>(places, text + at + 32)) &
+             inRange;
+    }
+    const uint64_t ends = placesHolding(text + at, kTextEnd) & inRange;
+    if (ends != 0) {
+      const uint64_t before = (ends & (0 - ends)) - 1;
+      tally->lineFeeds += feeds + popCount(lineFeeds & before);
+      tally->recordLine |= recordLine || (starts & before) != 0;
+      markBlock(at, bits, ends, marks, &count);
+      return count;
+    }
+    feeds += popCount(lineFeeds);
+    recordLine |= starts != 0;
+    if (bits != 0) count += writeMarks(at, bits, marks + count);
+  }
+  tally->lineFeeds += feeds;
+  tally->recordLine |= recordLine;
+  return count;
+}
+
+template <unsigned... kCubes>
+constexpr std::array<IhexScan, 16> patternScans(std::integer_sequence<unsigned, kCubes...>) {
+  return {scanPattern<kCubes>...};
+}
+
+template <unsigned... kCubes>
+constexpr std::array<IhexScan, 16> countingScans(std::integer_sequence<unsigned, kCubes...>) {
+  return {scanCounting<kCubes, false>...};
+}
+
+constexpr std::array<IhexScan, 16> kPatternScans =
+    patternScans(std::make_integer_sequence<unsigned, 16>());
+constexpr std::array<IhexScan, 16> kCountingScans =
+    countingScans(std::make_integer_sequence<unsigned, 16>());
+
+}  // namespace
+
+FWVER_AVX2 size_t scanIhexAvx2(const CandidatePattern* pattern, const char* text, size_t from,
+                               size_t end, uint32_t* marks, LineTally* tally) {
+  if (pattern == nullptr) return scanCounting<0, true>(pattern, text, from, end, marks, tally);
+  const auto& scans = pattern->near ? kCountingScans : kPatternScans;
+  return scans[pattern->cubes & 15](pattern, text, from, end, marks, tally);
+}

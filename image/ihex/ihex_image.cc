@@ -1,0 +1,175 @@
+// An Intel HEX reading follows the base that records of type 02 and 04 set.
+// While the base is a multiple of 64 KiB, as objcopy and srec_cat write it,
+// a record at a location has the location's low 16 bits in its address
+// field, and the scan marks only such lines (explained, also those that
+// start up to a line's data below one) and the records of type 01, 02 and
+// 04; under any other base it marks every line.
+#include "image/ihex/ihex_image.h"
+
+#include <memory>
+
+#include "image/ihex/ihex_line.h"
+#include "image/open_image.h"
+#include "image/srec/srec_scan_plan.h"
+#include "platform/disk.h"
+#include "version/version_locations.h"
+
+namespace {
+
+// One reading of the records of a file, in file order.
+class IhexReading {
+ public:
+  IhexReading(TextReader& reader, const SrecScanPlan& plan, const std::string& name,
+              bool explain, ImageRead* read)
+      : reader_(reader), plan_(plan), name_(name), explain_(explain), read_(read),
+        pattern_(explain ? &plan.nearPattern : &plan.locationPattern) {}
+
+  // The scan for the base as it now stands.
+  size_t scan(const IhexScanner& scanner, const char* text, size_t from, size_t end,
+              uint32_t* marks, LineTally* tally) const {
+    return scanner.scan(pattern_, text, from, end, marks, tally);
+  }
+
+  // Takes the line at `mark`; true when the reading ends there: at the
+  // version, or at the end-of-file record.
+  bool take(uint64_t mark);
+
+  bool endOfFileRecord() const { return endOfFileRecord_; }
+
+ private:
+  // Follows a new base; a scan for the other kind of base sees the rest.
+  void setBase(uint32_t base);
+  // Notes why a refused line at a location gave no version.
+  void noteRefused(const IhexVerdict& verdict, std::string_view head, uint64_t line);
+
+  TextReader& reader_;
+  const SrecScanPlan& plan_;
+  const std::string& name_;
+  const bool explain_;
+  ImageRead* read_;
+  const CandidatePattern* pattern_;  // null: every line
+  uint32_t base_ = 0;
+  bool endOfFileRecord_ = false;
+  IhexRecord record_;
+};
+
+bool IhexReading::take(uint64_t mark) {
+  if (*reader_.textAt(mark - 1) != '\n') return false;  // no line starts there
+  const std::string_view head = reader_.lineHeadReadWholeAt(mark);
+  const uint64_t line = explain_ ? reader_.lineNumberAt(mark) : 0;
+  const IhexVerdict verdict = decodeIhexLine(record_, head);
+  if (!verdict) {
+    if (explain_) noteRefused(verdict, head, line);
+    return false;
+  }
+  const uint32_t value = uint32_t{record_.data[0]} << 8 | record_.data[1];
+  switch (record_.type) {
+    case kIhexData: {
+      const uint32_t address = base_ + record_.offset;
+      const auto version =
+          decideRecord(plan_.locations, address, record_.count, record_.data, name_);
+      if (version) {
+        read_->version = *version;
+        read_->address = address;
+        if (explain_) read_->position = RecordPosition::line(line);
+        return true;
+      }
+      if (explain_) {
+        read_->missed.noteRecord(plan_.locations, address, record_.count,
+                                 RecordPosition::line(line));
+      }
+      return false;
+    }
+    case kIhexEndOfFile:
+      endOfFileRecord_ = true;
+      return true;
+    case kIhexSegmentBase:
+      if (record_.count == 2) setBase(value << 4);
+      return false;
+    case kIhexLinearBase:
+      if (record_.count == 2) setBase(value << 16);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void IhexReading::setBase(uint32_t base) {
+  base_ = base;
+  const CandidatePattern* aligned = explain_ ? &plan_.nearPattern : &plan_.locationPattern;
+  const CandidatePattern* pattern = (base & 0xFFFF) == 0 ? aligned : nullptr;
+  if (pattern != pattern_) {
+    pattern_ = pattern;
+    reader_.rescanAfterMark();
+  }
+}
+
+void IhexReading::noteRefused(const IhexVerdict& verdict, std::string_view head, uint64_t line) {
+  if (!verdict.headRead || record_.type != kIhexData ||
+      findVersionLocation(plan_.locations, base_ + record_.offset) == nullptr) {
+    return;
+  }
+  MissedVersion& missed = read_->missed;
+  switch (verdict.fault) {
+    case IhexFault::kNotHexDigit:
+      missed.noteDamagedLine({line, MissedVersion::DamagedLine::kNotHexDigit,
+                              static_cast<uint8_t>(head[verdict.at])});
+      return;
+    case IhexFault::kCut: {
+      // The head stops at its line's end: a 0x1A there ended the text.
+      const bool textEnd = head.data()[head.size()] == kTextEnd;
+      missed.noteDamagedLine({line, textEnd ? MissedVersion::DamagedLine::kCutByTextEnd
+                                            : MissedVersion::DamagedLine::kCut, 0});
+      return;
+    }
+    case IhexFault::kChecksum:
+      missed.noteChecksumFailure(line);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+ImageRead readIhexImage(const std::string& name, Disk& disk, const ReadRequest& request) {
+  ImageRead read;
+  std::unique_ptr<File> file = openImage(disk, name, &read);
+  if (!file) return read;
+  return findIhexVersionRecord(*file, name, request);
+}
+
+ImageRead findIhexVersionRecord(File& file, const std::string& name, const ReadRequest& request,
+                                const IhexScanner& scanner, size_t blockSize) {
+  const bool explain = request.detail == Detail::kExplained;
+  const SrecScanPlan& plan = srecScanPlanFor(*request.locations);
+  TextReader reader(file, kIhexLineSpan, kIhexReach, blockSize, request.pool,
+                    readAheadHelpers(request.pool, file.size(), request.readAheadFrom));
+  ImageRead read;
+  IhexReading reading(reader, plan, name, explain, &read);
+  // Read threads scan for a base that is a multiple of 64 KiB, as the
+  // reading starts; a base record that changes it has the reader scan.
+  const CandidatePattern* aligned = explain ? &plan.nearPattern : &plan.locationPattern;
+  ReadEnd end = reader.forEachMark(
+      [&](const char* text, size_t from, size_t to, uint32_t* marks, LineTally* tally) {
+        return reading.scan(scanner, text, from, to, marks, tally);
+      },
+      [&](uint64_t mark) { return reading.take(mark); },
+      [&scanner, aligned](const char* text, size_t from, size_t to, uint32_t* marks,
+                          LineTally* tally) {
+        return scanner.scan(aligned, text, from, to, marks, tally);
+      });
+  if (reading.endOfFileRecord()) end = ReadEnd::kEnd;
+  if (explain && end != ReadEnd::kStopped) {
+    MissedVersion& missed = read.missed;
+    if (const auto textEnd = reader.textEnd(); textEnd && *textEnd < file.size()) {
+      missed.textEnd = *textEnd;
+      missed.bytesAfterTextEnd = file.size() - *textEnd - 1;
+    }
+    missed.emptyFile = file.size() == 0;
+    missed.notIntelHexText = !reader.tally().recordLine;
+    missed.intelHex = true;
+  }
+  endImageRead(end, file, reader.bytesRead(), &read);
+  return read;
+}

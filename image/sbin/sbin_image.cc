@@ -1,0 +1,99 @@
+// A segmented binary image is a 2-byte lead-in, then records up to the end
+// of the file, each a 14-byte header and its data:
+//   +0  2 bytes  not interpreted
+//   +2  4 bytes  target address, little-endian
+//   +6  4 bytes  data length n, little-endian
+//   +10 4 bytes  not interpreted
+//   +14 n bytes  data
+// The walk reads only the headers and the data bytes that a version
+// location needs, so its cost follows the number of records, not the bytes.
+#include "image/sbin/sbin_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/missed_version.h"
+#include "image/open_image.h"
+#include "read/read_window.h"
+#include "platform/disk.h"
+#include "version/version_locations.h"
+
+namespace {
+
+constexpr uint64_t kLeadInSize = 2;
+constexpr uint64_t kHeaderSize = 14;
+// The most a read of the walk asks for: a walk over small records reads
+// the whole file, and large reads cost fewer calls.
+constexpr size_t kWalkBlockSize = 256 * 1024;
+
+uint32_t littleEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+         uint32_t{p[3]} << 24;
+}
+
+// A view that failed is an error; the walk only asks for bytes within the
+// size the file had at its open, so one that came back short found the
+// file shrunk.
+ReadEnd endOf(ReadWindow::Status status) {
+  return status == ReadWindow::Status::kError ? ReadEnd::kError : ReadEnd::kShrank;
+}
+
+// Walks the records of `file` through `window` in order to the first that
+// gives the version at a location of `set` (kStopped), which it notes in
+// `*read`. A record whose header or data run past the end of the file ends
+// the walk undecided. With `missed`, every record that gives no version is
+// noted there.
+ReadEnd walkRecords(File& file, ReadWindow& window, const LocationSet& set,
+                    const std::string& name, ImageRead* read, MissedVersion* missed) {
+  const uint64_t length = file.size();
+  // Most records lie far from every location: two compares pass them by.
+  uint32_t lowest = UINT32_MAX, highest = 0;
+  for (const VersionLocation& location : set.locations) {
+    lowest = std::min(lowest, location.targetAddress);
+    highest = std::max(highest, location.targetAddress);
+  }
+  uint64_t offset = kLeadInSize;
+  while (offset < length && length - offset >= kHeaderSize) {
+    const uint8_t* header;
+    ReadWindow::Status status = window.view(offset, kHeaderSize, &header);
+    if (status != ReadWindow::Status::kOk) return endOf(status);
+    const uint32_t address = littleEndian32(header + 2);
+    const uint64_t dataLength = littleEndian32(header + 6);
+    const uint64_t dataStart = offset + kHeaderSize;
+    if (dataLength > length - dataStart) break;
+    if (address - lowest <= highest - lowest && findVersionLocation(set, address) != nullptr) {
+      // The record's leading data bytes, the only ones a location reads.
+      uint8_t recordStaging[kVersionDataSpan] = {};
+      const size_t staged = static_cast<size_t>(
+          std::min<uint64_t>(dataLength, kVersionDataSpan));
+      const uint8_t* data;
+      status = window.view(dataStart, staged, &data);
+      if (status != ReadWindow::Status::kOk) return endOf(status);
+      std::memcpy(recordStaging, data, staged);
+      if (auto version = decideRecord(set, address, dataLength, recordStaging, name)) {
+        read->version = *version;
+        read->address = address;
+        read->position = RecordPosition::offset(offset);
+        return ReadEnd::kStopped;
+      }
+    }
+    if (missed) missed->noteRecord(set, address, dataLength, RecordPosition::offset(offset));
+    offset = dataStart + dataLength;
+  }
+  if (missed && offset < length) missed->cutRecord = offset;
+  return ReadEnd::kEnd;
+}
+
+}  // namespace
+
+ImageRead readSbinImage(const std::string& name, Disk& disk, const ReadRequest& request) {
+  ImageRead read;
+  std::unique_ptr<File> file = openImage(disk, name, &read);
+  if (!file) return read;
+  MissedVersion* missed = request.detail == Detail::kExplained ? &read.missed : nullptr;
+  ReadWindow window(*file, kWalkBlockSize, request.pool,
+                    readAheadHelpers(request.pool, file->size(), request.readAheadFrom));
+  const ReadEnd end = walkRecords(*file, window, *request.locations, name, &read, missed);
+  endImageRead(end, *file, window.readTo(), &read);
+  return read;
+}

@@ -1,0 +1,77 @@
+#include "image/srec/srec_scan_plan.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "image/srec/srecord_line.h"
+
+namespace {
+
+AddressTexts addressTexts(const LocationSet& set, size_t lead) {
+  std::vector<uint64_t> words;
+  for (const VersionLocation& location : set.locations) {
+    if (location.targetAddress >> (4 * lead - 1) >> 1 != 0) continue;  // needs more digits
+    uint64_t word = 0;
+    for (size_t digit = 0; digit < lead; ++digit) {
+      const uint32_t value = location.targetAddress >> (4 * (lead - 1 - digit)) & 0xF;
+      word |= uint64_t{static_cast<uint8_t>("0123456789abcdef"[value])} << (8 * digit);
+    }
+    words.push_back(word);
+  }
+  AddressTexts texts;
+  texts.mask = lead >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * lead)) - 1;
+  for (uint64_t odd = 1;; odd += 2) {
+    texts.multiplier = 0x9E3779B97F4A7C15 * odd;
+    bool distinct = true;
+    for (size_t i = 0; i < words.size() && distinct; ++i) {
+      for (size_t j = 0; j < i; ++j) distinct &= texts.slotOf(words[i]) != texts.slotOf(words[j]);
+    }
+    if (distinct) break;
+  }
+  for (uint64_t word : words) texts.slots[texts.slotOf(word)] = word;
+  return texts;
+}
+
+LineStart lineStart(size_t lead) {
+  int first = -1;
+  uint8_t freeBits = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (2 * srecord_internal::kAddressBytesByTypeChar[c] != lead) continue;
+    if (first < 0) first = c;
+    freeBits = static_cast<uint8_t>(freeBits | (c ^ first));
+  }
+  const uint64_t fixedBits = static_cast<uint8_t>(~freeBits);
+  return {0xFFFF | fixedBits << 16, '\n' | uint64_t{'S'} << 8 | (first & fixedBits) << 16};
+}
+
+std::unique_ptr<SrecScanPlan> makePlan(const LocationSet& set) {
+  auto plan = std::make_unique<SrecScanPlan>();
+  plan->locations = set;
+  plan->locationPattern = makeLocationPattern(set);
+  plan->nearPattern = makeNearPattern(set);
+  plan->leads = makeDigitLeads(set);
+  for (size_t i = 0; i < plan->leads.count; ++i) {
+    plan->addressTexts[i] = addressTexts(set, plan->leads.leads[i]);
+    plan->lineStarts[i] = lineStart(plan->leads.leads[i]);
+  }
+  return plan;
+}
+
+}  // namespace
+
+const SrecScanPlan& srecScanPlanFor(const LocationSet& set) {
+  // A run has one set of locations, tests a few: a short list, kept. Each
+  // thread remembers the plan it used last, so that a run of thousands of
+  // small files does not queue on the lock.
+  thread_local const SrecScanPlan* last = nullptr;
+  if (last != nullptr && last->locations == set) return *last;
+  static std::mutex mutex;
+  static std::vector<std::unique_ptr<SrecScanPlan>> plans;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (const auto& plan : plans) {
+    if (plan->locations == set) return *(last = plan.get());
+  }
+  plans.push_back(makePlan(set));
+  return *(last = plans.back().get());
+}

@@ -1,0 +1,268 @@
+#include "image/srec/srec_version_line.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "image/open_image.h"
+#include "image/srec/srec_candidates.h"
+#include "image/srec/srec_scan_plan.h"
+#include "image/srec/srecord_line.h"
+#include "platform/disk.h"
+#include "version/version_locations.h"
+
+namespace {
+
+// Bit i set when a line that can have its low address digits at the text
+// `mark` starts the i-th lead before it, by the look of the plan's lineStarts: one word
+// compared for each lead, without a branch on the text.
+unsigned linesStartingBefore(const char* mark, const SrecScanPlan& plan) {
+  unsigned starts = 0;
+  for (size_t i = 0; i < plan.leads.count; ++i) {
+    // Before the file's start the reader holds a line feed and zeros, so a
+    // line at the start is seen as any other, and none before it.
+    const LineStart& look = plan.lineStarts[i];
+    uint64_t word;
+    std::memcpy(&word, mark - plan.leads.leads[i] - 1, sizeof word);
+    starts |= unsigned{(word & look.mask) == look.value} << i;
+  }
+  return starts;
+}
+
+// Whether the line at `text`, which starts as the plan's lineStarts look
+// for, can start at a version location with its low address digits the
+// i-th lead in: its type has that many address digits, and those spell a
+// location's address in either letter case. The characters may run past
+// the line's end; a line that qualifies has them all.
+bool mayStartAtVersionLocation(const char* text, size_t i, const SrecScanPlan& plan) {
+  const size_t addressBytes =
+      srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
+  const AddressTexts& texts = plan.addressTexts[i];
+  uint64_t word;
+  std::memcpy(&word, text + 4, sizeof word);
+  word = (word | 0x2020202020202020) & texts.mask;  // letters to lower case
+  return (2 * addressBytes == plan.leads.leads[i]) & (texts.slots[texts.slotOf(word)] == word);
+}
+
+// Takes the version of the decoded `record` into `*read`, when it
+// carries one.
+bool takesVersion(const SRecordLine& record, const SrecScanPlan& plan, const std::string& name,
+                  ImageRead* read) {
+  const auto version = decideRecord(plan.locations, record.address,
+                                    static_cast<uint64_t>(record.dataLength), record.data.data(),
+                                    name);
+  if (!version) return false;
+  read->version = *version;
+  read->address = record.address;
+  return true;
+}
+
+// Decodes the line at `start`; true when it carries the version, which it
+// notes in `*read`.
+bool givesVersion(uint64_t start, TextReader& reader, SRecordLine& record,
+                  const SrecScanPlan& plan, const std::string& name, ImageRead* read) {
+  record.reset();
+  return decodeSRecordLine(record, reader.lineHeadReadWholeAt(start)) &&
+         takesVersion(record, plan, name, read);
+}
+
+// The index of the lowest set bit of each value of up to three bits, one
+// for each lead: a look-up, not a loop, since the bit varies from line to
+// line.
+constexpr struct LowestBits {
+  uint8_t of[1 << 3] = {};
+  constexpr LowestBits() {
+    for (unsigned bits = 1; bits < (1u << 3); ++bits) {
+      while ((bits >> of[bits] & 1) == 0) ++of[bits];
+    }
+  }
+} kLowestBits;
+
+// The address of the line at `text`, which starts with 'S', read at a
+// glance: as many characters from its fifth on as its type has address
+// digits, each taken as a hex digit without a check. Exact when they all
+// are hex digits; any other value only costs the line a full decoding.
+uint32_t glanceAddress(const char* text) {
+  const size_t addressBytes =
+      srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
+  uint64_t word;
+  std::memcpy(&word, text + 4, sizeof word);
+  // Each character's value as a digit: its low nibble, and 9 more for letters.
+  word = (word & 0x0F0F0F0F0F0F0F0F) + ((word >> 6) & 0x0101010101010101) * 9;
+  // Digits in pairs, pairs in fours, fours in eights; the first digit highest.
+  word = ((word << 4) | (word >> 8)) & 0x00FF00FF00FF00FF;
+  word = ((word << 8) | (word >> 16)) & 0x0000FFFF0000FFFF;
+  word = ((word << 16) | (word >> 32)) & 0xFFFFFFFF;
+  return static_cast<uint32_t>(word >> (8 * (4 - addressBytes)));
+}
+
+// Whether the line at `text`, which starts as the plan's lineStarts look
+// for, can start at a location or cover one, with its low address digits
+// the i-th lead in: its type has that many address digits, and its address
+// is a location's or at most a line's data bytes below one.
+bool mayStartNearVersionLocation(const char* text, size_t i, const SrecScanPlan& plan) {
+  const size_t addressBytes =
+      srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
+  if (2 * addressBytes != plan.leads.leads[i]) return false;
+  const uint32_t address = glanceAddress(text);
+  bool near = false;
+  for (const VersionLocation& location : plan.locations.locations) {
+    near |= location.targetAddress - address < kSRecordMostDataBytes;
+  }
+  return near;
+}
+
+// Calls `look(start, i)` for the lines that can have their low address
+// digits at `mark`, the farthest lead (i) first: lines in file order, until
+// it returns true. Usually no line starts at any lead, or at one: which one
+// varies from line to line, so that it is picked without a branch.
+template <typename Look>
+bool looksAround(uint64_t mark, const TextReader& reader, const SrecScanPlan& plan, Look&& look) {
+  for (unsigned starts = linesStartingBefore(reader.textAt(mark), plan); starts != 0;
+       starts &= starts - 1) {
+    const size_t i = kLowestBits.of[starts];
+    if (look(mark - plan.leads.leads[i], i)) return true;
+  }
+  return false;
+}
+
+// How far past a mark the look at its line reads: to the end of the widest
+// address, 8 characters past the mark at the most.
+constexpr size_t kLookAhead = 8;
+
+// The scan of `pattern`, keeping only the marks where a line that
+// `mayStart` lets through can have its low address digits, and the text's
+// end: what the reading looks at, found by the thread that scans, while
+// the text is in its core's cache.
+template <typename MayStart>
+size_t scanKeeping(const CandidateScanner& scanner, const CandidatePattern& pattern,
+                   const SrecScanPlan& plan, MayStart&& mayStart, const char* text, size_t from,
+                   size_t end, uint32_t* marks, LineTally* tally) {
+  const size_t count = scanner.scan(pattern, text, from, end, marks, tally);
+  size_t kept = 0;
+  for (size_t m = 0; m < count; ++m) {
+    const char* mark = text + marks[m];
+    // The look reads up to a line's address digits, past the scan's end for
+    // a mark just before it, where a scan may not look: such a mark stays,
+    // for the reading to look at with the text held.
+    bool keep = *mark == kTextEnd || marks[m] + kLookAhead > end;
+    for (unsigned starts = linesStartingBefore(mark, plan); starts != 0 && !keep;
+         starts &= starts - 1) {
+      const size_t i = kLowestBits.of[starts];
+      keep = mayStart(mark - plan.leads.leads[i], i, plan);
+    }
+    marks[kept] = marks[m];
+    kept += keep;
+  }
+  return kept;
+}
+
+// Notes in `*missed` why the line `head`, number `line`, which starts at a
+// location, was refused: a character where a hex digit belongs, a line cut
+// short (by the 0x1A that ends the text, or by its line end), or a
+// checksum that fails.
+void noteRefusedLine(const SRecordVerdict& verdict, std::string_view head, uint64_t line,
+                     MissedVersion* missed) {
+  switch (verdict.fault) {
+    case SRecordFault::kNotHexDigit:
+      missed->noteDamagedLine({line, MissedVersion::DamagedLine::kNotHexDigit,
+                               static_cast<uint8_t>(head[verdict.at])});
+      return;
+    case SRecordFault::kCut: {
+      // The head stops at its line's end: a 0x1A there ended the text.
+      const bool textEnd = head.data()[head.size()] == kTextEnd;
+      missed->noteDamagedLine({line, textEnd ? MissedVersion::DamagedLine::kCutByTextEnd
+                                             : MissedVersion::DamagedLine::kCut, 0});
+      return;
+    }
+    case SRecordFault::kChecksum:
+      missed->noteChecksumFailure(line);
+      return;
+    default:
+      return;
+  }
+}
+
+// Decodes the line at `start`, which may start at or cover a location;
+// true when it carries the version, which it notes in `*read` with the
+// line's number. Otherwise notes what it missed by.
+bool explainLine(uint64_t start, TextReader& reader, SRecordLine& record,
+                 const SrecScanPlan& plan, const std::string& name, ImageRead* read) {
+  record.reset();
+  const RecordPosition line = RecordPosition::line(reader.lineNumberAt(start));
+  const std::string_view head = reader.lineHeadReadWholeAt(start);
+  const SRecordVerdict verdict = decodeSRecordLine(record, head);
+  if (!verdict) {
+    if (verdict.addressRead && findVersionLocation(plan.locations, record.address) != nullptr) {
+      noteRefusedLine(verdict, head, line.value, &read->missed);
+    }
+    return false;
+  }
+  if (takesVersion(record, plan, name, read)) {
+    read->position = line;
+    return true;
+  }
+  read->missed.noteRecord(plan.locations, record.address,
+                          static_cast<uint64_t>(record.dataLength), line);
+  return false;
+}
+
+// The version alone: the lines at a location that the candidate scan
+// points at.
+ReadEnd findVersion(TextReader& reader, const CandidateScanner& scanner,
+                    const SrecScanPlan& plan, const std::string& name, ImageRead* read) {
+  SRecordLine record;  // its data area starts zero and serves every line
+  const auto scan = [&](const char* text, size_t from, size_t end, uint32_t* marks,
+                        LineTally* tally) {
+    return scanKeeping(scanner, plan.locationPattern, plan, mayStartAtVersionLocation, text,
+                       from, end, marks, tally);
+  };
+  return reader.forEachMark(scan, [&](uint64_t mark) {
+    return looksAround(mark, reader, plan, [&](uint64_t start, size_t i) {
+      return mayStartAtVersionLocation(reader.textAt(start), i, plan) &&
+             givesVersion(start, reader, record, plan, name, read);
+    });
+  });
+}
+
+// Explained: the lines at or just below a location that the near scan
+// points at, numbered; the 0x1A that ends the text early; and whether any
+// line starts like an S-record at all.
+ReadEnd explainVersion(TextReader& reader, const CandidateScanner& scanner,
+                       const SrecScanPlan& plan, File& file, const std::string& name,
+                       ImageRead* read) {
+  SRecordLine record;
+  const auto scan = [&](const char* text, size_t from, size_t end, uint32_t* marks,
+                        LineTally* tally) {
+    return scanKeeping(scanner, plan.nearPattern, plan, mayStartNearVersionLocation, text, from,
+                       end, marks, tally);
+  };
+  const ReadEnd end = reader.forEachMark(scan, [&](uint64_t mark) {
+    return looksAround(mark, reader, plan, [&](uint64_t start, size_t i) {
+      return mayStartNearVersionLocation(reader.textAt(start), i, plan) &&
+             explainLine(start, reader, record, plan, name, read);
+    });
+  });
+  MissedVersion& missed = read->missed;
+  if (const auto textEnd = reader.textEnd(); textEnd && *textEnd < file.size()) {
+    missed.textEnd = *textEnd;
+    missed.bytesAfterTextEnd = file.size() - *textEnd - 1;
+  }
+  missed.emptyFile = file.size() == 0;
+  missed.notSRecordText = !reader.tally().recordLine;
+  return end;
+}
+
+}  // namespace
+
+ImageRead findSrecVersionLine(File& file, const std::string& name, const ReadRequest& request,
+                              const CandidateScanner& scanner, size_t blockSize) {
+  const SrecScanPlan& plan = srecScanPlanFor(*request.locations);
+  TextReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize, request.pool,
+                    readAheadHelpers(request.pool, file.size(), request.readAheadFrom));
+  ImageRead read;
+  const ReadEnd end = request.detail == Detail::kExplained
+                          ? explainVersion(reader, scanner, plan, file, name, &read)
+                          : findVersion(reader, scanner, plan, name, &read);
+  endImageRead(end, file, reader.bytesRead(), &read);
+  return read;
+}

@@ -1,0 +1,74 @@
+#include "image/srec/srecord_line.h"
+
+#include "image/hex_digits.h"
+
+namespace {
+
+// The number of address bytes of `type`, or 0 when it has no row.
+uint32_t addressBytesOf(int32_t type) {
+  for (const SRecordAddressSize& row : sRecordAddressSizes) {
+    if (row.type == type) return row.addressBytes;
+  }
+  return 0;
+}
+
+using hex_digits::byteAt;
+using hex_digits::digitAt;
+
+// The verdict on the characters [from, to) of `line`, which must all be
+// hex digits: the first that is not, or where the line ends before `to`.
+SRecordVerdict checkDigits(std::string_view line, size_t from, size_t to) {
+  bool cut = false;
+  const size_t at = hex_digits::firstNonDigit(line, from, to, &cut);
+  if (at == to) return {};
+  return {cut ? SRecordFault::kCut : SRecordFault::kNotHexDigit, at};
+}
+
+}  // namespace
+
+uint32_t hexValue(std::string_view line, size_t position, size_t count) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = position + i;
+    const uint8_t digit = at < line.size() ? digitAt(line, at) : 0xFF;
+    if (digit == 0xFF) return 0;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+SRecordVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
+  if (line.empty() || line[0] != 'S') return {SRecordFault::kNotSRecord, 0};
+  if (SRecordVerdict head = checkDigits(line, 1, 4); !head) return head;
+  record.type = digitAt(line, 1);
+  record.byteCount = static_cast<int32_t>(byteAt(line, 2));
+  const uint32_t addressBytes = addressBytesOf(record.type);
+  if (addressBytes == 0) return {SRecordFault::kUnknownType, 1};
+  if (record.byteCount < static_cast<int32_t>(addressBytes + 1)) {
+    return {SRecordFault::kShortCount, 2};
+  }
+  const size_t dataStart = 4 + 2 * addressBytes;
+  if (SRecordVerdict address = checkDigits(line, 4, dataStart); !address) return address;
+  uint32_t sum = static_cast<uint32_t>(record.byteCount);
+  for (size_t at = 4; at < dataStart; at += 2) {
+    const uint32_t byte = byteAt(line, at);
+    record.address = record.address << 8 | byte;
+    sum += byte;
+  }
+  const size_t checksumAt = 2 + 2 * static_cast<size_t>(record.byteCount);
+  SRecordVerdict verdict = checkDigits(line, dataStart, checksumAt + 2);
+  verdict.addressRead = true;
+  if (!verdict) return verdict;
+  record.dataLength = record.byteCount - static_cast<int32_t>(addressBytes) - 1;
+  for (int32_t j = 0; j < record.dataLength; ++j) {
+    const uint32_t byte = byteAt(line, dataStart + 2 * static_cast<size_t>(j));
+    record.data[j] = static_cast<uint8_t>(byte);
+    sum += byte;
+  }
+  record.checksum = static_cast<int32_t>(byteAt(line, checksumAt));
+  if (static_cast<uint32_t>(record.checksum) != (0xFF - (sum & 0xFF))) {
+    verdict.fault = SRecordFault::kChecksum;
+    verdict.at = checksumAt;
+  }
+  return verdict;
+}

@@ -1,0 +1,121 @@
+// Decodes one line of a Motorola S-record file.
+#ifndef FWVER_IMAGE_SREC_SRECORD_LINE_H_
+#define FWVER_IMAGE_SREC_SRECORD_LINE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// One decoded S-record line. The caller resets it before every line.
+struct SRecordLine {
+  int32_t type = -1;  // -1: no type decoded
+  int32_t byteCount = 0;
+  uint32_t address = 0;
+  std::array<uint8_t, 256> data{};  // only the first dataLength belong to the line
+  int32_t checksum = 0;
+  int32_t dataLength = 0;
+
+  // Resets every field but the data area.
+  void reset() {
+    type = -1;
+    byteCount = 0;
+    address = 0;
+    checksum = 0;
+    dataLength = 0;
+  }
+};
+
+// A record type and the number of address bytes its lines carry.
+struct SRecordAddressSize {
+  uint16_t type;
+  uint16_t addressBytes;
+};
+
+inline constexpr std::array<SRecordAddressSize, 8> sRecordAddressSizes = {{
+    {0, 2}, {1, 2}, {2, 3}, {3, 4}, {5, 2}, {7, 4}, {8, 3}, {9, 2},
+}};
+
+namespace srecord_internal {
+
+// The value of one hex digit, or -1.
+constexpr int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// hexDigit of every byte value, 0xFF for the bytes that are no digit: a
+// table, since every line of a file goes through it.
+inline constexpr std::array<uint8_t, 256> kHexDigits = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const int digit = hexDigit(static_cast<char>(c));
+    table[c] = digit < 0 ? 0xFF : static_cast<uint8_t>(digit);
+  }
+  return table;
+}();
+
+// The address bytes of the type that a type character gives (a character
+// that is no digit gives type 0), or 0 when the type has no row.
+inline constexpr std::array<uint8_t, 256> kAddressBytesByTypeChar = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const int digit = hexDigit(static_cast<char>(c));
+    const int type = digit < 0 ? 0 : digit;
+    for (const SRecordAddressSize& row : sRecordAddressSizes) {
+      if (row.type == type) {
+        table[c] = static_cast<uint8_t>(row.addressBytes);
+        break;
+      }
+    }
+  }
+  return table;
+}();
+
+}  // namespace srecord_internal
+
+// Converts `count` characters of `line` from `position` as a hexadecimal
+// number. Any character that is not a hex digit, or a position past the
+// end of the line, makes the whole value 0.
+uint32_t hexValue(std::string_view line, size_t position, size_t count);
+
+// Why a line is not taken as an S-record line.
+enum class SRecordFault {
+  kNone,         // a whole S-record line whose checksum matches
+  kNotSRecord,   // it does not start with 'S'
+  kNotHexDigit,  // a character of its type, count, address, data or checksum
+                 // is no hex digit
+  kUnknownType,  // its type has no row in sRecordAddressSizes
+  kShortCount,   // its count does not cover its address and checksum
+  kCut,          // it ends before the last digit of its checksum
+  kChecksum,     // its checksum does not match
+};
+
+// The verdict on one line: true for a good line; otherwise the fault and
+// the position it was found at (for kCut, the line's length).
+struct SRecordVerdict {
+  SRecordFault fault = SRecordFault::kNone;
+  size_t at = 0;
+  bool addressRead = false;  // the record's address was decoded
+  explicit operator bool() const { return fault == SRecordFault::kNone; }
+};
+
+// Decodes `line` (without its line end) into `record`, which must be reset.
+// A line counts only when every character of its fields is a hex digit and
+// the line holds them all; characters after the checksum are ignored. The
+// fields are written as far as they were read: the type and count once
+// they are good, the address once its digits are, the data and checksum
+// only for a whole line.
+SRecordVerdict decodeSRecordLine(SRecordLine& record, std::string_view line);
+
+// The most data bytes a line can carry: a count of 255 less two address
+// bytes and the checksum.
+constexpr uint32_t kSRecordMostDataBytes = 255 - 3;
+
+// Characters of a line that decoding can read: a count of 255 ends its
+// checksum there.
+constexpr size_t kSRecordLineSpan = 4 + 2 * 255;
+
+#endif  // FWVER_IMAGE_SREC_SRECORD_LINE_H_
