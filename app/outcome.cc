@@ -18,7 +18,7 @@ Outcome outcomeOfRead(const std::string& name, ImageKind kind, const ImageRead& 
     case ReadResult::kNoVersion:
       outcome.result = OutcomeResult::kNoVersion;
       if (request.detail == Detail::kExplained) {
-        outcome.reason = noVersionReason(read.missed, *request.locations);
+        outcome.reason = noVersionReason(read.missed, request.locations());
       }
       break;
     case ReadResult::kUnableToOpen:

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "image/elf/elf_image.h"
+#include "image/hex_digits.h"
 #include "image/ihex/ihex_image.h"
 #include "image/image_read.h"
 #include "image/sbin/sbin_image.h"
@@ -86,7 +87,7 @@ void checkSRecordLine(const uint8_t* data, size_t size) {
     const size_t fieldsEnd = 4 + 2 * static_cast<size_t>(record.byteCount);
     check(line.size() >= fieldsEnd, "a good line holds all its fields");
     for (size_t i = 1; i < fieldsEnd; ++i) {
-      check(srecord_internal::kHexDigits[static_cast<unsigned char>(line[i])] != 0xFF,
+      check(hex_digits::kHexDigits[static_cast<unsigned char>(line[i])] != 0xFF,
             "no line with a character that is no hex digit in its fields is good");
     }
   }

@@ -5,15 +5,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <string_view>
-
-#include "image/srec/srecord_line.h"
 
 namespace hex_digits {
 
+// The value of one hex digit, or -1.
+constexpr int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// hexDigit of every byte value, 0xFF for the bytes that are no digit: a
+// table, since every line of a file goes through it.
+inline constexpr std::array<uint8_t, 256> kHexDigits = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const int digit = hexDigit(static_cast<char>(c));
+    table[c] = digit < 0 ? 0xFF : static_cast<uint8_t>(digit);
+  }
+  return table;
+}();
+
 // The value of the hex digit at line[at], or 0xFF.
 inline uint8_t digitAt(std::string_view line, size_t at) {
-  return srecord_internal::kHexDigits[static_cast<unsigned char>(line[at])];
+  return kHexDigits[static_cast<unsigned char>(line[at])];
 }
 
 // The first of the characters [from, to) of `line` that is no hex digit,

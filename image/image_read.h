@@ -5,11 +5,13 @@
 #define FWVER_IMAGE_IMAGE_READ_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "image/missed_version.h"
 #include "image/record_position.h"
+#include "image/run_plans.h"
 #include "read/block_read_ahead.h"
 #include "version/version_class.h"
 #include "version/version_locations.h"
@@ -24,15 +26,19 @@ enum class Detail {
 };
 
 // What a reader is asked for: how much to find out, and at which locations.
-// A detail alone asks at the built-in locations.
+// A detail alone asks at the built-in locations. Copies share the run's
+// plans.
 struct ReadRequest {
   ReadRequest(Detail detail = Detail::kVersion,  // NOLINT: a detail is a request
               const LocationSet& locations = builtInLocations(), WorkPool* pool = nullptr,
               uint64_t readAheadFrom = kReadAheadFromBytes)
-      : detail(detail), locations(&locations), pool(pool), readAheadFrom(readAheadFrom) {}
+      : detail(detail), plans(std::make_shared<const RunPlans>(locations)), pool(pool),
+        readAheadFrom(readAheadFrom) {}
+
+  const LocationSet& locations() const { return plans->locations(); }
 
   Detail detail;
-  const LocationSet* locations;  // outlives the reading
+  std::shared_ptr<const RunPlans> plans;  // the run's locations, and its scan plans
   // The run's threads, which may read a large image ahead of its reading;
   // none: the reading is done on the caller's thread alone.
   WorkPool* pool;

@@ -13,7 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/srec/srec_candidates.h"
+#include "image/candidate_pattern.h"
+#include "read/candidate_scan.h"
 
 #if defined(_MSC_VER)
 // The intrinsics need no mark of the function that uses them.

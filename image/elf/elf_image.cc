@@ -44,7 +44,7 @@ struct ElfRecord {
 class ElfReading {
  public:
   ElfReading(File& file, const ReadRequest& request, const std::string& name, ImageRead* read)
-      : file_(file), fileSize_(file.size()), set_(*request.locations), name_(name),
+      : file_(file), fileSize_(file.size()), set_(request.locations()), name_(name),
         read_(read),
         missed_(request.detail == Detail::kExplained ? &read->missed : nullptr) {}
 

@@ -2,7 +2,7 @@
 // the fastest scan.
 #include "image/ihex/ihex_candidates.h"
 
-#include <string_view>
+#include "read/cpu_features.h"
 
 namespace {
 
@@ -50,10 +50,7 @@ size_t scanIhexScalar(const CandidatePattern* pattern, const char* text, size_t 
 std::vector<IhexScanner> availableIhexScanners() {
   std::vector<IhexScanner> scanners = {{"scalar", scanIhexScalar}};
 #if defined(FWVER_X86_64_SCANS)
-  // The S-record scans tell whether the processor runs AVX2.
-  if (std::string_view(availableCandidateScanners().back().name) == "avx2") {
-    scanners.push_back({"avx2", scanIhexAvx2});
-  }
+  if (cpuRunsAvx2()) scanners.push_back({"avx2", scanIhexAvx2});
 #endif
   return scanners;
 }

@@ -2,7 +2,7 @@
 // a reading of the version must decode: the records of types 01, 02 and 04,
 // which end the file or set the base of the addresses after them, and the
 // lines whose address field can spell the low 16 bits of a location's
-// address (CandidatePattern, as the S-record scans take it). A mark is the
+// address (CandidatePattern). A mark is the
 // offset of a ':' that may start such a line; the reader checks that a line
 // starts there. Without a pattern, every line that starts with ':' is
 // marked. Without a pattern, and with a near one, lines are counted.
@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/candidate_pattern.h"
 #include "read/candidate_scan.h"
-#include "image/srec/srec_candidates.h"
 
 // How far before a mark a scan and a reading look: to the line feed
 // before the line's start.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/ihex/ihex_scan_plan.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -25,8 +26,9 @@ std::vector<uint32_t> marksOf(IhexScan scan, const CandidatePattern* pattern, st
 // Every scan marks the places the plain one does, and counts the same:
 // texts of line starts, types and the locations' digits, cut anywhere.
 TEST(IhexScanTest, EveryScanGivesTheSameMarks) {
-  const CandidatePattern pattern = makeLocationPattern(builtInLocations());
-  const CandidatePattern near = makeNearPattern(builtInLocations());
+  const IhexScanPlan plan = makeIhexScanPlan(builtInLocations());
+  const CandidatePattern& pattern = plan.locationPattern;
+  const CandidatePattern& near = plan.nearPattern;
   const std::vector<IhexScanner> scanners = availableIhexScanners();
   std::mt19937 random(11);
   const std::string alphabet = "\n:0124682cC\x1a";
@@ -53,7 +55,7 @@ TEST(IhexScanTest, EveryScanGivesTheSameMarks) {
 }
 
 TEST(IhexScanTest, MarksTheTypeRecordsAndTheLinesAtALocationsLowBits) {
-  const CandidatePattern pattern = makeLocationPattern(builtInLocations());
+  const CandidatePattern pattern = makeIhexScanPlan(builtInLocations()).locationPattern;
   // Marked: a base record, a line at 0x2000, an end record, a line at
   // 0x6008 however damaged, and an end record's ':' in the middle of a
   // line, which the reader passes over; not: a line elsewhere.

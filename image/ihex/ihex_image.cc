@@ -10,7 +10,7 @@
 
 #include "image/ihex/ihex_line.h"
 #include "image/open_image.h"
-#include "image/srec/srec_scan_plan.h"
+#include "image/ihex/ihex_scan_plan.h"
 #include "platform/disk.h"
 #include "version/version_locations.h"
 
@@ -19,7 +19,7 @@ namespace {
 // One reading of the records of a file, in file order.
 class IhexReading {
  public:
-  IhexReading(TextReader& reader, const SrecScanPlan& plan, const std::string& name,
+  IhexReading(TextReader& reader, const IhexScanPlan& plan, const std::string& name,
               bool explain, ImageRead* read)
       : reader_(reader), plan_(plan), name_(name), explain_(explain), read_(read),
         pattern_(explain ? &plan.nearPattern : &plan.locationPattern) {}
@@ -43,7 +43,7 @@ class IhexReading {
   void noteRefused(const IhexVerdict& verdict, std::string_view head, uint64_t line);
 
   TextReader& reader_;
-  const SrecScanPlan& plan_;
+  const IhexScanPlan& plan_;
   const std::string& name_;
   const bool explain_;
   ImageRead* read_;
@@ -142,7 +142,7 @@ ImageRead readIhexImage(const std::string& name, Disk& disk, const ReadRequest& 
 ImageRead findIhexVersionRecord(File& file, const std::string& name, const ReadRequest& request,
                                 const IhexScanner& scanner, size_t blockSize) {
   const bool explain = request.detail == Detail::kExplained;
-  const SrecScanPlan& plan = srecScanPlanFor(*request.locations);
+  const IhexScanPlan& plan = request.plans->plan(makeIhexScanPlan);
   TextReader reader(file, kIhexLineSpan, kIhexReach, blockSize, request.pool,
                     readAheadHelpers(request.pool, file.size(), request.readAheadFrom));
   ImageRead read;

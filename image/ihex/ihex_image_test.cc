@@ -130,6 +130,10 @@ TEST(ReadIhexImageTest, TellsWhyThereIsNoVersion) {
       {linear(8) + ln(ihexLine(0, 0x1FF0, filled(32, 0))),
        "the record at line 2 spans 0x81FF0-0x8200F and covers 0x82000, but a version record "
        "must start there"},
+      // A record of 255 bytes covers a location from as far as 254 below it.
+      {linear(8) + ln(ihexLine(0, 0x1F02, filled(255, 0))),
+       "the record at line 2 spans 0x81F02-0x82000 and covers 0x82000, but a version record "
+       "must start there"},
   };
   for (const auto& c : cases) {
     MemoryDisk disk;

@@ -93,7 +93,7 @@ ImageRead readSbinImage(const std::string& name, Disk& disk, const ReadRequest& 
   MissedVersion* missed = request.detail == Detail::kExplained ? &read.missed : nullptr;
   ReadWindow window(*file, kWalkBlockSize, request.pool,
                     readAheadHelpers(request.pool, file->size(), request.readAheadFrom));
-  const ReadEnd end = walkRecords(*file, window, *request.locations, name, &read, missed);
+  const ReadEnd end = walkRecords(*file, window, request.locations(), name, &read, missed);
   endImageRead(end, *file, window.readTo(), &read);
   return read;
 }

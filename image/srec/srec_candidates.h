@@ -18,60 +18,13 @@
 #ifndef FWVER_IMAGE_SREC_SREC_CANDIDATES_H_
 #define FWVER_IMAGE_SREC_SREC_CANDIDATES_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "image/candidate_pattern.h"
 #include "read/candidate_scan.h"
 #include "version/version_locations.h"
-
-// The characters that pass at one of the four places of the low digits. A
-// character c is first turned into (c | fold) & mask; it passes when that
-// is one of `members`, which are turned the same way.
-struct DigitPlace {
-  uint8_t fold = 0;     // 0x20 where a letter can stand: folds its case
-  uint8_t mask = 0xFF;  // 0xAF where a digit and a letter share a low nibble
-  uint8_t count = 0;
-  uint8_t members[16] = {};
-  // The member with each low nibble, or 0x80 | nibble, which nothing equals
-  // that has this nibble: a table that one byte shuffle can look up.
-  uint8_t byLowNibble[16] = {};
-  // The bits in which members differ. When the members are every value
-  // that these bits can make (`cube`), a turned character passes exactly
-  // when (it & ~freeBits) == (members[0] & ~freeBits): one compare.
-  uint8_t freeBits = 0;
-  bool cube = false;
-  // Every hex digit passes: the place lets any character through.
-  bool any = false;
-  // The place for a vector compare, which leaves out the fold bit that
-  // every member has: a character c passes when c & vectorMask equals
-  // lanes[0] (a cube, whose lanes are all the same, or any character) or
-  // lanes[(c & vectorMask) & 0xF] (any other place).
-  uint8_t vectorMask = 0;
-  uint8_t lanes[16] = {};
-};
-
-// The distances from a line's start to its low address digits, farthest
-// first: 2 * address bytes, for every width that a location fits in.
-struct DigitLeads {
-  size_t count = 0;
-  size_t leads[3] = {};
-};
-
-// What a scan looks for: the four places of the low digits, from the most
-// significant, and the leads where a line feed must stand one character
-// before, where a line can start that has its low digits there.
-struct CandidatePattern {
-  DigitPlace places[4];
-  DigitLeads leads;
-  bool near = false;  // a near pattern: its scan counts lines
-  // Bit k of a character's class: it passes at place k; bit 4: it ends
-  // the text. For scans that look a character up at a time.
-  std::array<uint8_t, 256> classes{};
-  // Bit k: place k is one masked compare (a cube, or any character).
-  unsigned cubes = 0;
-};
 
 // The pattern of the candidate scan: the low digits of the locations of `set`.
 CandidatePattern makeLocationPattern(const LocationSet& set);

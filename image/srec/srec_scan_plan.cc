@@ -1,7 +1,5 @@
 #include "image/srec/srec_scan_plan.h"
 
-#include <memory>
-#include <mutex>
 #include <vector>
 
 #include "image/srec/srecord_line.h"
@@ -45,33 +43,18 @@ LineStart lineStart(size_t lead) {
   return {0xFFFF | fixedBits << 16, '\n' | uint64_t{'S'} << 8 | (first & fixedBits) << 16};
 }
 
-std::unique_ptr<SrecScanPlan> makePlan(const LocationSet& set) {
-  auto plan = std::make_unique<SrecScanPlan>();
-  plan->locations = set;
-  plan->locationPattern = makeLocationPattern(set);
-  plan->nearPattern = makeNearPattern(set);
-  plan->leads = makeDigitLeads(set);
-  for (size_t i = 0; i < plan->leads.count; ++i) {
-    plan->addressTexts[i] = addressTexts(set, plan->leads.leads[i]);
-    plan->lineStarts[i] = lineStart(plan->leads.leads[i]);
+}  // namespace
+
+SrecScanPlan makeSrecScanPlan(const LocationSet& set) {
+  SrecScanPlan plan;
+  plan.locations = set;
+  plan.locationPattern = makeLocationPattern(set);
+  plan.nearPattern = makeNearPattern(set);
+  plan.leads = makeDigitLeads(set);
+  for (size_t i = 0; i < plan.leads.count; ++i) {
+    plan.addressTexts[i] = addressTexts(set, plan.leads.leads[i]);
+    plan.lineStarts[i] = lineStart(plan.leads.leads[i]);
   }
   return plan;
 }
 
-}  // namespace
-
-const SrecScanPlan& srecScanPlanFor(const LocationSet& set) {
-  // A run has one set of locations, tests a few: a short list, kept. Each
-  // thread remembers the plan it used last, so that a run of thousands of
-  // small files does not queue on the lock.
-  thread_local const SrecScanPlan* last = nullptr;
-  if (last != nullptr && last->locations == set) return *last;
-  static std::mutex mutex;
-  static std::vector<std::unique_ptr<SrecScanPlan>> plans;
-  const std::lock_guard<std::mutex> lock(mutex);
-  for (const auto& plan : plans) {
-    if (plan->locations == set) return *(last = plan.get());
-  }
-  plans.push_back(makePlan(set));
-  return *(last = plans.back().get());
-}

@@ -1,5 +1,5 @@
 // What reading S-record text needs to know of a run's locations, made once
-// per set of locations: the patterns of both scans, and the looks that
+// per run: the patterns of both scans, and the looks that
 // check a marked line's start and address a word at a time.
 #ifndef FWVER_IMAGE_SREC_SREC_SCAN_PLAN_H_
 #define FWVER_IMAGE_SREC_SREC_SCAN_PLAN_H_
@@ -42,8 +42,8 @@ struct SrecScanPlan {
   LineStart lineStarts[3];       // for each of `leads`
 };
 
-// The plan for `set` (at most kMostLocations), made on first use and kept:
-// it lives as long as the process.
-const SrecScanPlan& srecScanPlanFor(const LocationSet& set);
+// The plan for `set` (at most kMostLocations); a run makes it once
+// (RunPlans).
+SrecScanPlan makeSrecScanPlan(const LocationSet& set);
 
 #endif  // FWVER_IMAGE_SREC_SREC_SCAN_PLAN_H_

@@ -256,7 +256,7 @@ ReadEnd explainVersion(TextReader& reader, const CandidateScanner& scanner,
 
 ImageRead findSrecVersionLine(File& file, const std::string& name, const ReadRequest& request,
                               const CandidateScanner& scanner, size_t blockSize) {
-  const SrecScanPlan& plan = srecScanPlanFor(*request.locations);
+  const SrecScanPlan& plan = request.plans->plan(makeSrecScanPlan);
   TextReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize, request.pool,
                     readAheadHelpers(request.pool, file.size(), request.readAheadFrom));
   ImageRead read;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "image/hex_digits.h"
+
 // One decoded S-record line. The caller resets it before every line.
 struct SRecordLine {
   int32_t type = -1;  // -1: no type decoded
@@ -38,31 +40,12 @@ inline constexpr std::array<SRecordAddressSize, 8> sRecordAddressSizes = {{
 
 namespace srecord_internal {
 
-// The value of one hex digit, or -1.
-constexpr int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// hexDigit of every byte value, 0xFF for the bytes that are no digit: a
-// table, since every line of a file goes through it.
-inline constexpr std::array<uint8_t, 256> kHexDigits = [] {
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    const int digit = hexDigit(static_cast<char>(c));
-    table[c] = digit < 0 ? 0xFF : static_cast<uint8_t>(digit);
-  }
-  return table;
-}();
-
 // The address bytes of the type that a type character gives (a character
 // that is no digit gives type 0), or 0 when the type has no row.
 inline constexpr std::array<uint8_t, 256> kAddressBytesByTypeChar = [] {
   std::array<uint8_t, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    const int digit = hexDigit(static_cast<char>(c));
+    const int digit = hex_digits::hexDigit(static_cast<char>(c));
     const int type = digit < 0 ? 0 : digit;
     for (const SRecordAddressSize& row : sRecordAddressSizes) {
       if (row.type == type) {
