@@ -92,6 +92,16 @@ void MissedVersion::noteChecksumFailure(uint64_t line) {
   ++checksumFailures;
 }
 
+void MissedVersion::noteTextEnd(std::optional<uint64_t> end, uint64_t fileSize,
+                                bool recordLine) {
+  if (end && *end < fileSize) {
+    textEnd = *end;
+    bytesAfterTextEnd = fileSize - *end - 1;
+  }
+  emptyFile = fileSize == 0;
+  noRecordLine = !recordLine;
+}
+
 std::string noVersionReason(const MissedVersion& missed, const LocationSet& set) {
   if (missed.shortRecord) {
     const std::string reason = shortRecordReason(*missed.shortRecord);
@@ -121,8 +131,10 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
            " runs past the end of the file";
   }
   if (missed.emptyFile) return "the file is empty";
-  if (missed.notSRecordText) return "not S-record text: no line starts with 'S'";
-  if (missed.notIntelHexText) return "not Intel HEX text: no line starts with ':'";
+  if (missed.noRecordLine) {
+    return missed.intelHex ? "not Intel HEX text: no line starts with ':'"
+                           : "not S-record text: no line starts with 'S'";
+  }
   if (missed.notElf) return "not an ELF file";
   if (!missed.damagedElf.empty()) return missed.damagedElf;
   if (missed.textEnd && missed.bytesAfterTextEnd > 0) {

@@ -48,9 +48,8 @@ struct MissedVersion {
   std::optional<uint64_t> textEnd;    // offset of a 0x1A that ends the text
   uint64_t bytesAfterTextEnd = 0;
   bool emptyFile = false;       // the file holds no byte
-  bool notSRecordText = false;  // read as text, no line starts with 'S'
-  bool notIntelHexText = false;  // read as text, no line starts with ':'
-  bool intelHex = false;  // read as Intel HEX, whose tools write short records
+  bool noRecordLine = false;  // read as text, no line starts as a record
+  bool intelHex = false;  // read as Intel HEX (else S-record, as text)
   bool notElf = false;    // read as ELF, it does not start as one
   std::string damagedElf;  // read as ELF, why its tables cannot be read
 
@@ -64,6 +63,10 @@ struct MissedVersion {
   void noteDamagedLine(const DamagedLine& line);
   // Notes a line at a location whose checksum fails.
   void noteChecksumFailure(uint64_t line);
+  // Notes how a text reading of a file of `fileSize` bytes ended: at the
+  // 0x1A at `textEnd`, when one ended it early; and whether any line
+  // started as the format's records do.
+  void noteTextEnd(std::optional<uint64_t> textEnd, uint64_t fileSize, bool recordLine);
 };
 
 // The most telling reason of `missed`, at the locations of `set`, in a

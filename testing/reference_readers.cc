@@ -195,7 +195,7 @@ std::string referenceSrecReason(const std::string& content, const LocationSet& s
     missed.bytesAfterTextEnd = content.size() - textEnd - 1;
   }
   missed.emptyFile = content.empty();
-  missed.notSRecordText = !recordLines;
+  missed.noRecordLine = !recordLines;
   return noVersionReason(missed, set);
 }
 

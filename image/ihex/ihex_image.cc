@@ -40,7 +40,7 @@ class IhexReading {
   // Follows a new base; a scan for the other kind of base sees the rest.
   void setBase(uint32_t base);
   // Notes why a refused line at a location gave no version.
-  void noteRefused(const IhexVerdict& verdict, std::string_view head, uint64_t line);
+  void noteRefused(const LineVerdict& verdict, std::string_view head, uint64_t line);
 
   TextReader& reader_;
   const IhexScanPlan& plan_;
@@ -57,7 +57,7 @@ bool IhexReading::take(uint64_t mark) {
   if (*reader_.textAt(mark - 1) != '\n') return false;  // no line starts there
   const std::string_view head = reader_.lineHeadReadWholeAt(mark);
   const uint64_t line = explain_ ? reader_.lineNumberAt(mark) : 0;
-  const IhexVerdict verdict = decodeIhexLine(record_, head);
+  const LineVerdict verdict = decodeIhexLine(record_, head);
   if (!verdict) {
     if (explain_) noteRefused(verdict, head, line);
     return false;
@@ -104,30 +104,12 @@ void IhexReading::setBase(uint32_t base) {
   }
 }
 
-void IhexReading::noteRefused(const IhexVerdict& verdict, std::string_view head, uint64_t line) {
-  if (!verdict.headRead || record_.type != kIhexData ||
+void IhexReading::noteRefused(const LineVerdict& verdict, std::string_view head, uint64_t line) {
+  if (!verdict.addressRead || record_.type != kIhexData ||
       findVersionLocation(plan_.locations, base_ + record_.offset) == nullptr) {
     return;
   }
-  MissedVersion& missed = read_->missed;
-  switch (verdict.fault) {
-    case IhexFault::kNotHexDigit:
-      missed.noteDamagedLine({line, MissedVersion::DamagedLine::kNotHexDigit,
-                              static_cast<uint8_t>(head[verdict.at])});
-      return;
-    case IhexFault::kCut: {
-      // The head stops at its line's end: a 0x1A there ended the text.
-      const bool textEnd = head.data()[head.size()] == kTextEnd;
-      missed.noteDamagedLine({line, textEnd ? MissedVersion::DamagedLine::kCutByTextEnd
-                                            : MissedVersion::DamagedLine::kCut, 0});
-      return;
-    }
-    case IhexFault::kChecksum:
-      missed.noteChecksumFailure(line);
-      return;
-    default:
-      return;
-  }
+  noteRefusedLine(verdict, head, line, &read_->missed);
 }
 
 }  // namespace
@@ -161,14 +143,8 @@ ImageRead findIhexVersionRecord(File& file, const std::string& name, const ReadR
       });
   if (reading.endOfFileRecord()) end = ReadEnd::kEnd;
   if (explain && end != ReadEnd::kStopped) {
-    MissedVersion& missed = read.missed;
-    if (const auto textEnd = reader.textEnd(); textEnd && *textEnd < file.size()) {
-      missed.textEnd = *textEnd;
-      missed.bytesAfterTextEnd = file.size() - *textEnd - 1;
-    }
-    missed.emptyFile = file.size() == 0;
-    missed.notIntelHexText = !reader.tally().recordLine;
-    missed.intelHex = true;
+    read.missed.noteTextEnd(reader.textEnd(), file.size(), reader.tally().recordLine);
+    read.missed.intelHex = true;
   }
   endImageRead(end, file, reader.bytesRead(), &read);
   return read;

@@ -8,24 +8,24 @@ using hex_digits::byteAt;
 
 // The verdict on the characters [from, to) of `line`, which must all be
 // hex digits: the first that is not, or where the line ends before `to`.
-IhexVerdict checkDigits(std::string_view line, size_t from, size_t to) {
+LineVerdict checkDigits(std::string_view line, size_t from, size_t to) {
   bool cut = false;
   const size_t at = hex_digits::firstNonDigit(line, from, to, &cut);
   if (at == to) return {};
-  return {cut ? IhexFault::kCut : IhexFault::kNotHexDigit, at};
+  return {cut ? LineFault::kCut : LineFault::kNotHexDigit, at};
 }
 
 }  // namespace
 
-IhexVerdict decodeIhexLine(IhexRecord& record, std::string_view line) {
-  if (line.empty() || line[0] != ':') return {IhexFault::kNotRecord, 0};
-  if (IhexVerdict head = checkDigits(line, 1, 9); !head) return head;
+LineVerdict decodeIhexLine(IhexRecord& record, std::string_view line) {
+  if (line.empty() || line[0] != ':') return {LineFault::kNotRecord, 0};
+  if (LineVerdict head = checkDigits(line, 1, 9); !head) return head;
   record.count = byteAt(line, 1);
   record.offset = static_cast<uint16_t>(byteAt(line, 3) << 8 | byteAt(line, 5));
   record.type = byteAt(line, 7);
   const size_t checksumAt = 9 + 2 * size_t{record.count};
-  IhexVerdict verdict = checkDigits(line, 9, checksumAt + 2);
-  verdict.headRead = true;
+  LineVerdict verdict = checkDigits(line, 9, checksumAt + 2);
+  verdict.addressRead = true;
   if (!verdict) return verdict;
   unsigned sum = record.count + (record.offset >> 8) + (record.offset & 0xFF) + record.type;
   for (size_t i = 0; i < record.count; ++i) {
@@ -34,7 +34,7 @@ IhexVerdict decodeIhexLine(IhexRecord& record, std::string_view line) {
   }
   sum += byteAt(line, checksumAt);
   if ((sum & 0xFF) != 0) {
-    verdict.fault = IhexFault::kChecksum;
+    verdict.fault = LineFault::kChecksum;
     verdict.at = checksumAt;
   }
   return verdict;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "image/line_verdict.h"
+
 // The record types that a reading of the version follows.
 enum IhexType : uint8_t {
   kIhexData = 0x00,
@@ -23,28 +25,10 @@ struct IhexRecord {
   uint8_t data[255];    // only the first `count` belong to the record
 };
 
-// Why a line is not taken as an Intel HEX record.
-enum class IhexFault {
-  kNone,         // a whole record whose checksum matches
-  kNotRecord,    // it does not start with ':'
-  kNotHexDigit,  // a character of its fields is no hex digit
-  kCut,          // it ends before the last digit of its checksum
-  kChecksum,     // its bytes do not sum to 0
-};
-
-// The verdict on one line: true for a good record; otherwise the fault and
-// the position it was found at (for kCut, the line's length).
-struct IhexVerdict {
-  IhexFault fault = IhexFault::kNone;
-  size_t at = 0;
-  bool headRead = false;  // count, offset and type were decoded
-  explicit operator bool() const { return fault == IhexFault::kNone; }
-};
-
 // Decodes `line` (without its line end) into `record`. A line counts only
 // when every character of its fields is a hex digit, in either case, and
 // the line holds them all; characters after the checksum are ignored.
-IhexVerdict decodeIhexLine(IhexRecord& record, std::string_view line);
+LineVerdict decodeIhexLine(IhexRecord& record, std::string_view line);
 
 // Characters of a line that decoding can read: a count of 255 ends its
 // checksum there.

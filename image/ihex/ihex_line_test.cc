@@ -9,7 +9,7 @@
 namespace {
 
 TEST(DecodeIhexLineTest, DecodesEveryFieldOrNamesTheFault) {
-  using F = IhexFault;
+  using F = LineFault;
   const struct {
     std::string line;
     F fault;
@@ -35,12 +35,12 @@ TEST(DecodeIhexLineTest, DecodesEveryFieldOrNamesTheFault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     IhexRecord record;
-    const IhexVerdict verdict = decodeIhexLine(record, c.line);
+    const LineVerdict verdict = decodeIhexLine(record, c.line);
     EXPECT_EQ(verdict.fault, c.fault);
     if (c.fault != F::kNone) {
       EXPECT_EQ(verdict.at, c.at);
     }
-    if (verdict.headRead) {
+    if (verdict.addressRead) {
       EXPECT_EQ(record.count, c.count);
       EXPECT_EQ(record.type, c.type);
       EXPECT_EQ(record.offset, c.offset);

@@ -156,32 +156,6 @@ size_t scanKeeping(const CandidateScanner& scanner, const CandidatePattern& patt
   return kept;
 }
 
-// Notes in `*missed` why the line `head`, number `line`, which starts at a
-// location, was refused: a character where a hex digit belongs, a line cut
-// short (by the 0x1A that ends the text, or by its line end), or a
-// checksum that fails.
-void noteRefusedLine(const SRecordVerdict& verdict, std::string_view head, uint64_t line,
-                     MissedVersion* missed) {
-  switch (verdict.fault) {
-    case SRecordFault::kNotHexDigit:
-      missed->noteDamagedLine({line, MissedVersion::DamagedLine::kNotHexDigit,
-                               static_cast<uint8_t>(head[verdict.at])});
-      return;
-    case SRecordFault::kCut: {
-      // The head stops at its line's end: a 0x1A there ended the text.
-      const bool textEnd = head.data()[head.size()] == kTextEnd;
-      missed->noteDamagedLine({line, textEnd ? MissedVersion::DamagedLine::kCutByTextEnd
-                                             : MissedVersion::DamagedLine::kCut, 0});
-      return;
-    }
-    case SRecordFault::kChecksum:
-      missed->noteChecksumFailure(line);
-      return;
-    default:
-      return;
-  }
-}
-
 // Decodes the line at `start`, which may start at or cover a location;
 // true when it carries the version, which it notes in `*read` with the
 // line's number. Otherwise notes what it missed by.
@@ -190,7 +164,7 @@ bool explainLine(uint64_t start, TextReader& reader, SRecordLine& record,
   record.reset();
   const RecordPosition line = RecordPosition::line(reader.lineNumberAt(start));
   const std::string_view head = reader.lineHeadReadWholeAt(start);
-  const SRecordVerdict verdict = decodeSRecordLine(record, head);
+  const LineVerdict verdict = decodeSRecordLine(record, head);
   if (!verdict) {
     if (verdict.addressRead && findVersionLocation(plan.locations, record.address) != nullptr) {
       noteRefusedLine(verdict, head, line.value, &read->missed);
@@ -242,13 +216,7 @@ ReadEnd explainVersion(TextReader& reader, const CandidateScanner& scanner,
              explainLine(start, reader, record, plan, name, read);
     });
   });
-  MissedVersion& missed = read->missed;
-  if (const auto textEnd = reader.textEnd(); textEnd && *textEnd < file.size()) {
-    missed.textEnd = *textEnd;
-    missed.bytesAfterTextEnd = file.size() - *textEnd - 1;
-  }
-  missed.emptyFile = file.size() == 0;
-  missed.notSRecordText = !reader.tally().recordLine;
+  read->missed.noteTextEnd(reader.textEnd(), file.size(), reader.tally().recordLine);
   return end;
 }
 

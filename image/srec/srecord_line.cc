@@ -17,11 +17,11 @@ using hex_digits::digitAt;
 
 // The verdict on the characters [from, to) of `line`, which must all be
 // hex digits: the first that is not, or where the line ends before `to`.
-SRecordVerdict checkDigits(std::string_view line, size_t from, size_t to) {
+LineVerdict checkDigits(std::string_view line, size_t from, size_t to) {
   bool cut = false;
   const size_t at = hex_digits::firstNonDigit(line, from, to, &cut);
   if (at == to) return {};
-  return {cut ? SRecordFault::kCut : SRecordFault::kNotHexDigit, at};
+  return {cut ? LineFault::kCut : LineFault::kNotHexDigit, at};
 }
 
 }  // namespace
@@ -37,18 +37,18 @@ uint32_t hexValue(std::string_view line, size_t position, size_t count) {
   return value;
 }
 
-SRecordVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
-  if (line.empty() || line[0] != 'S') return {SRecordFault::kNotSRecord, 0};
-  if (SRecordVerdict head = checkDigits(line, 1, 4); !head) return head;
+LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
+  if (line.empty() || line[0] != 'S') return {LineFault::kNotRecord, 0};
+  if (LineVerdict head = checkDigits(line, 1, 4); !head) return head;
   record.type = digitAt(line, 1);
   record.byteCount = static_cast<int32_t>(byteAt(line, 2));
   const uint32_t addressBytes = addressBytesOf(record.type);
-  if (addressBytes == 0) return {SRecordFault::kUnknownType, 1};
+  if (addressBytes == 0) return {LineFault::kUnknownType, 1};
   if (record.byteCount < static_cast<int32_t>(addressBytes + 1)) {
-    return {SRecordFault::kShortCount, 2};
+    return {LineFault::kShortCount, 2};
   }
   const size_t dataStart = 4 + 2 * addressBytes;
-  if (SRecordVerdict address = checkDigits(line, 4, dataStart); !address) return address;
+  if (LineVerdict address = checkDigits(line, 4, dataStart); !address) return address;
   uint32_t sum = static_cast<uint32_t>(record.byteCount);
   for (size_t at = 4; at < dataStart; at += 2) {
     const uint32_t byte = byteAt(line, at);
@@ -56,7 +56,7 @@ SRecordVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
     sum += byte;
   }
   const size_t checksumAt = 2 + 2 * static_cast<size_t>(record.byteCount);
-  SRecordVerdict verdict = checkDigits(line, dataStart, checksumAt + 2);
+  LineVerdict verdict = checkDigits(line, dataStart, checksumAt + 2);
   verdict.addressRead = true;
   if (!verdict) return verdict;
   record.dataLength = record.byteCount - static_cast<int32_t>(addressBytes) - 1;
@@ -67,7 +67,7 @@ SRecordVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
   }
   record.checksum = static_cast<int32_t>(byteAt(line, checksumAt));
   if (static_cast<uint32_t>(record.checksum) != (0xFF - (sum & 0xFF))) {
-    verdict.fault = SRecordFault::kChecksum;
+    verdict.fault = LineFault::kChecksum;
     verdict.at = checksumAt;
   }
   return verdict;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "image/hex_digits.h"
+#include "image/line_verdict.h"
 
 // One decoded S-record line. The caller resets it before every line.
 struct SRecordLine {
@@ -64,34 +65,13 @@ inline constexpr std::array<uint8_t, 256> kAddressBytesByTypeChar = [] {
 // end of the line, makes the whole value 0.
 uint32_t hexValue(std::string_view line, size_t position, size_t count);
 
-// Why a line is not taken as an S-record line.
-enum class SRecordFault {
-  kNone,         // a whole S-record line whose checksum matches
-  kNotSRecord,   // it does not start with 'S'
-  kNotHexDigit,  // a character of its type, count, address, data or checksum
-                 // is no hex digit
-  kUnknownType,  // its type has no row in sRecordAddressSizes
-  kShortCount,   // its count does not cover its address and checksum
-  kCut,          // it ends before the last digit of its checksum
-  kChecksum,     // its checksum does not match
-};
-
-// The verdict on one line: true for a good line; otherwise the fault and
-// the position it was found at (for kCut, the line's length).
-struct SRecordVerdict {
-  SRecordFault fault = SRecordFault::kNone;
-  size_t at = 0;
-  bool addressRead = false;  // the record's address was decoded
-  explicit operator bool() const { return fault == SRecordFault::kNone; }
-};
-
 // Decodes `line` (without its line end) into `record`, which must be reset.
 // A line counts only when every character of its fields is a hex digit and
 // the line holds them all; characters after the checksum are ignored. The
 // fields are written as far as they were read: the type and count once
 // they are good, the address once its digits are, the data and checksum
 // only for a whole line.
-SRecordVerdict decodeSRecordLine(SRecordLine& record, std::string_view line);
+LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line);
 
 // The most data bytes a line can carry: a count of 255 less two address
 // bytes and the checksum.

@@ -28,7 +28,7 @@ TEST(HexValueTest, ConvertsOrGivesZeroOnAnyBadCharacter) {
 // What decoding one line must give.
 struct DecodeCase {
   std::string line;
-  SRecordFault fault;
+  LineFault fault;
   size_t at;  // where the fault stands
   int32_t type, byteCount;
   uint32_t address;
@@ -38,7 +38,7 @@ struct DecodeCase {
 };
 
 TEST(DecodeSRecordLineTest, DecodesEveryFieldOrNamesTheFault) {
-  using F = SRecordFault;
+  using F = LineFault;
   const DecodeCase cases[] = {
       // Well-formed lines of each kind.
       {"S1051234ABCD3C", F::kNone, 0, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3C},
@@ -54,9 +54,9 @@ TEST(DecodeSRecordLineTest, DecodesEveryFieldOrNamesTheFault) {
       {"S1051234ABCE3C", F::kChecksum, 12, 1, 5, 0x1234, 2, {0xAB, 0xCE}, 0x3C},
       {"S1051234ABCD3D", F::kChecksum, 12, 1, 5, 0x1234, 2, {0xAB, 0xCD}, 0x3D},
       // Refused before the type: nothing written.
-      {"s1051234ABCD3C", F::kNotSRecord, 0, -1, 0, 0, 0, {}, 0},
-      {" S1051234ABCD3C", F::kNotSRecord, 0, -1, 0, 0, 0, {}, 0},
-      {"", F::kNotSRecord, 0, -1, 0, 0, 0, {}, 0},
+      {"s1051234ABCD3C", F::kNotRecord, 0, -1, 0, 0, 0, {}, 0},
+      {" S1051234ABCD3C", F::kNotRecord, 0, -1, 0, 0, 0, {}, 0},
+      {"", F::kNotRecord, 0, -1, 0, 0, 0, {}, 0},
       // Types without a row: type and count written, the rest reset.
       {"S4051234ABCD3C", F::kUnknownType, 1, 4, 5, 0, 0, {}, 0},
       {"S6051234ABCD3C", F::kUnknownType, 1, 6, 5, 0, 0, {}, 0},
@@ -85,7 +85,7 @@ TEST(DecodeSRecordLineTest, DecodesEveryFieldOrNamesTheFault) {
     SCOPED_TRACE(c.line);
     SRecordLine record;
     record.reset();
-    const SRecordVerdict verdict = decodeSRecordLine(record, c.line);
+    const LineVerdict verdict = decodeSRecordLine(record, c.line);
     EXPECT_EQ(verdict.fault, c.fault);
     EXPECT_EQ(static_cast<bool>(verdict), c.fault == F::kNone);
     if (c.fault != F::kNone) {

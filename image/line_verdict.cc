@@ -1,0 +1,25 @@
+#include "image/line_verdict.h"
+
+#include "read/candidate_scan.h"
+
+void noteRefusedLine(const LineVerdict& verdict, std::string_view head, uint64_t line,
+                     MissedVersion* missed) {
+  switch (verdict.fault) {
+    case LineFault::kNotHexDigit:
+      missed->noteDamagedLine({line, MissedVersion::DamagedLine::kNotHexDigit,
+                               static_cast<uint8_t>(head[verdict.at])});
+      return;
+    case LineFault::kCut: {
+      // The head stops at its line's end: a 0x1A there ended the text.
+      const bool textEnd = head.data()[head.size()] == kTextEnd;
+      missed->noteDamagedLine({line, textEnd ? MissedVersion::DamagedLine::kCutByTextEnd
+                                             : MissedVersion::DamagedLine::kCut, 0});
+      return;
+    }
+    case LineFault::kChecksum:
+      missed->noteChecksumFailure(line);
+      return;
+    default:
+      return;
+  }
+}
