@@ -60,7 +60,7 @@ std::optional<Outcome> examine(const DirectoryMatch& match, const Run& run, Shar
       read.error == kTooManyOpenFiles) {
     return std::nullopt;
   }
-  Outcome outcome = outcomeOfRead(match.path, format->kind, read, run.request);
+  Outcome outcome = outcomeOfRead(match.path, *format, read, run.request);
   if (outcome.result == OutcomeResult::kVersion) outcome.expected = run.expect;
   return outcome;
 }

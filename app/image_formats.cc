@@ -1,5 +1,7 @@
 #include "app/image_formats.h"
 
+#include <vector>
+
 #include "image/elf/elf_image.h"
 #include "image/ihex/ihex_image.h"
 #include "image/sbin/sbin_image.h"
@@ -8,14 +10,13 @@
 
 namespace {
 
+using Unit = RecordPosition::Unit;
+
 constexpr ImageFormat kFormats[] = {
-    {".srec", ImageKind::kSrec, readSrecImage},
-    {".sbin", ImageKind::kSbin, readSbinImage},
-    {".hex", ImageKind::kIhex, readIhexImage},
-    {".ihex", ImageKind::kIhex, readIhexImage},
-    {".ihx", ImageKind::kIhex, readIhexImage},
-    {".elf", ImageKind::kElf, readElfImage},
-    {".axf", ImageKind::kElf, readElfImage},
+    {"srec", {".srec"}, Unit::kLine, readSrecImage},
+    {"sbin", {".sbin"}, Unit::kOffset, readSbinImage},
+    {"ihex", {".hex", ".ihex", ".ihx"}, Unit::kLine, readIhexImage},
+    {"elf", {".elf", ".axf"}, Unit::kOffset, readElfImage},
 };
 
 }  // namespace
@@ -23,17 +24,24 @@ constexpr ImageFormat kFormats[] = {
 const ImageFormat* formatForName(std::string_view bareName) {
   const std::string_view extension = findExtension(bareName);
   for (const ImageFormat& format : kFormats) {
-    if (equalsIgnoringAsciiCase(extension, format.extension)) return &format;
+    for (const char* known : format.extensions) {
+      if (known != nullptr && equalsIgnoringAsciiCase(extension, known)) return &format;
+    }
   }
   return nullptr;
 }
 
 std::string unknownTypeReason() {
+  std::vector<const char*> all;
+  for (const ImageFormat& format : kFormats) {
+    for (const char* known : format.extensions) {
+      if (known != nullptr) all.push_back(known);
+    }
+  }
   std::string list;
-  const size_t count = sizeof kFormats / sizeof kFormats[0];
-  for (size_t i = 0; i < count; ++i) {
-    list += i == 0 ? "" : i + 1 == count ? " and " : ", ";
-    list += kFormats[i].extension;
+  for (size_t i = 0; i < all.size(); ++i) {
+    list += i == 0 ? "" : i + 1 == all.size() ? " and " : ", ";
+    list += all[i];
   }
   return "unknown file type: only " + list + " files are read";
 }

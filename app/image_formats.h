@@ -1,19 +1,20 @@
 // The dispatch table: the image formats that fwver reads, each with the
-// extension that selects it and its reader. A new format is one reader in
-// image/ and one row here.
+// extensions that select it, its JSON kind and its reader. A new format is
+// one reader in image/ and one row here.
 #ifndef FWVER_APP_IMAGE_FORMATS_H_
 #define FWVER_APP_IMAGE_FORMATS_H_
 
 #include <string>
 #include <string_view>
 
-#include "app/outcome.h"
 #include "image/image_read.h"
+#include "image/record_position.h"
 
-// One format: its extension (with the dot), its kind and its reader.
+// One format of image.
 struct ImageFormat {
-  const char* extension;
-  ImageKind kind;
+  const char* kind;                // its JSON "kind"
+  const char* extensions[4];       // that select it, with the dot; the rest null
+  RecordPosition::Unit placement;  // how its records are placed: by line or offset
   ImageReader read;
 };
 

@@ -2,20 +2,15 @@
 
 #include <cstdio>
 
+#include "app/image_formats.h"
 #include "app/json_text.h"
 #include "version/version_locations.h"
 
 namespace {
 
-const char* kindName(ImageKind kind) {
-  switch (kind) {
-    case ImageKind::kSrec: return "\"srec\"";
-    case ImageKind::kSbin: return "\"sbin\"";
-    case ImageKind::kIhex: return "\"ihex\"";
-    case ImageKind::kElf: return "\"elf\"";
-    case ImageKind::kNone: break;
-  }
-  return "null";
+// The JSON kind of what a match was read as.
+std::string kindName(const ImageFormat* format) {
+  return format == nullptr ? "null" : std::string("\"") + format->kind + "\"";
 }
 
 const char* resultName(OutcomeResult result) {
@@ -42,9 +37,8 @@ std::string versionFields(const Outcome& outcome) {
   std::string fields = ",\"version\":\"" + v.versionText() + "\",\"numbers\":" +
                        numbers + ",\"address\":\"" + addressText(outcome.address) + "\"";
   // Binary images place their records by offset, text ones by line.
-  const bool binary = outcome.kind == ImageKind::kSbin || outcome.kind == ImageKind::kElf;
-  const bool offset = outcome.position ? outcome.position->unit == RecordPosition::Unit::kOffset
-                                        : binary;
+  const bool offset = (outcome.position ? outcome.position->unit : outcome.format->placement) ==
+                      RecordPosition::Unit::kOffset;
   fields += offset ? ",\"offset\":" : ",\"line\":";
   fields += outcome.position ? std::to_string(outcome.position->value) : "null";
   if (!outcome.section.empty()) fields += ",\"section\":" + jsonString(outcome.section);
@@ -63,7 +57,7 @@ std::string jsonLine(const Outcome& outcome) {
     line += ",\"name_hex\":\"" + hexBytes(outcome.name) + "\"";
   }
   line += ",\"kind\":";
-  line += kindName(outcome.kind);
+  line += kindName(outcome.format);
   line += ",\"outcome\":\"";
   line += resultName(outcome.result);
   line += "\"";

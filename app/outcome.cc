@@ -2,11 +2,11 @@
 
 #include <utility>
 
-Outcome outcomeOfRead(const std::string& name, ImageKind kind, const ImageRead& read,
+Outcome outcomeOfRead(const std::string& name, const ImageFormat& format, const ImageRead& read,
                       const ReadRequest& request) {
   Outcome outcome;
   outcome.name = name;
-  outcome.kind = kind;
+  outcome.format = &format;
   switch (read.result) {
     case ReadResult::kVersion:
       outcome.result = OutcomeResult::kVersion;

@@ -12,8 +12,7 @@
 #include "image/record_position.h"
 #include "version/version_class.h"
 
-// The kind of image a match was read as (JSON "kind").
-enum class ImageKind { kNone, kSrec, kSbin, kIhex, kElf };
+struct ImageFormat;
 
 // How examining a match, or searching a pattern, ended (JSON "outcome").
 enum class OutcomeResult {
@@ -23,7 +22,7 @@ enum class OutcomeResult {
   kUnableToRead,  // a read failed after the open
   kShrank,        // the file ended short of its size at the open, before a
                   // version (JSON "unable_to_read")
-  kUnknownType,   // neither ".srec" nor ".sbin"
+  kUnknownType,   // of no format's extension
   kNoMatch,       // a pattern that matched nothing
   kSearchFailed,  // a directory that could not be listed
 };
@@ -31,7 +30,8 @@ enum class OutcomeResult {
 // One outcome of the run, in the order of examination.
 struct Outcome {
   std::string name;  // the match as the report names it, or the pattern
-  ImageKind kind = ImageKind::kNone;
+  const ImageFormat* format = nullptr;  // what the match was read as; none
+                                        // for a match that was not read
   OutcomeResult result = OutcomeResult::kNoVersion;
   VersionClass version;   // kVersion: valid
   uint32_t address = 0;   // kVersion: the location its record starts at
@@ -48,10 +48,10 @@ struct Outcome {
   }
 };
 
-// The outcome of reading the match `name` as an image of `kind` as
+// The outcome of reading the match `name` as an image of `format` as
 // `request` asked: what the reader found, with the reason of a file without
 // a version when explained.
-Outcome outcomeOfRead(const std::string& name, ImageKind kind, const ImageRead& read,
+Outcome outcomeOfRead(const std::string& name, const ImageFormat& format, const ImageRead& read,
                       const ReadRequest& request);
 
 // An outcome that no reader made: a pattern's or an unknown type's.

@@ -1,52 +1,75 @@
 // Files that the image readers cannot open or read: the result and the
-// system's reason, nothing found, and no file left open.
+// system's reason, nothing found, and no file left open, for every reader.
 #include "image/open_image.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "image/elf/elf_image.h"
+#include "image/ihex/ihex_image.h"
 #include "image/sbin/sbin_image.h"
 #include "image/srec/srec_image.h"
 #include "platform/memory_disk.h"
+#include "testing/elf_builder.h"
 #include "testing/image_builder.h"
 
 namespace {
 
+// A reader with an image of its format whose version lies past `failAt`,
+// where a read fails.
+struct Format {
+  const char* extension;
+  ImageReader read;
+  std::string image;
+  uint64_t failAt;
+};
+
+std::string elfImage() {
+  ElfBuilder b(false, false);
+  b.addSection(".fw_version", 0x82000, {3, 4, 1, 2});
+  return b.build();
+}
+
 TEST(OpenImageTest, TellsFilesThatCannotBeOpenedOrRead) {
-  MemoryDisk disk;
-  disk.addDirectory("dir.srec");
-  disk.addDirectory("dir.sbin");
-  disk.addUnreadable("locked.sbin");
-  disk.addFailingFile("bad.srec", "S00600004844521B\nS20808200003040102C5\n", 4);
-  disk.addFailingFile("bad.sbin",
-                      sbinImage({sbinRecord(0x1000, filled(100, 0)),
-                                 sbinRecord(0x82000, {3, 4, 1, 2})}),
-                      50);
-  const struct {
-    const char* name;
-    ReadResult result;
-    const char* error;
-  } cases[] = {
-      {"missing.srec", ReadResult::kUnableToOpen, "no such file"},
-      {"missing.sbin", ReadResult::kUnableToOpen, "no such file"},
-      {"dir.srec", ReadResult::kUnableToOpen, "is a directory"},
-      {"dir.sbin", ReadResult::kUnableToOpen, "is a directory"},
-      {"locked.sbin", ReadResult::kUnableToOpen, "permission denied"},
-      {"bad.srec", ReadResult::kUnableToRead, ""},
-      {"bad.sbin", ReadResult::kUnableToRead, ""},
+  const std::string elf = elfImage();
+  const Format formats[] = {
+      {".srec", readSrecImage, "S00600004844521B\nS20808200003040102C5\n", 4},
+      {".sbin", readSbinImage,
+       sbinImage({sbinRecord(0x1000, filled(100, 0)), sbinRecord(0x82000, {3, 4, 1, 2})}), 50},
+      {".hex", readIhexImage, ihexLine(4, 0, {0, 8}) + "\n" + ihexLine(0, 0x2000, {3, 4, 1, 2}) + "\n",
+       4},
+      {".elf", readElfImage, elf, 10},
   };
-  for (const auto& c : cases) {
-    const std::string name = c.name;
-    const bool srec = name.compare(name.size() - 5, 5, ".srec") == 0;
+  for (const Format& format : formats) {
+    const std::string ext = format.extension;
+    MemoryDisk disk;
+    disk.addDirectory("dir" + ext);
+    disk.addUnreadable("locked" + ext);
+    disk.addFailingFile("bad" + ext, format.image, format.failAt);
+    disk.addFile("good" + ext, format.image);
+    const struct {
+      std::string name;
+      ReadResult result;
+      const char* error;
+    } cases[] = {
+        {"missing" + ext, ReadResult::kUnableToOpen, "no such file"},
+        {"dir" + ext, ReadResult::kUnableToOpen, "is a directory"},
+        {"locked" + ext, ReadResult::kUnableToOpen, "permission denied"},
+        {"bad" + ext, ReadResult::kUnableToRead, ""},
+    };
     for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-      const ImageRead read = srec ? readSrecImage(name, disk, detail)
-                                  : readSbinImage(name, disk, detail);
-      EXPECT_EQ(read.result, c.result) << name;
-      EXPECT_EQ(read.error, c.error) << name;
-      EXPECT_FALSE(read.version.valid) << name;
-      EXPECT_FALSE(read.position.has_value()) << name;
+      ASSERT_EQ(format.read("good" + ext, disk, detail).version.versionText(), "1.2.3.4") << ext;
+      for (const auto& c : cases) {
+        const ImageRead read = format.read(c.name, disk, detail);
+        EXPECT_EQ(read.result, c.result) << c.name;
+        EXPECT_EQ(read.error, c.error) << c.name;
+        EXPECT_FALSE(read.version.valid) << c.name;
+        EXPECT_FALSE(read.position.has_value()) << c.name;
+      }
     }
+    EXPECT_EQ(disk.openFiles(), 0) << ext;
   }
-  EXPECT_EQ(disk.openFiles(), 0);
 }
 
 }  // namespace
