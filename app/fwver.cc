@@ -1,5 +1,6 @@
 #include "app/fwver.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -144,7 +145,11 @@ void examinePatterns(const std::vector<std::string>& given, Run& run) {
   static const std::vector<std::string> kBuiltIn = {"*.srec", "*.sbin"};
   const bool builtIn = given.empty();
   const std::vector<std::string>& patterns = builtIn ? kBuiltIn : given;
-  const std::vector<PatternSearch> searches = findMatchesOfEach(run.platform.disk, patterns);
+  // A shell's list of names is looked up on the run's threads too.
+  WorkPool& pool = *run.request.pool;
+  const std::vector<PatternSearch> searches = findMatchesOfEach(
+      run.platform.disk, patterns,
+      [&pool](size_t count, const std::function<void(size_t)>& fn) { forEachIndex(pool, count, fn); });
   const std::vector<Item> items = itemsOf(patterns, searches, builtIn);
   examineInOrder(
       items.size(), *run.request.pool, sameNameBefore(items),

@@ -150,29 +150,38 @@ PatternSearch findMatches(Disk& disk, const std::string& pattern) {
   return searchListing(parts, disk.listDirectory(parts.directory));
 }
 
-std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::string>& patterns) {
+std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::string>& patterns,
+                                             const ForEachIndex& forEach) {
   std::vector<PatternParts> parts;
   parts.reserve(patterns.size());
   // How many patterns still search each directory: its listing is dropped
   // after the last of them.
   std::map<std::string, size_t> searchesLeft;
-  for (const std::string& pattern : patterns) {
-    parts.push_back(partsOf(pattern));
-    if (hasWildcard(parts.back().last)) ++searchesLeft[parts.back().directory];
+  std::vector<size_t> plain;
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    parts.push_back(partsOf(patterns[i]));
+    if (hasWildcard(parts.back().last)) {
+      ++searchesLeft[parts.back().directory];
+    } else {
+      plain.push_back(i);
+    }
+  }
+  std::vector<PatternSearch> searches(patterns.size());
+  const auto lookUp = [&](size_t k) { searches[plain[k]] = searchEntry(disk, parts[plain[k]]); };
+  if (forEach) {
+    forEach(plain.size(), lookUp);
+  } else {
+    for (size_t k = 0; k < plain.size(); ++k) lookUp(k);
   }
   std::map<std::string, DirectoryListing> listings;
-  std::vector<PatternSearch> searches;
-  searches.reserve(patterns.size());
-  for (const PatternParts& part : parts) {
-    if (!hasWildcard(part.last)) {
-      searches.push_back(searchEntry(disk, part));
-      continue;
-    }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const PatternParts& part = parts[i];
+    if (!hasWildcard(part.last)) continue;
     auto listing = listings.find(part.directory);
     if (listing == listings.end()) {
       listing = listings.emplace(part.directory, disk.listDirectory(part.directory)).first;
     }
-    searches.push_back(searchListing(part, listing->second));
+    searches[i] = searchListing(part, listing->second);
     if (--searchesLeft[part.directory] == 0) listings.erase(listing);
   }
   return searches;

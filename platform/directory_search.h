@@ -2,6 +2,8 @@
 #ifndef FWVER_PLATFORM_DIRECTORY_SEARCH_H_
 #define FWVER_PLATFORM_DIRECTORY_SEARCH_H_
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,11 +43,18 @@ struct PatternSearch {
 // are still matched.
 PatternSearch findMatches(Disk& disk, const std::string& pattern);
 
+// Calls fn(i) for each i below count, in any order, perhaps on several
+// threads at once.
+using ForEachIndex =
+    std::function<void(size_t count, const std::function<void(size_t)>& fn)>;
+
 // What findMatches gives for each of `patterns`, in their order, with each
 // directory that their wildcards search listed once however many of them
 // search it: a listing that fails fails every pattern of its directory
 // alike. A name without wildcards is looked up on its own, as findMatches
-// does.
-std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::string>& patterns);
+// does; `forEach`, when given, makes those look-ups (a shell's list of
+// thousands of names), which `disk` must then take on several threads.
+std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::string>& patterns,
+                                             const ForEachIndex& forEach = nullptr);
 
 #endif  // FWVER_PLATFORM_DIRECTORY_SEARCH_H_

@@ -1,5 +1,7 @@
 #include "read/work_pool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -68,4 +70,80 @@ void WorkPool::work() {
     }
     lock.lock();
   }
+}
+
+namespace {
+
+// The calls of one forEachIndex, shared by the threads that make them.
+struct Indices {
+  explicit Indices(size_t count, const std::function<void(size_t)>& fn) : count(count), fn(fn) {}
+
+  // Makes calls until none is left; a call that throws is left for later.
+  void work(bool shared) {
+    for (;;) {
+      const size_t i = next++;
+      if (i >= count) return;
+      if (!shared) {
+        fn(i);
+        continue;
+      }
+      try {
+        fn(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        failed.push_back(i);
+      }
+    }
+  }
+
+  const size_t count;
+  const std::function<void(size_t)>& fn;
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable left;  // a thread left the calls
+  unsigned working = 0;          // threads posted, not yet gone
+  std::vector<size_t> failed;
+};
+
+}  // namespace
+
+void forEachIndex(WorkPool& pool, size_t count, const std::function<void(size_t)>& fn) {
+  Indices indices(count, fn);
+  const size_t helpers = pool.threads() > 1 && count > 1 ? std::min<size_t>(pool.threads(), count) - 1 : 0;
+  for (size_t t = 0; t < helpers; ++t) {
+    {
+      const std::lock_guard<std::mutex> lock(indices.mutex);
+      ++indices.working;
+    }
+    bool posted = false;
+    try {
+      posted = pool.post([&indices] {
+        indices.work(true);
+        const std::lock_guard<std::mutex> lock(indices.mutex);
+        --indices.working;
+        indices.left.notify_all();
+      });
+    } catch (const std::exception&) {
+    }
+    if (!posted) {
+      const std::lock_guard<std::mutex> lock(indices.mutex);
+      --indices.working;
+      break;
+    }
+  }
+  // This thread's calls throw to the caller, but only once no other thread
+  // is at work on the calls.
+  std::exception_ptr error;
+  try {
+    indices.work(helpers > 0);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  std::unique_lock<std::mutex> lock(indices.mutex);
+  indices.next = count;
+  indices.left.wait(lock, [&] { return indices.working == 0; });
+  lock.unlock();
+  if (error) std::rethrow_exception(error);
+  std::sort(indices.failed.begin(), indices.failed.end());
+  for (const size_t i : indices.failed) fn(i);
 }

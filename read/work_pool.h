@@ -6,6 +6,7 @@
 #define FWVER_READ_WORK_POOL_H_
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -47,5 +48,12 @@ class WorkPool {
   std::deque<std::function<void()>> tasks_;
   std::vector<std::thread> workers_;
 };
+
+// Calls `fn(i)` for each i below `count` on the threads of `pool`, this one
+// among them, and returns once every call is done. A call that throws on
+// another thread is made again on this one once the others are done, so
+// that a thread that ran short of memory changes nothing; there its
+// exception reaches the caller.
+void forEachIndex(WorkPool& pool, size_t count, const std::function<void(size_t)>& fn);
 
 #endif  // FWVER_READ_WORK_POOL_H_
