@@ -27,7 +27,16 @@ class IhexReading {
   // The scan for the base as it now stands.
   size_t scan(const IhexScanner& scanner, const char* text, size_t from, size_t end,
               uint32_t* marks, LineTally* tally) const {
-    return scanner.scan(pattern_, text, from, end, marks, tally);
+    return scanFor(plan_, explain_, pattern_, scanner, text, from, end, marks, tally);
+  }
+
+  // The scan of `pattern` (null: every line) with the plan's exact look at
+  // the address of each line it marks; safe on several threads at once.
+  static size_t scanFor(const IhexScanPlan& plan, bool near, const CandidatePattern* pattern,
+                        const IhexScanner& scanner, const char* text, size_t from, size_t end,
+                        uint32_t* marks, LineTally* tally) {
+    const size_t count = scanner.scan(pattern, text, from, end, marks, tally);
+    return pattern == nullptr ? count : keepIhexMarks(plan, near, text, end, marks, count);
   }
 
   // Takes the line at `mark`; true when the reading ends there: at the
@@ -137,9 +146,9 @@ ImageRead findIhexVersionRecord(File& file, const std::string& name, const ReadR
         return reading.scan(scanner, text, from, to, marks, tally);
       },
       [&](uint64_t mark) { return reading.take(mark); },
-      [&scanner, aligned](const char* text, size_t from, size_t to, uint32_t* marks,
-                          LineTally* tally) {
-        return scanner.scan(aligned, text, from, to, marks, tally);
+      [&plan, explain, &scanner, aligned](const char* text, size_t from, size_t to,
+                                          uint32_t* marks, LineTally* tally) {
+        return IhexReading::scanFor(plan, explain, aligned, scanner, text, from, to, marks, tally);
       });
   if (reading.endOfFileRecord()) end = ReadEnd::kEnd;
   if (explain && end != ReadEnd::kStopped) {

@@ -4,6 +4,9 @@
 #ifndef FWVER_IMAGE_IHEX_IHEX_SCAN_PLAN_H_
 #define FWVER_IMAGE_IHEX_IHEX_SCAN_PLAN_H_
 
+#include <cstddef>
+#include <cstdint>
+
 #include "image/candidate_pattern.h"
 #include "version/version_locations.h"
 
@@ -11,9 +14,27 @@ struct IhexScanPlan {
   LocationSet locations;
   CandidatePattern locationPattern;  // records that start at a location
   CandidatePattern nearPattern;      // also those that may cover one
+  // The low 16 bits of each location's address: what an address field
+  // holds under a base that is a multiple of 64 KiB.
+  uint16_t lowBits[kMostLocations] = {};
+  size_t count = 0;
 };
+
+// A record that covers a location starts at most this far below it: it
+// carries 255 data bytes at the most.
+constexpr uint32_t kIhexMostBelow = 255 - 1;
 
 // The plan for the locations of `set`.
 IhexScanPlan makeIhexScanPlan(const LocationSet& set);
+
+// Keeps of the `count` marks of a scan of `text` (up to `end`) for the
+// plan's location pattern (`near`: its near pattern) those whose address
+// field holds, exactly, a location's low bits (near: or up to
+// kIhexMostBelow below them), and those that a look at cannot yet drop: a
+// record that may set the base, the text's end, a line whose field runs
+// past `end`. The pattern's places pass many more. Returns how many it
+// kept, in order.
+size_t keepIhexMarks(const IhexScanPlan& plan, bool near, const char* text, size_t end,
+                     uint32_t* marks, size_t count);
 
 #endif  // FWVER_IMAGE_IHEX_IHEX_SCAN_PLAN_H_

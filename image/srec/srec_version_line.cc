@@ -1,7 +1,9 @@
 #include "image/srec/srec_version_line.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "image/open_image.h"
 #include "image/srec/srec_candidates.h"
@@ -54,6 +56,21 @@ bool takesVersion(const SRecordLine& record, const SrecScanPlan& plan, const std
   read->version = *version;
   read->address = record.address;
   return true;
+}
+
+// Whether the line at `line`, all of whose head lies before `limit`, is no
+// S-record line; false also when its head runs to `limit`, where what
+// follows is not known.
+bool refusedWhole(const char* line, const char* limit) {
+  const size_t held = static_cast<size_t>(limit - line);
+  size_t size = 0;
+  while (size < held && size <= kSRecordLineSpan && line[size] != '\n' && line[size] != kTextEnd) {
+    ++size;
+  }
+  if (size == held) return false;
+  if (line[size] == '\n' && size > 0 && line[size - 1] == '\r') --size;
+  SRecordLine record;
+  return !decodeSRecordLine(record, std::string_view(line, std::min(size, kSRecordLineSpan)));
 }
 
 // Decodes the line at `start`; true when it carries the version, which it
@@ -190,12 +207,28 @@ ReadEnd findVersion(TextReader& reader, const CandidateScanner& scanner,
     return scanKeeping(scanner, plan.locationPattern, plan, mayStartAtVersionLocation, text,
                        from, end, marks, tally);
   };
-  return reader.forEachMark(scan, [&](uint64_t mark) {
-    return looksAround(mark, reader, plan, [&](uint64_t start, size_t i) {
-      return mayStartAtVersionLocation(reader.textAt(start), i, plan) &&
-             givesVersion(start, reader, record, plan, name, read);
-    });
-  });
+  // Blocks read ahead are each one read: the thread that scans one also
+  // decodes the lines it marks that the block holds whole, and drops those
+  // that are no S-record line, so that the reader sees only the lines that
+  // may carry the version.
+  const BlockScan aheadScan = [&scanner, &plan](const char* text, size_t from, size_t end,
+                                                uint32_t* marks, LineTally* tally) {
+    const auto mayGiveVersion = [limit = text + end](const char* line, size_t i,
+                                                      const SrecScanPlan& plan) {
+      return mayStartAtVersionLocation(line, i, plan) && !refusedWhole(line, limit);
+    };
+    return scanKeeping(scanner, plan.locationPattern, plan, mayGiveVersion, text, from, end,
+                       marks, tally);
+  };
+  return reader.forEachMark(
+      scan,
+      [&](uint64_t mark) {
+        return looksAround(mark, reader, plan, [&](uint64_t start, size_t i) {
+          return mayStartAtVersionLocation(reader.textAt(start), i, plan) &&
+                 givesVersion(start, reader, record, plan, name, read);
+        });
+      },
+      aheadScan);
 }
 
 // Explained: the lines at or just below a location that the near scan
