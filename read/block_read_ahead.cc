@@ -31,14 +31,14 @@ unsigned readAheadHelpers(WorkPool* pool, uint64_t fileSize, uint64_t fromBytes)
 BlockReadAhead::BlockReadAhead(File& file, const BlockLayout& layout, BlockScan scan,
                                WorkPool& pool, unsigned helpers)
     : file_(file), layout_(layout), scan_(std::move(scan)), pool_(pool), helpers_(helpers),
-      memory_((2 * helpers + 1) * bufferSize(layout)), slots_(2 * helpers + 1),
-      control_(std::make_shared<Control>()), reach_(layout.reach) {
-  // Two buffers for each helper, one to read into while the reader holds
-  // the other, and one for the reader, which reads a block itself rather
-  // than wait for one that no helper has started on.
+      memory_((2 * helpers + 2) * bufferSize(layout)), slots_(2 * helpers + 2),
+      control_(std::make_shared<Control>(helpers)), reach_(layout.reach) {
+  // Two buffers for each helper and for the reader: one to read into while
+  // the other waits to be taken or is held.
   const size_t size = bufferSize(layout);
   for (size_t i = 0; i < slots_.size(); ++i) {
     slots_[i].text = memory_.data() + i * size;
+    slots_[i].owner = i / 2 < helpers ? static_cast<unsigned>(i / 2) : kReader;
     slots_[i].marks = std::make_unique<uint32_t[]>(kMarkBatch + kMarkSlack);
   }
   const std::lock_guard<std::mutex> lock(control_->mutex);
@@ -50,24 +50,33 @@ BlockReadAhead::~BlockReadAhead() { stop(); }
 void BlockReadAhead::stop() {
   std::unique_lock<std::mutex> lock(control_->mutex);
   control_->stopped = true;
-  control_->room.notify_all();
+  wakeHelpers();
   control_->arrived.wait(lock, [&] { return control_->inside == 0; });
 }
 
+void BlockReadAhead::wakeHelpers() {
+  for (std::condition_variable& room : control_->room) room.notify_one();
+}
+
 void BlockReadAhead::postHelpers() {
-  while (posted_ < helpers_ && !control_->stopped && room() != nullptr) {
+  unsigned posted = 0;
+  for (; posted < helpers_; ++posted) {
     std::shared_ptr<Control> control = control_;
     try {
       // The pool takes its own lock: never while a task holds this one.
-      if (!pool_.post([control, this] { help(control, this); })) return;
+      if (!pool_.post([control, this, posted] { help(control, this, posted); })) break;
     } catch (const std::exception&) {
-      return;  // the reader reads the blocks itself
+      break;
     }
-    ++posted_;
+  }
+  // The reader reads into the buffers of the helpers that never came.
+  for (Slot& slot : slots_) {
+    if (slot.owner != kReader && slot.owner >= posted) slot.owner = kReader;
   }
 }
 
-void BlockReadAhead::help(const std::shared_ptr<Control>& control, BlockReadAhead* self) {
+void BlockReadAhead::help(const std::shared_ptr<Control>& control, BlockReadAhead* self,
+                          unsigned owner) {
   std::unique_lock<std::mutex> lock(control->mutex);
   // A task that comes after the reading ended finds only the control.
   if (control->stopped) return;
@@ -75,24 +84,21 @@ void BlockReadAhead::help(const std::shared_ptr<Control>& control, BlockReadAhea
   // A helper stays while the reading goes on: a buffer given back soon
   // makes room for its next read.
   while (!control->stopped && !self->ended_) {
-    Slot* slot = self->room();
+    Slot* slot = self->room(owner);
     if (slot == nullptr) {
-      ++self->idle_;
-      control->room.wait(lock);
-      --self->idle_;
+      control->room[owner].wait(lock);
       continue;
     }
     self->readNext(*slot, lock);
   }
-  --self->posted_;
   --control->inside;
   control->arrived.notify_all();
 }
 
-BlockReadAhead::Slot* BlockReadAhead::room() {
+BlockReadAhead::Slot* BlockReadAhead::room(unsigned owner) {
   if (ended_ || next_ >= reach_) return nullptr;
   for (Slot& slot : slots_) {
-    if (slot.state == Slot::State::kFree) return &slot;
+    if (slot.owner == owner && slot.state == Slot::State::kFree) return &slot;
   }
   return nullptr;
 }
@@ -107,7 +113,7 @@ void BlockReadAhead::readNext(Slot& slot, std::unique_lock<std::mutex>& lock) {
   slot.state = Slot::State::kRead;
   if (slot.block.last || slot.block.failed) {
     ended_ = true;
-    control_->room.notify_all();  // the helpers leave
+    wakeHelpers();  // they leave
   }
   control_->arrived.notify_all();
 }
@@ -166,7 +172,7 @@ const ScannedBlock& BlockReadAhead::take(uint64_t index) {
   std::unique_lock<std::mutex> lock(control_->mutex);
   if (reach_ <= index) {
     reach_ = index + 1;
-    control_->room.notify_all();
+    wakeHelpers();
   }
   for (;;) {
     for (Slot& slot : slots_) {
@@ -176,8 +182,8 @@ const ScannedBlock& BlockReadAhead::take(uint64_t index) {
       }
     }
     // Rather than wait, the reader reads the next block that no helper has
-    // started on, this one or one after it, unless a helper waits to.
-    if (Slot* own = idle_ == 0 ? room() : nullptr) {
+    // started on, this one or one after it, into a buffer of its own.
+    if (Slot* own = room(kReader)) {
       readNext(*own, lock);
     } else {
       control_->arrived.wait(lock);
@@ -188,15 +194,14 @@ const ScannedBlock& BlockReadAhead::take(uint64_t index) {
 void BlockReadAhead::giveBack(uint64_t index) {
   const std::lock_guard<std::mutex> lock(control_->mutex);
   for (Slot& slot : slots_) {
-    if (slot.state == Slot::State::kHeld && slot.index == index) slot.state = Slot::State::kFree;
+    if (slot.state != Slot::State::kHeld || slot.index != index) continue;
+    slot.state = Slot::State::kFree;
+    if (slot.owner != kReader) control_->room[slot.owner].notify_one();
   }
-  control_->room.notify_one();
-  postHelpers();
 }
 
 void BlockReadAhead::setReach(uint64_t blocks) {
   const std::lock_guard<std::mutex> lock(control_->mutex);
   reach_ = blocks;
-  control_->room.notify_all();
-  postHelpers();
+  wakeHelpers();
 }

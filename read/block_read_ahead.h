@@ -86,8 +86,9 @@ class BlockReadAhead {
   // Block i holds the characters of `file` from layout.base + i *
   // blockSize on, as `layout` places them. Up to `helpers` tasks on `pool`
   // read them and run `scan`, when there is one, over each block's own
-  // characters; so does take, rather than wait. At most two blocks a
-  // helper are read beyond the one the reader holds.
+  // characters; so does take, rather than wait. Each helper and the
+  // reader have two buffers: at most two blocks a thread are read beyond
+  // the one the reader holds.
   BlockReadAhead(File& file, const BlockLayout& layout, BlockScan scan, WorkPool& pool,
                  unsigned helpers);
   // Stops, as stop does.
@@ -112,6 +113,9 @@ class BlockReadAhead {
   struct Slot {
     enum class State { kFree, kReading, kRead, kHeld };
     char* text;  // in memory_
+    // Who reads into it: a helper, or the reader (kReader). A helper copies
+    // into its own buffers only, which its core's cache then still holds.
+    unsigned owner = 0;
     std::unique_ptr<uint32_t[]> marks;  // a scan's batch of marks
     State state = State::kFree;
     uint64_t index = 0;  // of the block it holds, once read
@@ -122,17 +126,23 @@ class BlockReadAhead {
   struct Control {
     std::mutex mutex;  // guards this and every member of the reading
     std::condition_variable arrived;  // a block was read, or a task left
-    std::condition_variable room;     // a buffer was given back, or the reach widened
+    // For each helper: one of its buffers was given back, the reach
+    // widened, or the reading ended.
+    std::vector<std::condition_variable> room;
+    explicit Control(unsigned helpers) : room(helpers) {}
     bool stopped = false;
     unsigned inside = 0;  // tasks at work on the reading
   };
 
-  // A task: reads and scans blocks while there is room for them.
-  static void help(const std::shared_ptr<Control>& control, BlockReadAhead* self);
-  // Queues tasks up to `helpers_`, while there is room for their reads.
+  // The task of helper `owner`: reads and scans blocks into its buffers
+  // while the reading goes on.
+  static void help(const std::shared_ptr<Control>& control, BlockReadAhead* self,
+                   unsigned owner);
+  // Queues the helpers' tasks; the buffers of one that cannot be queued
+  // go to the reader.
   void postHelpers();
-  // A free buffer, while the file goes on within the reach.
-  Slot* room();
+  // A free buffer of `owner`'s, while the file goes on within the reach.
+  Slot* room(unsigned owner);
   // Reads and scans the next block into `slot`, unlocking `lock` meanwhile.
   void readNext(Slot& slot, std::unique_lock<std::mutex>& lock);
   // Reads block `index` into `slot` and scans it.
@@ -146,8 +156,10 @@ class BlockReadAhead {
   BlockMemory memory_;  // every buffer's
   std::vector<Slot> slots_;
   std::shared_ptr<Control> control_;
-  unsigned posted_ = 0;  // tasks queued or at work
-  unsigned idle_ = 0;    // helpers waiting for room
+  static constexpr unsigned kReader = ~0u;
+
+  // Wakes every helper that waits for room.
+  void wakeHelpers();
   uint64_t next_ = 0;    // the first block not yet being read
   uint64_t reach_;
   bool ended_ = false;   // a block came back short or failed

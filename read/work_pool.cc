@@ -17,25 +17,18 @@ WorkPool::~WorkPool() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-unsigned WorkPool::workers() {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  if (!started_) {
-    started_ = true;
-    // A thread that cannot be started (no memory for its stack, a process
-    // limit) leaves its share of the work to the others.
-    try {
-      workers_.reserve(threads_ - 1);
-      while (workers_.size() + 1 < threads_) workers_.emplace_back([this] { work(); });
-    } catch (const std::exception&) {
-    }
-  }
-  return static_cast<unsigned>(workers_.size());
-}
-
 bool WorkPool::post(std::function<void()> task) {
-  if (workers() == 0) return false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (idle_ <= tasks_.size() && workers_.size() < workers()) {
+      // A thread that cannot be started leaves the work to the others.
+      try {
+        workers_.reserve(workers());
+        workers_.emplace_back([this] { work(); });
+      } catch (const std::exception&) {
+      }
+    }
+    if (workers_.empty()) return false;
     tasks_.push_back(std::move(task));
   }
   posted_.notify_one();
@@ -57,7 +50,9 @@ bool WorkPool::runQueued() {
 void WorkPool::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    ++idle_;
     posted_.wait(lock, [&] { return ending_ || !tasks_.empty(); });
+    --idle_;
     if (ending_) return;
     std::function<void()> task = std::move(tasks_.front());
     tasks_.pop_front();

@@ -1,7 +1,7 @@
 // The threads of a run: the run's own thread and up to `threads - 1`
-// workers, made once, the first time work is posted. Every file of the run
-// and every block read ahead is done on one of them, so that the run never
-// has more threads than it was given.
+// workers, each made once, when work is posted that no idle worker can
+// take. Every file of the run and every block read ahead is done on one of
+// them, so that the run never has more threads than it was given.
 #ifndef FWVER_READ_WORK_POOL_H_
 #define FWVER_READ_WORK_POOL_H_
 
@@ -25,12 +25,13 @@ class WorkPool {
   // The threads it was given, the caller's among them.
   unsigned threads() const { return threads_; }
 
-  // The workers that run, made on the first call: as many as the system
-  // lets start, up to `threads - 1`.
-  unsigned workers();
+  // The most workers it makes: `threads - 1`.
+  unsigned workers() const { return threads_ - 1; }
 
-  // Queues `task` for a worker. False, and nothing queued, when there is
-  // no worker: the caller then does the work itself.
+  // Queues `task` for a worker, making one when none is idle and fewer
+  // than workers() run. False, and nothing queued, when there is no worker
+  // and none can be made (no memory for its stack, a process limit): the
+  // caller then does the work itself.
   bool post(std::function<void()> task);
 
   // Runs one queued task on this thread; false when none is queued.
@@ -41,7 +42,7 @@ class WorkPool {
   void work();
 
   const unsigned threads_;
-  bool started_ = false;
+  unsigned idle_ = 0;  // workers waiting for a task
   bool ending_ = false;
   std::mutex mutex_;
   std::condition_variable posted_;

@@ -31,6 +31,7 @@ TEST(WorkPoolTest, RunsTasksOnAtMostItsWorkers) {
     {
       WorkPool pool(threads);
       EXPECT_EQ(pool.workers(), threads - 1);
+      EXPECT_FALSE(pool.runQueued());
       for (int i = 0; i < 200; ++i) {
         ASSERT_TRUE(pool.post([&] {
           const unsigned now = ++running;
