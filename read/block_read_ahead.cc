@@ -1,6 +1,7 @@
 #include "read/block_read_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <exception>
@@ -14,6 +15,17 @@ namespace {
 // A scan writes its marks a batch of characters at a time, as the reader
 // that scans for itself does.
 constexpr size_t kMarkBatch = 4096;
+
+// How long a waiter spins before it sleeps: about the time that waking a
+// sleeping thread takes.
+constexpr std::chrono::microseconds kSpin(50);
+
+// Tells the processor that this thread spins.
+inline void pause() {
+#if defined(__x86_64__) || defined(_M_X64)
+  __builtin_ia32_pause();
+#endif
+}
 
 // The bytes of one buffer, rounded to cache lines so that every buffer
 // starts on one.
@@ -55,7 +67,20 @@ void BlockReadAhead::stop() {
 }
 
 void BlockReadAhead::wakeHelpers() {
+  ++control_->changes;
   for (std::condition_variable& room : control_->room) room.notify_one();
+}
+
+void BlockReadAhead::waitForChange(Control& control, std::condition_variable& wake,
+                                   std::unique_lock<std::mutex>& lock) {
+  const uint64_t seen = control.changes;
+  lock.unlock();
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  while (control.changes == seen && std::chrono::steady_clock::now() < until) {
+    for (int i = 0; i < 16 && control.changes == seen; ++i) pause();
+  }
+  lock.lock();
+  if (control.changes == seen) wake.wait(lock);
 }
 
 void BlockReadAhead::postHelpers() {
@@ -86,7 +111,7 @@ void BlockReadAhead::help(const std::shared_ptr<Control>& control, BlockReadAhea
   while (!control->stopped && !self->ended_) {
     Slot* slot = self->room(owner);
     if (slot == nullptr) {
-      control->room[owner].wait(lock);
+      waitForChange(*control, control->room[owner], lock);
       continue;
     }
     self->readNext(*slot, lock);
@@ -111,6 +136,7 @@ void BlockReadAhead::readNext(Slot& slot, std::unique_lock<std::mutex>& lock) {
   lock.lock();
   slot.index = index;
   slot.state = Slot::State::kRead;
+  ++control_->changes;
   if (slot.block.last || slot.block.failed) {
     ended_ = true;
     wakeHelpers();  // they leave
@@ -186,7 +212,7 @@ const ScannedBlock& BlockReadAhead::take(uint64_t index) {
     if (Slot* own = room(kReader)) {
       readNext(*own, lock);
     } else {
-      control_->arrived.wait(lock);
+      waitForChange(*control_, control_->arrived, lock);
     }
   }
 }
@@ -196,6 +222,7 @@ void BlockReadAhead::giveBack(uint64_t index) {
   for (Slot& slot : slots_) {
     if (slot.state != Slot::State::kHeld || slot.index != index) continue;
     slot.state = Slot::State::kFree;
+    ++control_->changes;
     if (slot.owner != kReader) control_->room[slot.owner].notify_one();
   }
 }

@@ -14,6 +14,7 @@
 #ifndef FWVER_READ_BLOCK_READ_AHEAD_H_
 #define FWVER_READ_BLOCK_READ_AHEAD_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -132,6 +133,10 @@ class BlockReadAhead {
     explicit Control(unsigned helpers) : room(helpers) {}
     bool stopped = false;
     unsigned inside = 0;  // tasks at work on the reading
+    // Counts every change a waiter may wait for, so that a waiter can spin
+    // a little before it sleeps: a block takes about as long to read as a
+    // thread takes to wake.
+    std::atomic<uint64_t> changes{0};
   };
 
   // The task of helper `owner`: reads and scans blocks into its buffers
@@ -160,6 +165,9 @@ class BlockReadAhead {
 
   // Wakes every helper that waits for room.
   void wakeHelpers();
+  // Waits on `wake` for a change, spinning a while first.
+  static void waitForChange(Control& control, std::condition_variable& wake,
+                            std::unique_lock<std::mutex>& lock);
   uint64_t next_ = 0;    // the first block not yet being read
   uint64_t reach_;
   bool ended_ = false;   // a block came back short or failed
