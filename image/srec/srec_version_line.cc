@@ -62,14 +62,20 @@ bool takesVersion(const SRecordLine& record, const SrecScanPlan& plan, const std
 // S-record line; false also when its head runs to `limit`, where what
 // follows is not known.
 bool refusedWhole(const char* line, const char* limit) {
-  const size_t held = static_cast<size_t>(limit - line);
-  size_t size = 0;
-  while (size < held && size <= kSRecordLineSpan && line[size] != '\n' && line[size] != kTextEnd) {
-    ++size;
+  const size_t held = std::min(static_cast<size_t>(limit - line), kSRecordLineSpan + 1);
+  const void* lineFeed = std::memchr(line, '\n', held);
+  size_t size = lineFeed ? static_cast<size_t>(static_cast<const char*>(lineFeed) - line) : held;
+  // A 0x1A before the line feed ends the text there.
+  if (const void* end = std::memchr(line, kTextEnd, size)) {
+    size = static_cast<size_t>(static_cast<const char*>(end) - line);
+  } else if (lineFeed == nullptr && held < kSRecordLineSpan + 1) {
+    return false;  // the head runs to the limit
+  } else if (lineFeed != nullptr && size > 0 && line[size - 1] == '\r') {
+    --size;
   }
-  if (size == held) return false;
-  if (line[size] == '\n' && size > 0 && line[size - 1] == '\r') --size;
-  SRecordLine record;
+  // Its data area serves every line, as the reader's does: not cleared.
+  thread_local SRecordLine record;
+  record.reset();
   return !decodeSRecordLine(record, std::string_view(line, std::min(size, kSRecordLineSpan)));
 }
 
