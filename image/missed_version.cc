@@ -62,10 +62,15 @@ std::string checksumReason(const MissedVersion& missed) {
 
 void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
                                RecordPosition at) {
+  noteRecord(set, address, dataLength, [at] { return at; });
+}
+
+void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
+                               const std::function<RecordPosition()>& at) {
   if (const VersionLocation* location = findVersionLocation(set, address)) {
     const uint64_t required = requiredDataLength(*location);
     if (!shortRecord && dataLength < required) {
-      shortRecord = ShortRecord{address, dataLength, location->versionOffset, required, at, ""};
+      shortRecord = ShortRecord{address, dataLength, location->versionOffset, required, at(), ""};
     }
     return;
   }
@@ -73,7 +78,7 @@ void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_
   const uint64_t end = uint64_t{address} + dataLength - 1;
   for (const VersionLocation& location : set.locations) {
     if (location.targetAddress > address && location.targetAddress <= end) {
-      covering = CoveringRecord{address, end, location.targetAddress, at, ""};
+      covering = CoveringRecord{address, end, location.targetAddress, at(), ""};
       return;
     }
   }

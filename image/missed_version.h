@@ -4,6 +4,7 @@
 #define FWVER_IMAGE_MISSED_VERSION_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ struct MissedVersion {
   // locations of `set`.
   void noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
                   RecordPosition at);
+  // The same, with the record's place asked of `at` only when it is noted:
+  // a text reading counts lines only for the few lines it names.
+  void noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
+                  const std::function<RecordPosition()>& at);
   // Notes a line at a location that is cut short or holds a character
   // where a hex digit belongs.
   void noteDamagedLine(const DamagedLine& line);

@@ -48,8 +48,9 @@ class IhexReading {
  private:
   // Follows a new base; a scan for the other kind of base sees the rest.
   void setBase(uint32_t base);
-  // Notes why a refused line at a location gave no version.
-  void noteRefused(const LineVerdict& verdict, std::string_view head, uint64_t line);
+  // Notes why the refused line at `mark`, when it is at a location, gave
+  // no version.
+  void noteRefused(const LineVerdict& verdict, std::string_view head, uint64_t mark);
 
   TextReader& reader_;
   const IhexScanPlan& plan_;
@@ -65,10 +66,11 @@ class IhexReading {
 bool IhexReading::take(uint64_t mark) {
   if (*reader_.textAt(mark - 1) != '\n') return false;  // no line starts there
   const std::string_view head = reader_.lineHeadReadWholeAt(mark);
-  const uint64_t line = explain_ ? reader_.lineNumberAt(mark) : 0;
+  // Lines are counted only for the lines a reading names.
+  const auto line = [&] { return RecordPosition::line(reader_.lineNumberAt(mark)); };
   const LineVerdict verdict = decodeIhexLine(record_, head);
   if (!verdict) {
-    if (explain_) noteRefused(verdict, head, line);
+    if (explain_) noteRefused(verdict, head, mark);
     return false;
   }
   const uint32_t value = uint32_t{record_.data[0]} << 8 | record_.data[1];
@@ -80,12 +82,11 @@ bool IhexReading::take(uint64_t mark) {
       if (version) {
         read_->version = *version;
         read_->address = address;
-        if (explain_) read_->position = RecordPosition::line(line);
+        if (explain_) read_->position = line();
         return true;
       }
       if (explain_) {
-        read_->missed.noteRecord(plan_.locations, address, record_.count,
-                                 RecordPosition::line(line));
+        read_->missed.noteRecord(plan_.locations, address, record_.count, line);
       }
       return false;
     }
@@ -113,12 +114,12 @@ void IhexReading::setBase(uint32_t base) {
   }
 }
 
-void IhexReading::noteRefused(const LineVerdict& verdict, std::string_view head, uint64_t line) {
+void IhexReading::noteRefused(const LineVerdict& verdict, std::string_view head, uint64_t mark) {
   if (!verdict.addressRead || record_.type != kIhexData ||
       findVersionLocation(plan_.locations, base_ + record_.offset) == nullptr) {
     return;
   }
-  noteRefusedLine(verdict, head, line, &read_->missed);
+  noteRefusedLine(verdict, head, reader_.lineNumberAt(mark), &read_->missed);
 }
 
 }  // namespace

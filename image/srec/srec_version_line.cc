@@ -185,17 +185,18 @@ size_t scanKeeping(const CandidateScanner& scanner, const CandidatePattern& patt
 bool explainLine(uint64_t start, TextReader& reader, SRecordLine& record,
                  const SrecScanPlan& plan, const std::string& name, ImageRead* read) {
   record.reset();
-  const RecordPosition line = RecordPosition::line(reader.lineNumberAt(start));
+  // Lines are counted only for the lines a reading names.
+  const auto line = [&] { return RecordPosition::line(reader.lineNumberAt(start)); };
   const std::string_view head = reader.lineHeadReadWholeAt(start);
   const LineVerdict verdict = decodeSRecordLine(record, head);
   if (!verdict) {
     if (verdict.addressRead && findVersionLocation(plan.locations, record.address) != nullptr) {
-      noteRefusedLine(verdict, head, line.value, &read->missed);
+      noteRefusedLine(verdict, head, line().value, &read->missed);
     }
     return false;
   }
   if (takesVersion(record, plan, name, read)) {
-    read->position = line;
+    read->position = line();
     return true;
   }
   read->missed.noteRecord(plan.locations, record.address,
