@@ -1,6 +1,8 @@
 #include "app/ordered_outcomes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -8,9 +10,11 @@
 
 namespace {
 
-// The items of one run, shared by the threads that examine them. One mutex
-// guards all of it; its condition variable says that an item is done or
-// that a thread left the items.
+// The items of one run, shared by the threads that examine them. A thread
+// takes the next item with one atomic step; one mutex guards the rest, and
+// its condition variable wakes only a thread that waits: the run's thread
+// for the item it is to hand on, a thread for the item its own follows, or
+// the run's thread for the others to leave.
 class Items {
  public:
   Items(size_t count, const std::vector<size_t>& after, const ExamineItem& examine)
@@ -18,9 +22,7 @@ class Items {
 
   // Examines items, shared, until none is left to start.
   void work() {
-    for (;;) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!examineNext(lock)) break;
+    while (examineNext()) {
     }
     leave();
   }
@@ -28,19 +30,27 @@ class Items {
   // Item i's outcome, once it is done, examining items meanwhile; none
   // when it must be examined again alone.
   std::optional<Outcome> take(size_t i) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (state_[i] < State::kDone) {
-      if (!examineNext(lock)) changed_.wait(lock);
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (state_[i] < State::kDone && next_ >= count_) {
+          awaited_ = i;
+          changed_.wait(lock, [&] { return state_[i] >= State::kDone; });
+          awaited_ = kNone;
+        }
+        if (state_[i] == State::kAgain) return std::nullopt;
+        if (state_[i] == State::kDone) return std::move(outcomes_[i]);
+      }
+      examineNext();
     }
-    if (state_[i] == State::kAgain) return std::nullopt;
-    return std::move(outcomes_[i]);
   }
 
   // Starts no more items, and waits until every thread has left them.
   void stop() {
-    std::unique_lock<std::mutex> lock(mutex_);
     next_ = count_;
-    changed_.wait(lock, [&] { return working_ == 0 && examining_ == 0; });
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopping_ = true;
+    changed_.wait(lock, [&] { return working_ == 0; });
   }
 
   // Item i once the others have stopped: its outcome, examined alone unless
@@ -58,33 +68,32 @@ class Items {
   void leave() {
     const std::lock_guard<std::mutex> lock(mutex_);
     --working_;
-    changed_.notify_all();
+    if (stopping_) changed_.notify_all();
   }
 
  private:
-  enum class State { kWaiting, kExamining, kDone, kAgain };
+  enum class State { kWaiting, kDone, kAgain };
+  static constexpr size_t kNone = SIZE_MAX;
 
-  // Examines the next item not yet started, unlocking `lock` meanwhile;
-  // false when none is left.
-  bool examineNext(std::unique_lock<std::mutex>& lock) {
-    if (next_ >= count_) return false;
+  // Examines the next item not yet started; false when none is left.
+  bool examineNext() {
     const size_t i = next_++;
-    state_[i] = State::kExamining;
-    ++examining_;
+    if (i >= count_) return false;
     if (!after_.empty() && after_[i] != i) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++following_;
       changed_.wait(lock, [&] { return state_[after_[i]] >= State::kDone; });
+      --following_;
     }
-    lock.unlock();
     std::optional<Outcome> outcome;
     try {
       outcome = examine_(i, Sharing::kShared);
     } catch (...) {
     }
-    lock.lock();
+    const std::lock_guard<std::mutex> lock(mutex_);
     outcomes_[i] = std::move(outcome);
     state_[i] = outcomes_[i] ? State::kDone : State::kAgain;
-    --examining_;
-    changed_.notify_all();
+    if (awaited_ == i || following_ > 0) changed_.notify_all();
     return true;
   }
 
@@ -93,11 +102,13 @@ class Items {
   const ExamineItem& examine_;
   std::vector<std::optional<Outcome>> outcomes_;
   std::vector<State> state_;
+  std::atomic<size_t> next_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
-  size_t next_ = 0;
-  unsigned working_ = 0;    // threads in work(), or posted to be
-  unsigned examining_ = 0;  // items being examined
+  size_t awaited_ = kNone;   // the item the run's thread waits for
+  unsigned following_ = 0;   // threads waiting for the item theirs follows
+  unsigned working_ = 0;     // threads in work(), or posted to be
+  bool stopping_ = false;
 };
 
 }  // namespace

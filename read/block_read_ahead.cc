@@ -51,7 +51,7 @@ BlockReadAhead::BlockReadAhead(File& file, const BlockLayout& layout, BlockScan 
   for (size_t i = 0; i < slots_.size(); ++i) {
     slots_[i].text = memory_.data() + i * size;
     slots_[i].owner = i / 2 < helpers ? static_cast<unsigned>(i / 2) : kReader;
-    slots_[i].marks = std::make_unique<uint32_t[]>(kMarkBatch + kMarkSlack);
+    slots_[i].marks = std::unique_ptr<uint32_t[]>(new uint32_t[kMarkBatch + kMarkSlack]);
   }
   const std::lock_guard<std::mutex> lock(control_->mutex);
   postHelpers();

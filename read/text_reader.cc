@@ -68,7 +68,7 @@ TextReader::TextReader(File& file, size_t keep, size_t reach, size_t blockSize,
       buffer_(front_ + (readThreads_ > 0 ? 0 : blockSize_) + kScanOverread, false),
       data_(buffer_.data()),
       begin_(front_), scan_(front_), end_(front_), origin_(0 - uint64_t{front_}),
-      marks_(std::make_unique<uint32_t[]>(kMarkBatch + kMarkSlack)) {}
+      marks_(std::unique_ptr<uint32_t[]>(new uint32_t[kMarkBatch + kMarkSlack])) {}
 
 void TextReader::holdAhead(const ScannedBlock& block) {
   const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);
