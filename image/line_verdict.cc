@@ -1,6 +1,14 @@
 #include "image/line_verdict.h"
 
+#include "image/hex_digits.h"
 #include "read/candidate_scan.h"
+
+LineVerdict checkHexDigits(std::string_view line, size_t from, size_t to) {
+  bool cut = false;
+  const size_t at = hex_digits::firstNonDigit(line, from, to, &cut);
+  if (at == to) return {};
+  return {cut ? LineFault::kCut : LineFault::kNotHexDigit, at};
+}
 
 void noteRefusedLine(const LineVerdict& verdict, std::string_view head, uint64_t line,
                      MissedVersion* missed) {

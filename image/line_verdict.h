@@ -30,6 +30,10 @@ struct LineVerdict {
   explicit operator bool() const { return fault == LineFault::kNone; }
 };
 
+// The verdict on the characters [from, to) of `line`, which must all be
+// hex digits: the first that is not, or where the line ends before `to`.
+LineVerdict checkHexDigits(std::string_view line, size_t from, size_t to);
+
 // Notes in `*missed` why the line `head`, number `line`, which starts at a
 // location, was refused: a character where a hex digit belongs, a line cut
 // short (by the 0x1A that ends the text, or by its line end), or a

@@ -2,29 +2,16 @@
 
 #include "image/hex_digits.h"
 
-namespace {
-
 using hex_digits::byteAt;
-
-// The verdict on the characters [from, to) of `line`, which must all be
-// hex digits: the first that is not, or where the line ends before `to`.
-LineVerdict checkDigits(std::string_view line, size_t from, size_t to) {
-  bool cut = false;
-  const size_t at = hex_digits::firstNonDigit(line, from, to, &cut);
-  if (at == to) return {};
-  return {cut ? LineFault::kCut : LineFault::kNotHexDigit, at};
-}
-
-}  // namespace
 
 LineVerdict decodeIhexLine(IhexRecord& record, std::string_view line) {
   if (line.empty() || line[0] != ':') return {LineFault::kNotRecord, 0};
-  if (LineVerdict head = checkDigits(line, 1, 9); !head) return head;
+  if (LineVerdict head = checkHexDigits(line, 1, 9); !head) return head;
   record.count = byteAt(line, 1);
   record.offset = static_cast<uint16_t>(byteAt(line, 3) << 8 | byteAt(line, 5));
   record.type = byteAt(line, 7);
   const size_t checksumAt = 9 + 2 * size_t{record.count};
-  LineVerdict verdict = checkDigits(line, 9, checksumAt + 2);
+  LineVerdict verdict = checkHexDigits(line, 9, checksumAt + 2);
   verdict.addressRead = true;
   if (!verdict) return verdict;
   unsigned sum = record.count + (record.offset >> 8) + (record.offset & 0xFF) + record.type;

@@ -14,16 +14,6 @@ uint32_t addressBytesOf(int32_t type) {
 
 using hex_digits::byteAt;
 using hex_digits::digitAt;
-
-// The verdict on the characters [from, to) of `line`, which must all be
-// hex digits: the first that is not, or where the line ends before `to`.
-LineVerdict checkDigits(std::string_view line, size_t from, size_t to) {
-  bool cut = false;
-  const size_t at = hex_digits::firstNonDigit(line, from, to, &cut);
-  if (at == to) return {};
-  return {cut ? LineFault::kCut : LineFault::kNotHexDigit, at};
-}
-
 }  // namespace
 
 uint32_t hexValue(std::string_view line, size_t position, size_t count) {
@@ -39,7 +29,7 @@ uint32_t hexValue(std::string_view line, size_t position, size_t count) {
 
 LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
   if (line.empty() || line[0] != 'S') return {LineFault::kNotRecord, 0};
-  if (LineVerdict head = checkDigits(line, 1, 4); !head) return head;
+  if (LineVerdict head = checkHexDigits(line, 1, 4); !head) return head;
   record.type = digitAt(line, 1);
   record.byteCount = static_cast<int32_t>(byteAt(line, 2));
   const uint32_t addressBytes = addressBytesOf(record.type);
@@ -48,7 +38,7 @@ LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
     return {LineFault::kShortCount, 2};
   }
   const size_t dataStart = 4 + 2 * addressBytes;
-  if (LineVerdict address = checkDigits(line, 4, dataStart); !address) return address;
+  if (LineVerdict address = checkHexDigits(line, 4, dataStart); !address) return address;
   uint32_t sum = static_cast<uint32_t>(record.byteCount);
   for (size_t at = 4; at < dataStart; at += 2) {
     const uint32_t byte = byteAt(line, at);
@@ -56,7 +46,7 @@ LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
     sum += byte;
   }
   const size_t checksumAt = 2 + 2 * static_cast<size_t>(record.byteCount);
-  LineVerdict verdict = checkDigits(line, dataStart, checksumAt + 2);
+  LineVerdict verdict = checkHexDigits(line, dataStart, checksumAt + 2);
   verdict.addressRead = true;
   if (!verdict) return verdict;
   record.dataLength = record.byteCount - static_cast<int32_t>(addressBytes) - 1;
