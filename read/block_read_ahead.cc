@@ -180,14 +180,18 @@ void BlockReadAhead::readBlock(uint64_t index, Slot& slot) {
   if (own < layout.blockSize + layout.after) std::memset(text + block.held, 0, layout.overread);
   block.scannedTo = block.last ? block.to
                                : std::max(block.from, block.to - std::min(block.to, layout.unscannedTail));
-  if (!scan_) return;
+  if (scan_) scanBlock(slot);
+}
+
+void BlockReadAhead::scanBlock(Slot& slot) {
+  ScannedBlock& block = slot.block;
   uint32_t* const marks = slot.marks.get();
   try {
     for (size_t at = block.from; at < block.scannedTo && !block.textEnds; at += kMarkBatch) {
       const size_t count =
-          scan_(text, at, std::min(block.scannedTo, at + kMarkBatch), marks, &block.tally);
+          scan_(slot.text, at, std::min(block.scannedTo, at + kMarkBatch), marks, &block.tally);
       block.marks.insert(block.marks.end(), marks, marks + count);
-      block.textEnds = count > 0 && text[marks[count - 1]] == kTextEnd;
+      block.textEnds = count > 0 && slot.text[marks[count - 1]] == kTextEnd;
     }
   } catch (const std::bad_alloc&) {
     block.outOfMemory = true;

@@ -152,6 +152,8 @@ class BlockReadAhead {
   void readNext(Slot& slot, std::unique_lock<std::mutex>& lock);
   // Reads block `index` into `slot` and scans it.
   void readBlock(uint64_t index, Slot& slot);
+  // Runs the scan over the block `slot` holds, marks and all.
+  void scanBlock(Slot& slot);
 
   File& file_;
   const BlockLayout layout_;

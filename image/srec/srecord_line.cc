@@ -14,6 +14,7 @@ uint32_t addressBytesOf(int32_t type) {
 
 using hex_digits::byteAt;
 using hex_digits::digitAt;
+
 }  // namespace
 
 uint32_t hexValue(std::string_view line, size_t position, size_t count) {
