@@ -106,10 +106,11 @@ if(NOT FWVER_WINDOWS_EXE AND NOT FWVER_WINDOWS_TESTS STREQUAL "OFF")
       INSTALL_COMMAND "")
     # The sub-build and its zip are redone when one of their sources
     # changes, and only then.
-    file(GLOB windows_sources CONFIGURE_DEPENDS
+    file(GLOB_RECURSE windows_sources CONFIGURE_DEPENDS
       ${CMAKE_SOURCE_DIR}/app/*.cc ${CMAKE_SOURCE_DIR}/app/*.h
       ${CMAKE_SOURCE_DIR}/image/*.cc ${CMAKE_SOURCE_DIR}/image/*.h
       ${CMAKE_SOURCE_DIR}/platform/*.cc ${CMAKE_SOURCE_DIR}/platform/*.h
+      ${CMAKE_SOURCE_DIR}/read/*.cc ${CMAKE_SOURCE_DIR}/read/*.h
       ${CMAKE_SOURCE_DIR}/version/*.cc ${CMAKE_SOURCE_DIR}/version/*.h)
     list(FILTER windows_sources EXCLUDE REGEX "_test\\.cc$")
     ExternalProject_Add_Step(fwver_windows sources
