@@ -127,7 +127,9 @@ if(NOT FWVER_WINDOWS_EXE AND NOT FWVER_WINDOWS_TESTS STREQUAL "OFF")
   endif()
 endif()
 if(FWVER_WINDOWS_EXE)
+  # The limits are POSIX's: that suite is not run under wine.
   gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e-windows."
+    TEST_FILTER "-Cases/LimitsE2ETest.*"
     PROPERTIES ENVIRONMENT "FWVER_EXE=${FWVER_WINDOWS_EXE}")
 endif()
 
