@@ -159,7 +159,6 @@ void BlockReadAhead::readBlock(uint64_t index, Slot& slot) {
     text[layout.room - lead - 1] = '\n';
   }
   block.origin = start - layout.room;
-  block.readFrom = start - lead;
   const int64_t n = file_.readAt(start - lead, text + layout.room - lead,
                                  lead + layout.blockSize + layout.after);
   block.failed = n < 0;

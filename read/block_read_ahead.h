@@ -44,7 +44,6 @@ struct ScannedBlock {
   size_t to = 0;
   size_t held = 0;       // text[from, held): read, the block and what follows it
   size_t scannedTo = 0;  // text[from, scannedTo): scanned, all but the tail
-  uint64_t readFrom = 0; // the file offset its read began at
   bool failed = false;       // its read failed
   bool outOfMemory = false;  // its marks found no memory
   bool last = false;         // the file ends in it

@@ -82,7 +82,9 @@ void TextReader::holdAhead(const ScannedBlock& block) {
   begin_ = front_ - kept;
   end_ = block.held;
   readOffset_ = origin_ + block.to;
-  readFrom_ = block.readFrom;
+  // The characters before the block's own are the kept ones, of the reads
+  // before it.
+  readFrom_ = block.origin + block.from;
   // While the file's start is held, a line feed stands before it.
   if (origin_ + begin_ == 0) {
     std::memset(data_ + begin_ - reach_ - 1, 0, reach_ + 1);
