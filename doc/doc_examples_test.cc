@@ -13,8 +13,6 @@
 // each of its lines must be a line of .ci/run, which runs it, except the
 // line that installs the prerequisites, whose packages .ci/run must
 // install (it installs more, on lines of its own).
-#include <stdlib.h>  // mkdtemp
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -28,6 +26,7 @@
 #include <vector>
 
 #include "testing/process.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -170,16 +169,10 @@ class DocExample : public testing::TestWithParam<Example> {
   void SetUp() override {
     const char* exe = std::getenv("FWVER_EXE");
     ASSERT_NE(exe, nullptr) << "FWVER_EXE names the fwver to test";
-    char name[] = "/tmp/fwver-doc-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    root_ = name;
     fs::copy(fs::path(FWVER_SOURCE_DIR) / "examples", root_ / "examples",
              fs::copy_options::recursive);
     fs::create_directory(root_ / "bin");
     fs::create_symlink(fs::absolute(exe), root_ / "bin" / "fwver");
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
   }
 
   // Runs `commands` in one shell and gives what each one wrote; fewer
@@ -200,7 +193,8 @@ class DocExample : public testing::TestWithParam<Example> {
     return outputs;
   }
 
-  fs::path root_;
+  ScratchDir scratch_;
+  const fs::path root_ = scratch_.path();
 };
 
 TEST_P(DocExample, ShowsWhatItPrints) {

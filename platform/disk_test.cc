@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -16,16 +18,13 @@ namespace fs = std::filesystem;
 class RealDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/fwver-disk-XXXXXX";
-    root_ = mkdtemp(name);
     std::ofstream(root_ + "/file.bin", std::ios::binary) << "0123456789";
     fs::create_directory(root_ + "/dir");
     mkfifo((root_ + "/fifo").c_str(), 0644);
     fs::create_symlink(root_ + "/nowhere", root_ + "/dangling");
   }
-  void TearDown() override { fs::remove_all(root_); }
-
-  std::string root_;
+  ScratchDir scratch_;
+  const std::string root_ = scratch_.path();
   std::unique_ptr<Disk> disk_ = makeRealDisk();
 };
 

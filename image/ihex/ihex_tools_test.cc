@@ -11,6 +11,7 @@
 #include "image/ihex/ihex_image.h"
 #include "platform/disk.h"
 #include "testing/process.h"
+#include "testing/scratch_dir.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -24,11 +25,6 @@ class IhexToolsTest : public ::testing::Test {
         runProcess({"srec_cat", "-VERSion"}, "/").exitCode != 0) {
       GTEST_SKIP() << "objcopy (binutils) or srec_cat (srecord) is not installed";
     }
-    char name[] = "/tmp/fwver-ihex-XXXXXX";
-    dir_ = mkdtemp(name);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // The version that fwver reads in what `argv` writes as `hex`, or "none".
@@ -39,7 +35,8 @@ class IhexToolsTest : public ::testing::Test {
     return read.version.valid ? read.version.versionText() : "none";
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(IhexToolsTest, ReadsTheVersionAtEveryLocation) {

@@ -11,6 +11,7 @@
 #include "image/srec/srec_image.h"
 #include "platform/disk.h"
 #include "testing/process.h"
+#include "testing/scratch_dir.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -23,11 +24,6 @@ class ObjcopyTest : public ::testing::Test {
     if (runProcess({"objcopy", "--version"}, "/").exitCode != 0) {
       GTEST_SKIP() << "objcopy (binutils) is not installed";
     }
-    char name[] = "/tmp/fwver-objcopy-XXXXXX";
-    dir_ = mkdtemp(name);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // Writes `bytes` as a binary that objcopy turns into `srec`, loaded at
@@ -44,7 +40,8 @@ class ObjcopyTest : public ::testing::Test {
     ASSERT_EQ(runProcess(argv, dir_).exitCode, 0);
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(ObjcopyTest, ReadsTheVersionAtEveryLocation) {
