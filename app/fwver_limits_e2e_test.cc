@@ -55,9 +55,12 @@ class LimitsE2ETest : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(LimitsE2ETest, GiveTheOutputOfOneThread) {
   if (targetIsWindows()) GTEST_SKIP() << "the limits are POSIX's";
 #if defined(FWVER_SANITIZED)
-  // The sanitizers reserve address space far beyond any of these limits.
+  // The sanitizers reserve address space far beyond any of these limits,
+  // and their stack frames far outgrow these stacks.
   for (const auto& limit : GetParam().limits) {
-    if (limit.resource == RLIMIT_AS) GTEST_SKIP() << "address space limits under a sanitizer";
+    if (limit.resource == RLIMIT_AS || limit.resource == RLIMIT_STACK) {
+      GTEST_SKIP() << "address space and stack limits under a sanitizer";
+    }
   }
 #endif
   ScratchDir dir;
