@@ -34,6 +34,7 @@ add_executable(fwver_tests
   read/read_window_test.cc
   read/text_reader_test.cc
   read/work_pool_test.cc
+  version/expected_version_test.cc
   version/version_class_test.cc
   version/version_locations_test.cc
 )

@@ -9,7 +9,15 @@
 #include <vector>
 
 #include "image/record_position.h"
+#include "version/version_layout.h"
 #include "version/version_locations.h"
+
+// The most data bytes that one kind of record carries ("an S2 line", 251),
+// as a reason names it; none for records of any length.
+struct RecordLimit {
+  const char* what = nullptr;
+  uint32_t mostDataBytes = 0;
+};
 
 // The near misses of one file, each the first of its kind.
 struct MissedVersion {
@@ -19,6 +27,17 @@ struct MissedVersion {
     uint64_t dataLength;
     uint32_t versionOffset;  // where at the location the version is read
     uint64_t required;
+    RecordPosition at;
+    std::string section;  // ELF: the section's name; "" for any other record
+    uint32_t versionBytes = 4;  // the layout's bytes
+    RecordLimit limit = {};     // what the record's kind carries at the most
+  };
+  // A record at a location whose version bytes the layout refuses.
+  struct RefusedVersion {
+    uint32_t address;
+    uint32_t versionOffset;
+    VersionLayout layout;
+    LayoutRefusal refusal;
     RecordPosition at;
     std::string section;  // ELF: the section's name; "" for any other record
   };
@@ -38,6 +57,7 @@ struct MissedVersion {
     std::string section;  // ELF: the section's name; "" for any other record
   };
 
+  std::optional<RefusedVersion> refused;
   std::optional<ShortRecord> shortRecord;
   std::optional<CoveringRecord> covering;
   std::optional<DamagedLine> damaged;          // cut short or not hex
@@ -54,10 +74,12 @@ struct MissedVersion {
   std::string damagedElf;  // read as ELF, why its tables cannot be read
 
   // Notes a record of `dataLength` data bytes that starts at `address`, at
-  // `at`, that gave no version: short, covering or neither, by the
-  // locations of `set`.
+  // `at`, that gave no version: short, covering, refused or none of them,
+  // by the locations of `set`. `leadingData`, as decideRecord takes it,
+  // tells a refused one; `limit` is what a record of its kind carries.
   void noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
-                  RecordPosition at);
+                  RecordPosition at, const uint8_t* leadingData = nullptr,
+                  RecordLimit limit = {});
   // Notes a line at a location that is cut short or holds a character
   // where a hex digit belongs.
   void noteDamagedLine(const DamagedLine& line);

@@ -76,7 +76,7 @@ bool IhexReading::take(uint64_t mark) {
       }
       if (explain_) {
         read_->missed.noteRecord(plan_.locations, address, record_.count,
-                                 RecordPosition::line(line));
+                                 RecordPosition::line(line), record_.data, kIhexRecordLimit);
       }
       return false;
     }

@@ -72,3 +72,12 @@ LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
   }
   return verdict;
 }
+
+RecordLimit sRecordLimit(int32_t type) {
+  static const char* const kLines[] = {"an S0 line", "an S1 line", "an S2 line", "an S3 line",
+                                       "an S4 line", "an S5 line", "an S6 line", "an S7 line",
+                                       "an S8 line", "an S9 line"};
+  const uint32_t addressBytes = addressBytesOf(type);
+  if (addressBytes == 0) return {};
+  return {kLines[type], 255 - addressBytes - 1};
+}
