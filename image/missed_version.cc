@@ -34,9 +34,9 @@ std::string versionBytesText(uint32_t address, uint64_t first, uint64_t bytes) {
          addressText(address + first) + "-" + addressText(address + first + bytes - 1) + ")";
 }
 
-// Whether no record of the short one's kind can carry what it needs.
+// Whether no record of the short one's format can carry what it needs.
 bool beyondLimit(const MissedVersion::ShortRecord& r) {
-  return r.limit.what != nullptr && r.required > r.limit.mostDataBytes;
+  return r.limit.what != nullptr && r.required > r.limit.formatMost;
 }
 
 std::string shortRecordReason(const MissedVersion::ShortRecord& r) {

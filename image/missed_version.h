@@ -13,10 +13,14 @@
 #include "version/version_locations.h"
 
 // The most data bytes that one kind of record carries ("an S2 line", 251),
-// as a reason names it; none for records of any length.
+// as a reason names it; none for records of any length. `formatMost` is
+// what the records of the whole format carry at that address: a location
+// that needs more can never be read from such a file, and only then does
+// the reason name the limit.
 struct RecordLimit {
   const char* what = nullptr;
   uint32_t mostDataBytes = 0;
+  uint32_t formatMost = 0;
 };
 
 // The near misses of one file, each the first of its kind.

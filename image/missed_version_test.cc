@@ -131,6 +131,15 @@ TEST(MissedVersionTest, NamesWhatALayoutOrARecordKindRefuses) {
        LocationSet{{chosenLocation(0x1000, 249)}, true},
        "the record at 0x1000 (line 1) has 32 data bytes; the version is read from data bytes "
        "249-252 (0x10F9-0x10FC), so it needs 253; an S1 line carries at most 252 data bytes"},
+      // The limit is named only where no line of any type at the address
+      // carries the version: an S1 line at 0xFFFF carries 252 bytes.
+      {"s3.srec", srecLine(3, 0xFFFF, filled(32, 0)) + "\n",
+       LocationSet{{chosenLocation(0xFFFF, 248)}, true},
+       "the record at 0xFFFF (line 1) has 32 data bytes; the version is read from data bytes "
+       "248-251 (0x100F7-0x100FA), so it needs 252"},
+      {"s3-past.srec", srecLine(3, 0x10000, filled(32, 0)) + "\n", at("2301", 249),
+       "the record at 0x10000 (line 1) has 32 data bytes; the version is read from data bytes "
+       "249-252 (0x100F9-0x100FC), so it needs 253; an S3 line carries at most 250 data bytes"},
       {"fits.srec", srecLine(2, 0x10000, filled(32, 0)) + "\n", at("2301", 247),
        "the record at 0x10000 (line 1) has 32 data bytes; the version is read from data bytes "
        "247-250 (0x100F7-0x100FA), so it needs 251"},

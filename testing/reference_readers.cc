@@ -167,7 +167,7 @@ std::string referenceSrecReason(const std::string& content, const LocationSet& s
     const ReferenceRecord record = referenceDecode(line);
     if (record.fault == ReferenceRecord::kGood) {
       missed.noteRecord(set, record.address, record.data.size(), RecordPosition::line(number),
-                        record.data.data(), sRecordLimit(record.type));
+                        record.data.data(), sRecordLimit(record.type, record.address));
       continue;
     }
     if (!record.addressKnown || findVersionLocation(set, record.address) == nullptr) continue;

@@ -177,7 +177,7 @@ bool explainLine(uint64_t start, TextReader& reader, SRecordLine& record,
   }
   read->missed.noteRecord(plan.locations, record.address,
                           static_cast<uint64_t>(record.dataLength), line, record.data.data(),
-                          sRecordLimit(record.type));
+                          sRecordLimit(record.type, record.address));
   return false;
 }
 
