@@ -201,9 +201,9 @@ IMAGES = {
     # bytes at file offset 132.
     "fw.elf": elf_image([(".text", 6, 0x80000, code(16, 11)),
                          (".fw_version", 2, 0x82000, version_bytes(2, 0, 1, 9))]),
-    # An image signed for MCUboot's slot at 0x10000, version 1.2.3+4, as
-    # srec_cat writes it in Intel HEX with -Output_Block_Size 32: a 04
-    # record for the base 0x10000, then records of 32 data bytes.
+    # An image for MCUboot's slot at 0x10000, its header with the version
+    # 1.2.3+4, as srec_cat writes it in Intel HEX with -Output_Block_Size 32:
+    # a 04 record for the base 0x10000, then records of 32 data bytes.
     "signed.hex": ihex_image([(0x10000, mcuboot_header(1, 2, 3, 4, 32) + code(32, 12))], 4,
                              line_size=32),
 }
