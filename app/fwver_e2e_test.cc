@@ -301,9 +301,17 @@ std::vector<E2ECase> cases() {
        {"--location=532480", "--location", "0x86000+16", "a.srec", "r.srec"},
        "\nVersion: 1.2.3.4 - a.srec\n", 0, On::kBoth},
       {"LocationBadValues", {file("a.srec", kSrec1234)},
-       {"--location", "0x82000+248", "a.srec"}, "", 2, On::kBoth,
-       "fwver: --location 0x82000+248: a record at 0x82000 carries at most 251 data bytes, so "
-       "the version's offset can be at most 247 (fwver --help lists the options)\n"},
+       {"--location", "0x82000+65532", "a.srec"}, "", 2, On::kBoth,
+       "fwver: --location 0x82000+65532: OFFSET plus the layout's 4 bytes can be at most "
+       "65535, so the version's offset can be at most 65531 (fwver --help lists the "
+       "options)\n"},
+      // An offset that no S2 line carries is the reading's to tell.
+      {"LocationBeyondAnSRecordLine", {file("a.srec", kSrec1234)},
+       {"-v", "--location", "0x82000+248", "a.srec"}, "", 0, On::kBoth,
+       "fwver: version locations: 0x82000+248\n"
+       "a.srec: the record at 0x82000 (line 1) has 4 data bytes; the version is read from data "
+       "bytes 248-251 (0x820F8-0x820FB), so it needs 252; an S2 line carries at most 251 data "
+       "bytes\n"},
       {"LocationTwice", {file("a.srec", kSrec1234)},
        {"--location", "0x82000", "--location", "532480+4", "a.srec"}, "", 2, On::kBoth,
        "fwver: --location 0x82000 is given twice (fwver --help lists the options)\n"},

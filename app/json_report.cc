@@ -1,6 +1,6 @@
 #include "app/json_report.h"
 
-#include <cstdio>
+#include <cstdint>
 
 #include "app/image_formats.h"
 #include "app/json_text.h"
@@ -27,15 +27,24 @@ const char* resultName(OutcomeResult result) {
   return "";
 }
 
-// The fields of a version: its text, its numbers, where its record is.
+// The numbers of a version as a JSON array, as many as its layout has.
+std::string numbersOf(const VersionClass& v) {
+  const int64_t numbers[] = {v.ver1, v.ver2, v.ver3, v.ver4};
+  std::string text = "[";
+  for (size_t i = 0; i < layoutNumbers(v.layout); ++i) {
+    text += (i ? "," : "") + std::to_string(numbers[i]);
+  }
+  return text + "]";
+}
+
+// The fields of a version: its text, its numbers and layout, where its
+// record is.
 std::string versionFields(const Outcome& outcome) {
   const VersionClass& v = outcome.version;
-  char numbers[64];
-  std::snprintf(numbers, sizeof numbers, "[%d,%d,%d,%d]", static_cast<int>(v.ver1),
-                static_cast<int>(v.ver2), static_cast<int>(v.ver3),
-                static_cast<int>(v.ver4));
-  std::string fields = ",\"version\":\"" + v.versionText() + "\",\"numbers\":" +
-                       numbers + ",\"address\":\"" + addressText(outcome.address) + "\"";
+  std::string fields = ",\"version\":" + jsonString(v.versionText());
+  if (layoutNumbers(v.layout) > 0) fields += ",\"numbers\":" + numbersOf(v);
+  if (v.layout.named) fields += ",\"layout\":\"" + layoutName(v.layout) + "\"";
+  fields += ",\"address\":\"" + addressText(outcome.address) + "\"";
   // Binary images place their records by offset, text ones by line.
   const bool offset = (outcome.position ? outcome.position->unit : outcome.format->placement) ==
                       RecordPosition::Unit::kOffset;
@@ -43,7 +52,7 @@ std::string versionFields(const Outcome& outcome) {
   fields += outcome.position ? std::to_string(outcome.position->value) : "null";
   if (!outcome.section.empty()) fields += ",\"section\":" + jsonString(outcome.section);
   if (outcome.expected) {
-    fields += ",\"expected\":\"" + *outcome.expected + "\",\"matches\":";
+    fields += ",\"expected\":" + jsonString(*outcome.expected) + ",\"matches\":";
     fields += outcome.mismatched() ? "false" : "true";
   }
   return fields;

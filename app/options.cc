@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "version/expected_version.h"
+#include "version/version_layout.h"
 
 namespace {
 
@@ -48,45 +50,98 @@ std::optional<uint32_t> numberOf(const std::string& text) {
   return static_cast<uint32_t>(value);
 }
 
-// --expect's value: four numbers 0..255 with dots between, as the report
-// writes a version.
-void takeExpect(const std::string& value, Options* options) {
-  std::string text;
-  size_t start = 0;
-  for (int part = 0; part < 4; ++part) {
-    const size_t dot = part < 3 ? value.find('.', start) : value.size();
-    const std::string number = value.substr(start, dot == std::string::npos ? 0 : dot - start);
-    if (dot == std::string::npos || number.empty() || number.size() > 3 ||
-        number.find_first_not_of("0123456789") != std::string::npos ||
-        std::atoi(number.c_str()) > 255) {
-      refuse(options, "invalid version '" + value +
-                          "' for --expect: four numbers 0-255 with dots, as 1.2.3.4");
-      return;
-    }
-    text += (part ? "." : "") + std::to_string(std::atoi(number.c_str()));
-    start = dot + 1;
-  }
-  options->expect = text;
+// The locations of every --location of the command line, which tell what
+// --expect's value may be: found by a first reading of it, which has none.
+using RunLocations = const std::vector<VersionLocation>*;
+
+// The layouts of a run of `locations`: the built-in one without any.
+std::vector<VersionLayout> layoutsOf(const std::vector<VersionLocation>& locations) {
+  std::vector<VersionLayout> layouts;
+  for (const VersionLocation& location : locations) layouts.push_back(location.layout);
+  if (layouts.empty()) layouts.push_back(VersionLayout());
+  return layouts;
 }
 
-// --location's value: ADDRESS or ADDRESS+OFFSET.
-void takeLocation(const std::string& value, Options* options) {
-  const size_t plus = value.find('+');
-  const auto address = numberOf(value.substr(0, plus));
+// What the versions of `layouts` look like, each form once.
+std::string formsText(const std::vector<VersionLayout>& layouts) {
+  std::vector<std::string> forms;
+  for (const VersionLayout& layout : layouts) {
+    const std::string form = layoutFormText(layout);
+    bool known = false;
+    for (const std::string& f : forms) known |= f == form;
+    if (!known) forms.push_back(form);
+  }
+  std::string text;
+  for (const std::string& form : forms) text += (text.empty() ? "" : "; or ") + form;
+  return text;
+}
+
+// --expect's value as the report names it: four numbers with dots without
+// their leading zeros ("01.002.3.255" is 1.2.3.255), unless a layout of
+// text may hold it as it is written; any other value as given.
+std::string shownExpect(const std::string& value, const std::vector<VersionLayout>& layouts) {
+  bool text = false;
+  for (const VersionLayout& layout : layouts) text |= layoutNumbers(layout) == 0;
+  const bool fourNumbers = !value.empty() && value[0] >= '0' && value[0] <= '9' &&
+                           value.back() != '*' && layoutCanMatch(VersionLayout(), value);
+  if (text || !fourNumbers) return value;
+  std::string shown;
+  for (size_t start = 0;;) {
+    const size_t dot = value.find('.', start);
+    shown += std::to_string(std::atoi(value.substr(start, dot - start).c_str()));
+    if (dot == std::string::npos) return shown;
+    shown += '.';
+    start = dot + 1;
+  }
+}
+
+// --expect's value: a version or a tag that a layout of the run can print.
+void takeExpect(const std::string& value, RunLocations run, Options* options) {
+  if (run == nullptr) {
+    options->expect = value;
+    return;
+  }
+  const std::vector<VersionLayout> layouts = layoutsOf(*run);
+  bool printable = false;
+  for (const VersionLayout& layout : layouts) printable |= layoutCanMatch(layout, value);
+  if (!printable) {
+    refuse(options, "invalid version '" + value + "' for --expect: " + formsText(layouts));
+    return;
+  }
+  options->expect = shownExpect(value, layouts);
+}
+
+// --location's value: ADDRESS, ADDRESS+OFFSET, either with ":LAYOUT".
+void takeLocation(const std::string& value, RunLocations, Options* options) {
+  const size_t colon = value.find(':');
+  const std::string place = value.substr(0, colon);
+  const size_t plus = place.find('+');
+  const auto address = numberOf(place.substr(0, plus));
   const auto offset = plus == std::string::npos ? std::optional<uint32_t>(0)
-                                                : numberOf(value.substr(plus + 1));
+                                                : numberOf(place.substr(plus + 1));
   if (!address || !offset) {
     refuse(options, "invalid location '" + value +
                         "' for --location: ADDRESS or ADDRESS+OFFSET, each hex with 0x or "
                         "decimal");
     return;
   }
-  const uint32_t most = mostDataBytesAt(*address);
-  if (*offset > most - 4) {
-    refuse(options, "--location " + value + ": a record at " + addressText(*address) +
-                        " carries at most " + std::to_string(most) +
-                        " data bytes, so the version's offset can be at most " +
-                        std::to_string(most - 4));
+  VersionLayout layout;
+  if (colon != std::string::npos) {
+    const std::string name = value.substr(colon + 1);
+    const auto named = layoutNamed(name);
+    if (!named) {
+      refuse(options, "invalid location '" + value + "' for --location: no layout '" + name +
+                          "'; the layouts are " + layoutNames());
+      return;
+    }
+    layout = *named;
+  }
+  if (uint64_t{*offset} + layout.size > kMostVersionReach) {
+    refuse(options, "--location " + value + ": OFFSET plus the layout's " +
+                        std::to_string(layout.size) + " bytes can be at most " +
+                        std::to_string(kMostVersionReach) +
+                        ", so the version's offset can be at most " +
+                        std::to_string(kMostVersionReach - layout.size));
     return;
   }
   for (const VersionLocation& location : options->locations) {
@@ -99,13 +154,13 @@ void takeLocation(const std::string& value, Options* options) {
     refuse(options, "at most " + std::to_string(kMostLocations) + " --location values");
     return;
   }
-  options->locations.push_back(chosenLocation(*address, *offset));
+  options->locations.push_back(chosenLocation(*address, *offset, layout));
 }
 
 // The options that take a value.
 struct ValueOption {
   const char* name;
-  void (*take)(const std::string& value, Options* options);
+  void (*take)(const std::string& value, RunLocations run, Options* options);
 };
 constexpr ValueOption kValueOptions[] = {
     {"--expect", takeExpect},
@@ -114,36 +169,37 @@ constexpr ValueOption kValueOptions[] = {
 
 // Takes the value option that `args[*i]` spells, as "--name value" or
 // "--name=value"; false when it spells none.
-bool takeValueOption(const std::vector<std::string>& args, size_t* i, Options* options) {
+bool takeValueOption(const std::vector<std::string>& args, size_t* i, RunLocations run,
+                     Options* options) {
   const std::string& arg = args[*i];
   for (const ValueOption& option : kValueOptions) {
     const size_t length = std::strlen(option.name);
     if (arg.compare(0, length, option.name) != 0) continue;
     if (arg.size() > length && arg[length] == '=') {
-      option.take(arg.substr(length + 1), options);
+      option.take(arg.substr(length + 1), run, options);
       return true;
     }
     if (arg.size() != length) continue;
     if (*i + 1 == args.size()) {
       refuse(options, std::string("option '") + option.name + "' needs a value");
     } else {
-      option.take(args[++*i], options);
+      option.take(args[++*i], run, options);
     }
     return true;
   }
   return false;
 }
 
-}  // namespace
-
-Options parseOptions(const std::vector<std::string>& args) {
+// Takes the arguments in order; `run` as for takeExpect.
+Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
   Options options;
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
-    } else if (optionsEnded || !(takeFlag(arg, &options) || takeValueOption(args, &i, &options))) {
+    } else if (optionsEnded ||
+               !(takeFlag(arg, &options) || takeValueOption(args, &i, run, &options))) {
       options.patterns.push_back(arg);
       if (!optionsEnded && !arg.empty() && arg[0] == '-') {
         options.dashPatterns.push_back(arg);
@@ -152,6 +208,15 @@ Options parseOptions(const std::vector<std::string>& args) {
   }
   if (options.expect) options.check = true;
   return options;
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& args) {
+  // --expect's value is checked against the layouts of every --location,
+  // those after it too: a first reading finds them.
+  const Options first = parseInOrder(args, nullptr);
+  return parseInOrder(args, &first.locations);
 }
 
 LocationSet locationsOf(const Options& options) {
@@ -176,13 +241,16 @@ const char* usageText() {
          "                 none, 2 when something went wrong (see Exit status); the\n"
          "                 output is the same\n"
          "      --expect VERSION\n"
-         "                 like --check, and a version other than VERSION (four\n"
-         "                 numbers 0-255 with dots, as 1.2.3.4) counts as none\n"
-         "      --location ADDRESS[+OFFSET]\n"
+         "                 like --check, and a version other than VERSION counts as\n"
+         "                 none: four numbers 0-255 with dots (1.2.3.4), or a version\n"
+         "                 as the --location layouts write it; a leading v is\n"
+         "                 ignored, a final * matches any rest (v1.2.*)\n"
+         "      --location ADDRESS[+OFFSET][:LAYOUT]\n"
          "                 in place of the built-in locations, read the version from\n"
-         "                 data bytes OFFSET to OFFSET+3 of a record that starts at\n"
-         "                 ADDRESS (hex with 0x or decimal; OFFSET is 0 if left out);\n"
-         "                 up to 16 times\n"
+         "                 data bytes OFFSET on of a record that starts at ADDRESS\n"
+         "                 (hex with 0x or decimal; OFFSET is 0 if left out), in\n"
+         "                 LAYOUT: 2301 (the built-in order, b2.b3.b0.b1), 0123,\n"
+         "                 3210, mcuboot, u32le, u32be, str:N or hex:N; up to 16 times\n"
          "  -v, --verbose  say on standard error why a file gave no version or was\n"
          "                 not read, which pattern matched nothing or could not be\n"
          "                 searched, which version is not --expect's, and the\n"

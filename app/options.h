@@ -15,10 +15,12 @@ struct Options {
   bool json = false;     // --json
   bool check = false;    // --check
   bool verbose = false;  // -v, --verbose
-  // --expect VERSION: the version every match must have, as the report
-  // writes versions ("1.2.3.4"). It implies --check.
+  // --expect VERSION: the version or tag every match must have
+  // (versionMatches): four numbers as the report writes them ("1.2.3.4"),
+  // or a tag as given. It implies --check.
   std::optional<std::string> expect;
-  // --location ADDRESS[+OFFSET], each in the order given; none: the built-in.
+  // --location ADDRESS[+OFFSET][:LAYOUT], each in the order given; none:
+  // the built-in.
   std::vector<VersionLocation> locations;
   // The first option whose value is wrong, as the message that says so.
   std::string usageError;

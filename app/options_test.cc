@@ -77,9 +77,11 @@ TEST(ParseOptionsTest, TakesExpectAndLocationValues) {
        "invalid version '1.2.3.4.5' for --expect: four numbers 0-255 with dots, as 1.2.3.4"},
       {{"--expect", "1.2.-3.4"}, nullptr, "",
        "invalid version '1.2.-3.4' for --expect: four numbers 0-255 with dots, as 1.2.3.4"},
-      {{"--location", "0x1000000+247"}, nullptr, "",
-       "--location 0x1000000+247: a record at 0x1000000 carries at most 250 data bytes, so "
-       "the version's offset can be at most 246"},
+      // An offset that no S-record line carries is the reading's to tell.
+      {{"--location", "0x1000000+247"}, nullptr, "0x1000000+247", ""},
+      {{"--location", "0x82000+65532"}, nullptr, "",
+       "--location 0x82000+65532: OFFSET plus the layout's 4 bytes can be at most 65535, so "
+       "the version's offset can be at most 65531"},
       {{"--location", "0x100000000"}, nullptr, "",
        "invalid location '0x100000000' for --location: ADDRESS or ADDRESS+OFFSET, each hex "
        "with 0x or decimal"},
@@ -109,6 +111,89 @@ TEST(ParseOptionsTest, TakesExpectAndLocationValues) {
   }
 }
 
+// Layouts after a colon, and --expect's value checked against the layouts
+// of every --location, before it or after it.
+TEST(ParseOptionsTest, TakesLayoutsAndTheTagsTheyPrint) {
+  const char* const kFour = "four numbers 0-255 with dots, as 1.2.3.4";
+  const char* const kMcuboot = "MAJOR.MINOR.REVISION+BUILD, as 1.2.3+4";
+  const char* const kNoLayout =
+      "' for --location: no layout '%s'; the layouts are 2301, 0123, 3210, mcuboot, u32le, "
+      "u32be, str:N (N 1-64) or hex:N (N 1-32)";
+  const auto noLayout = [&](const std::string& value, const std::string& name) {
+    std::string text = "invalid location '" + value + kNoLayout;
+    return text.replace(text.find("%s"), 2, name);
+  };
+  const struct {
+    Args args;
+    const char* expect;  // null: none
+    const char* locations;
+    std::string error;
+  } cases[] = {
+      {{"--location", "0x10000+20:mcuboot"}, nullptr, "0x10000+20:mcuboot", ""},
+      {{"--location", "0x100:2301", "--location", "0x200"}, nullptr, "0x100:2301, 0x200:2301",
+       ""},
+      {{"--location=1:str:64", "--location", "2:hex:32", "--location", "3:u32be",
+        "--location", "4:0123", "--location", "5:3210", "--location", "6:u32le"},
+       nullptr, "0x1:str:64, 0x2:hex:32, 0x3:u32be, 0x4:0123, 0x5:3210, 0x6:u32le", ""},
+      {{"--location", "0x100+65527:mcuboot"}, nullptr, "0x100+65527:mcuboot", ""},
+      {{"--location", "0x100+65528:mcuboot"}, nullptr, "",
+       "--location 0x100+65528:mcuboot: OFFSET plus the layout's 8 bytes can be at most "
+       "65535, so the version's offset can be at most 65527"},
+      {{"--location", "0x100:str:65"}, nullptr, "", noLayout("0x100:str:65", "str:65")},
+      {{"--location", "0x100:hex:0"}, nullptr, "", noLayout("0x100:hex:0", "hex:0")},
+      {{"--location", "0x100:MCUBOOT"}, nullptr, "", noLayout("0x100:MCUBOOT", "MCUBOOT")},
+      {{"--location", "0x100:"}, nullptr, "", noLayout("0x100:", "")},
+      {{"--location", "zz:mcuboot"}, nullptr, "",
+       "invalid location 'zz:mcuboot' for --location: ADDRESS or ADDRESS+OFFSET, each hex "
+       "with 0x or decimal"},
+      // Tags at the built-in layout: as given; four numbers as before.
+      {{"--expect", "v1.2.3.4"}, "v1.2.3.4", "", ""},
+      {{"--expect", "V01.2.*"}, "V01.2.*", "", ""},
+      {{"--expect", "*"}, "*", "", ""},
+      {{"--expect", "1.2.3+4"}, nullptr, "",
+       std::string("invalid version '1.2.3+4' for --expect: ") + kFour},
+      {{"--expect", "v1.2.3.256"}, nullptr, "",
+       std::string("invalid version 'v1.2.3.256' for --expect: ") + kFour},
+      {{"--expect", "1.2.3.4.*"}, nullptr, "",
+       std::string("invalid version '1.2.3.4.*' for --expect: ") + kFour},
+      {{"--expect", "0001.2.3.4"}, nullptr, "",
+       std::string("invalid version '0001.2.3.4' for --expect: ") + kFour},
+      // The layouts of every --location tell what --expect may be.
+      {{"--expect", "v1.2.3+4", "--location", "0x10000+20:mcuboot"}, "v1.2.3+4",
+       "0x10000+20:mcuboot", ""},
+      {{"--expect", "1.2.3.4", "--location", "0x10000+20:mcuboot"}, nullptr,
+       "0x10000+20:mcuboot", std::string("invalid version '1.2.3.4' for --expect: ") + kMcuboot},
+      {{"--location", "1:mcuboot", "--location", "2", "--expect", "01.2.3.4"}, "1.2.3.4",
+       "0x1:mcuboot, 0x2:2301", ""},
+      {{"--location", "1:str:8", "--expect", "01.2.3.4"}, "01.2.3.4", "0x1:str:8", ""},
+      {{"--location", "1:str:4", "--expect", "1.2.3.4"}, nullptr, "0x1:str:4",
+       "invalid version '1.2.3.4' for --expect: up to 4 printable ASCII characters"},
+      {{"--location", "1:hex:4", "--expect", "0123abcd"}, "0123abcd", "0x1:hex:4", ""},
+      {{"--location", "1:hex:4", "--expect", "0123ABCD"}, nullptr, "0x1:hex:4",
+       "invalid version '0123ABCD' for --expect: 8 lower-case hex digits"},
+      {{"--location", "1:u32le", "--expect", "4294967295"}, "4294967295", "0x1:u32le", ""},
+      {{"--expect", "x", "--location", "1:u32le", "--location", "2:mcuboot",
+        "--location", "3:u32be"},
+       nullptr, "0x1:u32le, 0x2:mcuboot, 0x3:u32be",
+       std::string("invalid version 'x' for --expect: one number 0-4294967295; or ") + kMcuboot},
+      // The first wrong value is told, --expect's as any other.
+      {{"--expect", "x", "--location", "zz"}, nullptr, "",
+       std::string("invalid version 'x' for --expect: ") + kFour},
+      {{"--location", "zz", "--expect", "x"}, nullptr, "",
+       "invalid location 'zz' for --location: ADDRESS or ADDRESS+OFFSET, each hex with 0x or "
+       "decimal"},
+  };
+  for (const auto& c : cases) {
+    Args args = {"fwver"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Options options = parseOptions(args);
+    EXPECT_EQ(options.expect.value_or("(none)"), c.expect ? c.expect : "(none)");
+    EXPECT_EQ(locationListText({options.locations, true}), c.locations);
+    EXPECT_EQ(options.usageError, c.error);
+  }
+}
+
 TEST(ParseOptionsTest, TakesAtMostSixteenLocations) {
   Args args = {"fwver"};
   for (int i = 0; i <= 16; ++i) {
@@ -125,7 +210,8 @@ TEST(ParseOptionsTest, TakesAtMostSixteenLocations) {
 TEST(ParseOptionsTest, UsageNamesEveryOptionAndLocation) {
   const std::string usage = usageText();
   for (const char* text : {"-h, --help", "-V, --version", "--json", "--check",
-                           "--expect VERSION", "--location ADDRESS[+OFFSET]", "-v, --verbose",
+                           "--expect VERSION", "--location ADDRESS[+OFFSET][:LAYOUT]",
+                           "-v, --verbose",
                            "0x82000 0x86000 0x86008 0x108010 0x3D8010 0x3DC010", "man fwver"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }

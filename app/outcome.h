@@ -10,6 +10,7 @@
 
 #include "image/image_read.h"
 #include "image/record_position.h"
+#include "version/expected_version.h"
 #include "version/version_class.h"
 
 struct ImageFormat;
@@ -39,12 +40,12 @@ struct Outcome {
                                            // deciding record's place
   std::string section;    // kVersion, ELF: the deciding section's name
   std::string reason;     // otherwise, when explained: why, in a user's words
-  // kVersion with --expect: the version the match must have.
+  // kVersion with --expect: the version or tag the match must have.
   std::optional<std::string> expected;
 
   // Whether the match gave a version other than the one expected.
   bool mismatched() const {
-    return result == OutcomeResult::kVersion && expected && version.versionText() != *expected;
+    return result == OutcomeResult::kVersion && expected && !versionMatches(version, *expected);
   }
 };
 

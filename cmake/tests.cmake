@@ -34,6 +34,7 @@ add_executable(fwver_tests
   read/read_window_test.cc
   read/text_reader_test.cc
   read/work_pool_test.cc
+  version/expected_version_test.cc
   version/version_class_test.cc
   version/version_locations_test.cc
 )
@@ -42,7 +43,7 @@ target_compile_definitions(fwver_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_
 gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
 
 add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_elf_e2e_test.cc
-  app/fwver_limits_e2e_test.cc app/fwver_names_e2e_test.cc)
+  app/fwver_layouts_e2e_test.cc app/fwver_limits_e2e_test.cc app/fwver_names_e2e_test.cc)
 target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 # ThreadSanitizer keeps shadow memory beside every byte the tool touches;
 # the memory the end-to-end cases allow grows with it.

@@ -11,7 +11,8 @@ Each image holds a version at one of the six version locations:
 
 The images are S-record text (.srec), segmented binary (.sbin), Intel HEX
 text (.hex) and ELF (.elf) files; in an ELF file, the records are its
-sections.
+sections. One more, signed.hex, holds an MCUboot image header, whose
+version `fwver --location 0x10000+20:mcuboot` reads.
 
 Run it from anywhere: python3 examples/make_examples.py
 """
@@ -151,6 +152,16 @@ def elf_image(sections):
     return header + segments + contents + bytes(padding) + section_headers
 
 
+def mcuboot_header(major, minor, revision, build, image_size):
+    """An MCUboot image header of 32 bytes, all little-endian: the magic
+    0x96F3B83D, the load address, the header's size, the size of the
+    protected TLVs, the image's size, the flags, then at offset 20 the
+    version (u8 major, u8 minor, u16 revision, u32 build) and 4 bytes of
+    padding."""
+    return struct.pack("<IIHHII", 0x96F3B83D, 0, 32, 0, image_size, 0) + \
+        struct.pack("<BBHI", major, minor, revision, build) + bytes(4)
+
+
 def code(size, seed):
     """Bytes that stand in for program code."""
     return bytes((seed * 7 + i * 13) & 0xFF for i in range(size))
@@ -190,6 +201,11 @@ IMAGES = {
     # bytes at file offset 132.
     "fw.elf": elf_image([(".text", 6, 0x80000, code(16, 11)),
                          (".fw_version", 2, 0x82000, version_bytes(2, 0, 1, 9))]),
+    # An image for MCUboot's slot at 0x10000, its header with the version
+    # 1.2.3+4, as srec_cat writes it in Intel HEX with -Output_Block_Size 32:
+    # a 04 record for the base 0x10000, then records of 32 data bytes.
+    "signed.hex": ihex_image([(0x10000, mcuboot_header(1, 2, 3, 4, 32) + code(32, 12))], 4,
+                             line_size=32),
 }
 
 

@@ -17,6 +17,7 @@
 #include "platform/memory_disk.h"
 #include "read/work_pool.h"
 #include "testing/reference_readers.h"
+#include "version/version_layout.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -65,11 +66,22 @@ WorkPool* readPoolOf(const uint8_t* data, size_t size) {
   return data[0] % 2 == 0 ? &one : &two;
 }
 
+// A layout that `choice` picks: its kind, and for str:N and hex:N its N.
+VersionLayout layoutChosenBy(uint8_t choice) {
+  static const char* const kKinds[] = {"2301", "0123", "3210", "mcuboot",
+                                       "u32le", "u32be", "str:", "hex:"};
+  const std::string n = choice % 8 >= 6 ? std::to_string(1 + choice / 8) : "";
+  return *layoutNamed(kKinds[choice % 8] + n);
+}
+
 // Locations that the input chooses: 0x82000 and one at a multiple of
-// `step`, with an offset of its own.
+// `step`, with an offset and a layout of its own; an offset near the most
+// that a text record carries now and then.
 LocationSet locationsChosenBy(const uint8_t* data, size_t size, uint32_t step) {
+  const uint32_t offset = size <= 2 ? 2 : data[2] >= 0xF8 ? data[2] - 4 : data[2] % 8;
   return {{chosenLocation(0x82000, 0),
-           chosenLocation(size > 1 ? data[1] * step : 0x1000, size > 2 ? data[2] % 8 : 2)},
+           chosenLocation(size > 1 ? data[1] * step : 0x1000, offset,
+                          layoutChosenBy(size > 3 ? data[3] : 0))},
           true};
 }
 
@@ -176,6 +188,17 @@ void checkSbinImage(const uint8_t* data, size_t size) {
   MemoryDisk disk;
   checkRead(readSbinImage, disk, content, referenceSbinVersion(content),
             "segmented binary walk agrees with the walk in memory");
+  // At locations that the input chooses, by its lead-in.
+  const LocationSet chosen = locationsChosenBy(data, size, 0x10101);
+  for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+    const ImageRead read = readSbinImage("f", disk, ReadRequest(detail, chosen));
+    check((read.version.valid ? read.version.versionText() : "none") ==
+              referenceSbinVersion(content, chosen),
+          "the walk at chosen locations agrees with the walk in memory");
+    check(detail != Detail::kExplained || read.version.valid ||
+              !noVersionReason(read.missed, chosen).empty(),
+          "a file without a version is explained");
+  }
 }
 
 void checkElfImage(const uint8_t* data, size_t size) {
@@ -183,10 +206,14 @@ void checkElfImage(const uint8_t* data, size_t size) {
   MemoryDisk disk;
   checkRead(readElfImage, disk, content, referenceElfVersion(content).version,
             "ELF reading agrees with the walk in memory");
-  // Bytes 7-9 (the ABI and padding of the identification, which fwver does
-  // not read) choose a location, so that the fuzzer can place one anywhere.
+  // Bytes 7-10 (the ABI and padding of the identification, which fwver does
+  // not read) choose a location and its layout, so that the fuzzer can
+  // place one anywhere.
   const uint32_t address = size > 9 ? uint32_t{data[7]} << 16 | uint32_t{data[8]} << 8 : 0x1000;
-  const LocationSet chosen{{chosenLocation(address, size > 9 ? data[9] % 8 : 0)}, true};
+  const LocationSet chosen{
+      {chosenLocation(address, size > 9 ? data[9] % 8 : 0,
+                      layoutChosenBy(size > 10 ? data[10] : 0))},
+      true};
   for (const LocationSet* set : {&builtInLocations(), &chosen}) {
     const ReferenceElfVersion expected = referenceElfVersion(content, *set);
     for (Detail detail : {Detail::kVersion, Detail::kExplained}) {

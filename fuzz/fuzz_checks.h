@@ -12,24 +12,28 @@ void checkSRecordLine(const uint8_t* data, size_t size);
 
 // Reads the input as an S-record file: the same version as decoding every
 // line of a whole-file reading, at both levels of detail and with every
-// candidate scan, at any block size; explained, the same line number, or
-// the same reason for a file without a version.
+// candidate scan, at any block size, at the built-in locations and at ones
+// the input chooses, with layouts it chooses; explained, the same line
+// number, or the same reason for a file without a version.
 void checkSrecImage(const uint8_t* data, size_t size);
 
 // Reads the input as an Intel HEX file: the same version, and explained
 // the same line, as decoding every line in memory, at both levels of
 // detail and with every scan, at any block size, at the built-in locations
-// and at ones the input chooses; a file without a version is explained.
+// and at ones the input chooses, with layouts it chooses; a file without a
+// version is explained.
 void checkIhexImage(const uint8_t* data, size_t size);
 
 // Reads the input as a segmented binary file: the same version as a walk
-// over it in memory with every bound checked.
+// over it in memory with every bound checked, at the built-in locations and
+// at ones the input chooses, with layouts it chooses.
 void checkSbinImage(const uint8_t* data, size_t size);
 
 // Reads the input as an ELF file: the same record as a walk over it in
 // memory with every field and bound checked (its version, address, the
 // offset of its bytes and its section's name), at both levels of detail, at
-// the built-in locations and at one that bytes 7-9 of the input choose.
+// the built-in locations and at one that bytes 7-10 of the input choose,
+// with its layout.
 void checkElfImage(const uint8_t* data, size_t size);
 
 #endif  // FWVER_FUZZ_FUZZ_CHECKS_H_

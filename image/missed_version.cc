@@ -28,14 +28,45 @@ std::string recordText(const std::string& section) {
   return section.empty() ? std::string("the record") : "the section " + section;
 }
 
+// "data bytes 16-19 (0x86010-0x86013)": where a location's version bytes lie.
+std::string versionBytesText(uint32_t address, uint64_t first, uint64_t bytes) {
+  return "data bytes " + std::to_string(first) + "-" + std::to_string(first + bytes - 1) + " (" +
+         addressText(address + first) + "-" + addressText(address + first + bytes - 1) + ")";
+}
+
+// Whether no record of the short one's format can carry what it needs.
+bool beyondLimit(const MissedVersion::ShortRecord& r) {
+  return r.limit.what != nullptr && r.required > r.limit.formatMost;
+}
+
 std::string shortRecordReason(const MissedVersion::ShortRecord& r) {
-  const uint64_t first = r.versionOffset;
   const std::string record = recordText(r.section) + " at " + addressText(r.address);
-  return record + " (" + placeText(r.at) + ") has " +
-         std::to_string(r.dataLength) + " data bytes; the version is read from data bytes " +
-         std::to_string(first) + "-" + std::to_string(first + 3) + " (" +
-         addressText(r.address + first) + "-" + addressText(r.address + first + 3) +
-         "), so it needs " + std::to_string(r.required);
+  std::string reason = record + " (" + placeText(r.at) + ") has " +
+                       std::to_string(r.dataLength) + " data bytes; the version is read from " +
+                       versionBytesText(r.address, r.versionOffset, r.versionBytes) +
+                       ", so it needs " + std::to_string(r.required);
+  if (beyondLimit(r)) {
+    reason += std::string("; ") + r.limit.what + " carries at most " +
+              std::to_string(r.limit.mostDataBytes) + " data bytes";
+  }
+  return reason;
+}
+
+std::string refusedVersionReason(const MissedVersion::RefusedVersion& r) {
+  const std::string where = recordText(r.section) + " at " + addressText(r.address) + " (" +
+                            placeText(r.at) + ")";
+  const uint64_t at = uint64_t{r.versionOffset} + r.refusal.at;
+  const std::string byte =
+      "data byte " + std::to_string(at) + " (" + addressText(r.address + at) + ")";
+  if (r.refusal.empty) {
+    return where + " holds an empty version string: " + byte + ", the first of " +
+           layoutName(r.layout) + ", is NUL";
+  }
+  return where + " holds " + characterText(r.refusal.byte) + " at " + byte +
+         ", in the version string of " + layoutName(r.layout) + " at data bytes " +
+         std::to_string(r.versionOffset) + "-" +
+         std::to_string(uint64_t{r.versionOffset} + r.layout.size - 1) +
+         ": only printable ASCII may come before its first NUL";
 }
 
 std::string damagedLineReason(const MissedVersion::DamagedLine& d) {
@@ -61,16 +92,25 @@ std::string checksumReason(const MissedVersion& missed) {
 }  // namespace
 
 void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
-                               RecordPosition at) {
-  noteRecord(set, address, dataLength, [at] { return at; });
+                               RecordPosition at, const uint8_t* leadingData,
+                               RecordLimit limit) {
+  noteRecord(set, address, dataLength, [at] { return at; }, leadingData, limit);
 }
 
 void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
-                               const std::function<RecordPosition()>& at) {
+                               const std::function<RecordPosition()>& at,
+                               const uint8_t* leadingData, RecordLimit limit) {
   if (const VersionLocation* location = findVersionLocation(set, address)) {
     const uint64_t required = requiredDataLength(*location);
     if (!shortRecord && dataLength < required) {
-      shortRecord = ShortRecord{address, dataLength, location->versionOffset, required, at(), ""};
+      shortRecord = ShortRecord{address, dataLength, location->versionOffset, required, at(), "",
+                                location->layout.size, limit};
+    }
+    if (!refused && dataLength >= required && leadingData != nullptr) {
+      const uint32_t offset = location->versionOffset;
+      if (const auto refusal = layoutRefusal(location->layout, leadingData + offset)) {
+        refused = RefusedVersion{address, offset, location->layout, *refusal, at(), ""};
+      }
     }
     return;
   }
@@ -108,11 +148,15 @@ void MissedVersion::noteTextEnd(std::optional<uint64_t> end, uint64_t fileSize,
 }
 
 std::string noVersionReason(const MissedVersion& missed, const LocationSet& set) {
+  if (missed.refused) return refusedVersionReason(*missed.refused);
   if (missed.shortRecord) {
-    const std::string reason = shortRecordReason(*missed.shortRecord);
+    const MissedVersion::ShortRecord& r = *missed.shortRecord;
+    const std::string reason = shortRecordReason(r);
     // objcopy writes Intel HEX records of 16 data bytes and has no option
-    // for longer ones.
-    if (!missed.intelHex || missed.shortRecord->dataLength != 16) return reason;
+    // for longer ones; srec_cat's carry what an Intel HEX record can.
+    if (!missed.intelHex || r.dataLength != 16 || beyondLimit(r)) {
+      return reason;
+    }
     return reason + "; objcopy writes Intel HEX records of 16 data bytes, srec_cat -intel "
                     "-Output_Block_Size 32 longer ones";
   }

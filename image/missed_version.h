@@ -10,7 +10,19 @@
 #include <vector>
 
 #include "image/record_position.h"
+#include "version/version_layout.h"
 #include "version/version_locations.h"
+
+// The most data bytes that one kind of record carries ("an S2 line", 251),
+// as a reason names it; none for records of any length. `formatMost` is
+// what the records of the whole format carry at that address: a location
+// that needs more can never be read from such a file, and only then does
+// the reason name the limit.
+struct RecordLimit {
+  const char* what = nullptr;
+  uint32_t mostDataBytes = 0;
+  uint32_t formatMost = 0;
+};
 
 // The near misses of one file, each the first of its kind.
 struct MissedVersion {
@@ -20,6 +32,17 @@ struct MissedVersion {
     uint64_t dataLength;
     uint32_t versionOffset;  // where at the location the version is read
     uint64_t required;
+    RecordPosition at;
+    std::string section;  // ELF: the section's name; "" for any other record
+    uint32_t versionBytes = 4;  // the layout's bytes
+    RecordLimit limit = {};     // what the record's kind carries at the most
+  };
+  // A record at a location whose version bytes the layout refuses.
+  struct RefusedVersion {
+    uint32_t address;
+    uint32_t versionOffset;
+    VersionLayout layout;
+    LayoutRefusal refusal;
     RecordPosition at;
     std::string section;  // ELF: the section's name; "" for any other record
   };
@@ -39,6 +62,7 @@ struct MissedVersion {
     std::string section;  // ELF: the section's name; "" for any other record
   };
 
+  std::optional<RefusedVersion> refused;
   std::optional<ShortRecord> shortRecord;
   std::optional<CoveringRecord> covering;
   std::optional<DamagedLine> damaged;          // cut short or not hex
@@ -55,14 +79,17 @@ struct MissedVersion {
   std::string damagedElf;  // read as ELF, why its tables cannot be read
 
   // Notes a record of `dataLength` data bytes that starts at `address`, at
-  // `at`, that gave no version: short, covering or neither, by the
-  // locations of `set`.
+  // `at`, that gave no version: short, covering, refused or none of them,
+  // by the locations of `set`. `leadingData`, as decideRecord takes it,
+  // tells a refused one; `limit` is what a record of its kind carries.
   void noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
-                  RecordPosition at);
+                  RecordPosition at, const uint8_t* leadingData = nullptr,
+                  RecordLimit limit = {});
   // The same, with the record's place asked of `at` only when it is noted:
   // a text reading counts lines only for the few lines it names.
   void noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
-                  const std::function<RecordPosition()>& at);
+                  const std::function<RecordPosition()>& at, const uint8_t* leadingData,
+                  RecordLimit limit);
   // Notes a line at a location that is cut short or holds a character
   // where a hex digit belongs.
   void noteDamagedLine(const DamagedLine& line);

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "image/ihex/ihex_image.h"
 #include "image/sbin/sbin_image.h"
 #include "image/srec/srec_image.h"
 #include "image/srec/srec_version_line.h"
@@ -97,6 +98,72 @@ TEST(MissedVersionTest, NamesTheMostTellingReason) {
     const ImageRead read = readExplained(c.name, c.content);
     EXPECT_EQ(read.result, ReadResult::kNoVersion);
     EXPECT_EQ(noVersionReason(read.missed, builtInLocations()), c.reason);
+  }
+}
+
+// At chosen locations with layouts: a string that its layout refuses, and
+// a location that needs more than a record of the file's kind carries.
+TEST(MissedVersionTest, NamesWhatALayoutOrARecordKindRefuses) {
+  const auto at = [](const char* value, uint32_t offset) {
+    return LocationSet{{chosenLocation(0x10000, offset, *layoutNamed(value))}, true};
+  };
+  const Bytes bell = concat(concat(filled(16, 0xAA), {'v', '1', 0x07, '2', 0}), filled(27, 0));
+  const Bytes empty = concat(filled(16, 0xAA), filled(32, 0));
+  const std::string ihex16 =
+      ihexLine(4, 0, {0, 1}) + "\n" + ihexLine(0, 0, filled(16, 0)) + "\n" + ihexLine(1, 0, {});
+  const struct {
+    const char* name;
+    std::string content;
+    LocationSet set;
+    std::string reason;
+  } cases[] = {
+      {"bell.srec", srecLine(2, 0x10000, bell) + "\n", at("str:32", 16),
+       "the record at 0x10000 (line 1) holds the byte 0x07 at data byte 18 (0x10012), in the "
+       "version string of str:32 at data bytes 16-47: only printable ASCII may come before "
+       "its first NUL"},
+      {"empty.sbin", sbinImage({sbinRecord(0x10000, empty)}), at("str:32", 16),
+       "the record at 0x10000 (offset 2) holds an empty version string: data byte 16 "
+       "(0x10010), the first of str:32, is NUL"},
+      {"s2.srec", srecLine(2, 0x10000, filled(32, 0)) + "\n", at("2301", 248),
+       "the record at 0x10000 (line 1) has 32 data bytes; the version is read from data bytes "
+       "248-251 (0x100F8-0x100FB), so it needs 252; an S2 line carries at most 251 data bytes"},
+      {"s1.srec", srecLine(1, 0x1000, filled(32, 0)) + "\n",
+       LocationSet{{chosenLocation(0x1000, 249)}, true},
+       "the record at 0x1000 (line 1) has 32 data bytes; the version is read from data bytes "
+       "249-252 (0x10F9-0x10FC), so it needs 253; an S1 line carries at most 252 data bytes"},
+      // The limit is named only where no line of any type at the address
+      // carries the version: an S1 line at 0xFFFF carries 252 bytes.
+      {"s3.srec", srecLine(3, 0xFFFF, filled(32, 0)) + "\n",
+       LocationSet{{chosenLocation(0xFFFF, 248)}, true},
+       "the record at 0xFFFF (line 1) has 32 data bytes; the version is read from data bytes "
+       "248-251 (0x100F7-0x100FA), so it needs 252"},
+      {"s3-past.srec", srecLine(3, 0x10000, filled(32, 0)) + "\n", at("2301", 249),
+       "the record at 0x10000 (line 1) has 32 data bytes; the version is read from data bytes "
+       "249-252 (0x100F9-0x100FC), so it needs 253; an S3 line carries at most 250 data bytes"},
+      {"fits.srec", srecLine(2, 0x10000, filled(32, 0)) + "\n", at("2301", 247),
+       "the record at 0x10000 (line 1) has 32 data bytes; the version is read from data bytes "
+       "247-250 (0x100F7-0x100FA), so it needs 251"},
+      {"o.hex", ihex16, at("2301", 252),
+       "the record at 0x10000 (line 2) has 16 data bytes; the version is read from data bytes "
+       "252-255 (0x100FC-0x100FF), so it needs 256; an Intel HEX record carries at most 255 "
+       "data bytes"},
+      {"mcuboot.sbin", sbinImage({sbinRecord(0x10000, filled(24, 0))}), at("mcuboot", 20),
+       "the record at 0x10000 (offset 2) has 24 data bytes; the version is read from data "
+       "bytes 20-27 (0x10014-0x1001B), so it needs 28"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryDisk disk;
+    disk.addFile(c.name, c.content);
+    const std::string name = c.name;
+    const ReadRequest request(Detail::kExplained, c.set);
+    const ImageRead read = name.find(".srec") != std::string::npos
+                               ? readSrecImage(name, disk, request)
+                           : name.find(".hex") != std::string::npos
+                               ? readIhexImage(name, disk, request)
+                               : readSbinImage(name, disk, request);
+    EXPECT_EQ(read.result, ReadResult::kNoVersion);
+    EXPECT_EQ(noVersionReason(read.missed, c.set), c.reason);
   }
 }
 

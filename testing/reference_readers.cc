@@ -62,6 +62,7 @@ struct ReferenceRecord {
   enum Fault { kGood, kNotSRecord, kNotHex, kUnknownType, kShortCount, kCut, kChecksum };
   Fault fault = kNotSRecord;
   bool addressKnown = false;
+  int type = 0;
   uint32_t address = 0;
   std::vector<uint8_t> data;
   char badCharacter = 0;
@@ -86,7 +87,7 @@ ReferenceRecord referenceDecode(const std::string& line) {
     return true;
   };
   if (!digitsOk(1, 4)) return r;
-  const int type = static_cast<int>(std::stoul(line.substr(1, 1), nullptr, 16));
+  const int type = r.type = static_cast<int>(std::stoul(line.substr(1, 1), nullptr, 16));
   const unsigned count = static_cast<unsigned>(std::stoul(line.substr(2, 2), nullptr, 16));
   const std::string widths = "2234-2-432";  // address bytes of types 0..9
   if (type > 9 || widths[type] == '-') {
@@ -165,7 +166,8 @@ std::string referenceSrecReason(const std::string& content, const LocationSet& s
     recordLines |= !line.empty() && line[0] == 'S';
     const ReferenceRecord record = referenceDecode(line);
     if (record.fault == ReferenceRecord::kGood) {
-      missed.noteRecord(set, record.address, record.data.size(), RecordPosition::line(number));
+      missed.noteRecord(set, record.address, record.data.size(), RecordPosition::line(number),
+                        record.data.data(), sRecordLimit(record.type, record.address));
       continue;
     }
     if (!record.addressKnown || findVersionLocation(set, record.address) == nullptr) continue;
@@ -400,8 +402,7 @@ ReferenceElfVersion referenceElfVersion(const std::string& content, const Locati
   }
   for (const ElfRecordInMemory& r : records) {
     if (r.address > 0xFFFFFFFFu) continue;
-    std::string data = content.substr(r.offset, std::min<uint64_t>(r.size, kVersionDataSpan));
-    data.resize(kVersionDataSpan);
+    std::string data = content.substr(r.offset, std::min<uint64_t>(r.size, kMostVersionReach));
     const auto version = decideRecord(set, static_cast<uint32_t>(r.address), r.size,
                                       reinterpret_cast<const uint8_t*>(data.data()), "f");
     if (version) return {textOf(version), static_cast<uint32_t>(r.address), r.offset, r.section};

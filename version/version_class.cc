@@ -1,12 +1,13 @@
 #include "version/version_class.h"
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 
 namespace {
 
-// The common tail of both builders: fills the record.
-VersionClass build(int32_t v1, int32_t v2, int32_t v3, int32_t v4,
-                   const std::string& name) {
+// The common tail of the builders: fills the record.
+VersionClass build(int64_t v1, int64_t v2, int64_t v3, int64_t v4, const std::string& name) {
   VersionClass record;
   record.fileName = name;
   record.ver1 = v1;
@@ -15,6 +16,28 @@ VersionClass build(int32_t v1, int32_t v2, int32_t v3, int32_t v4,
   record.ver4 = v4;
   record.valid = true;
   return record;
+}
+
+uint32_t littleEndian(const uint8_t* b, size_t bytes) {
+  uint32_t value = 0;
+  for (size_t i = bytes; i-- > 0;) value = value << 8 | b[i];
+  return value;
+}
+
+// The bytes of a string layout before its first NUL.
+std::string stringOf(const uint8_t* bytes, size_t size) {
+  size_t length = 0;
+  while (length < size && bytes[length] != 0) ++length;
+  return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+
+std::string hexOf(const uint8_t* bytes, size_t size) {
+  std::string text;
+  for (size_t i = 0; i < size; ++i) {
+    text += "0123456789abcdef"[bytes[i] >> 4];
+    text += "0123456789abcdef"[bytes[i] & 0xF];
+  }
+  return text;
 }
 
 }  // namespace
@@ -27,26 +50,66 @@ VersionClass VersionClass::fromVersionBytes(uint8_t b0, uint8_t b1, uint8_t b2,
 
 VersionClass VersionClass::fromVersionWord(uint32_t word,
                                            const std::string& name) {
-  return build(static_cast<int32_t>((word >> 24) & 0xFF),
-               static_cast<int32_t>((word >> 16) & 0xFF),
-               static_cast<int32_t>((word >> 8) & 0xFF),
-               static_cast<int32_t>(word & 0xFF), name);
+  return build((word >> 24) & 0xFF, (word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF,
+               name);
+}
+
+VersionClass VersionClass::fromLayout(const VersionLayout& layout, const uint8_t* b,
+                                      const std::string& name) {
+  VersionClass record;
+  switch (layout.kind) {
+    case LayoutKind::k2301: record = build(b[2], b[3], b[0], b[1], name); break;
+    case LayoutKind::k0123: record = build(b[0], b[1], b[2], b[3], name); break;
+    case LayoutKind::k3210: record = build(b[3], b[2], b[1], b[0], name); break;
+    case LayoutKind::kMcuboot:
+      record = build(b[0], b[1], littleEndian(b + 2, 2), littleEndian(b + 4, 4), name);
+      break;
+    case LayoutKind::kU32le: record = build(littleEndian(b, 4), 0, 0, 0, name); break;
+    case LayoutKind::kU32be:
+      record = build(uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3],
+                     0, 0, 0, name);
+      break;
+    case LayoutKind::kString:
+      record = build(0, 0, 0, 0, name);
+      record.text = stringOf(b, layout.size);
+      break;
+    case LayoutKind::kHex:
+      record = build(0, 0, 0, 0, name);
+      record.text = hexOf(b, layout.size);
+      break;
+  }
+  record.layout = layout;
+  return record;
 }
 
 std::string VersionClass::versionText() const {
-  // Four 32-bit numbers in decimal with dots: at most 4 * 11 + 3 characters.
-  char text[48];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(ver1),
-                static_cast<int>(ver2), static_cast<int>(ver3),
-                static_cast<int>(ver4));
-  return text;
+  // Four 64-bit numbers in decimal with dots: at most 4 * 20 + 3 characters.
+  char text[96];
+  switch (layout.kind) {
+    case LayoutKind::kMcuboot:
+      std::snprintf(text, sizeof text, "%" PRId64 ".%" PRId64 ".%" PRId64 "+%" PRId64, ver1,
+                    ver2, ver3, ver4);
+      return text;
+    case LayoutKind::kU32le:
+    case LayoutKind::kU32be:
+      std::snprintf(text, sizeof text, "%" PRId64, ver1);
+      return text;
+    case LayoutKind::kString:
+    case LayoutKind::kHex:
+      return this->text;
+    default:
+      std::snprintf(text, sizeof text, "%" PRId64 ".%" PRId64 ".%" PRId64 ".%" PRId64, ver1,
+                    ver2, ver3, ver4);
+      return text;
+  }
 }
 
 std::string VersionClass::reportLine(int32_t maxVersionWidth) const {
-  static const std::string kBlanks(41, ' ');
+  // The blanks that align the narrowest version to the widest at the most.
+  static const std::string kBlanks(kMostVersionWidth - 1, ' ');
   const std::string version = versionText();
   const int32_t n = maxVersionWidth - static_cast<int32_t>(version.size());
-  const size_t blanks = n <= 0 ? 0 : n >= 41 ? 41 : static_cast<size_t>(n);
+  const size_t blanks = n <= 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), kBlanks.size());
   std::string line = "Version: ";
   line += version;
   line += ' ';

@@ -67,11 +67,45 @@ TEST(VersionClassTest, EmptyNameEndsTheLineWithDashAndBlank) {
   EXPECT_EQ(VersionClass::fromVersionWord(0, "").reportLine(7), "Version: 0.0.0.0 - ");
 }
 
-TEST(VersionClassTest, AlignmentBlanksStopAtFortyOne) {
-  VersionClass odd;  // numbers outside 0..255 only come from outside code
+// A version of one character beside one of 64 gets 63 blanks; a width
+// wider than any version text gets no more.
+TEST(VersionClassTest, AlignmentBlanksStopAtTheWidestVersion) {
+  VersionClass odd;
   odd.ver1 = odd.ver2 = odd.ver3 = odd.ver4 = 0;
-  EXPECT_EQ(odd.reportLine(100), "Version: 0.0.0.0 " + std::string(41, ' ') + "- ");
+  EXPECT_EQ(odd.reportLine(100), "Version: 0.0.0.0 " + std::string(63, ' ') + "- ");
   EXPECT_EQ(odd.reportLine(3), "Version: 0.0.0.0 - ");
+}
+
+// Each layout's version text, as the report aligns it.
+TEST(VersionClassTest, LayoutsWriteTheirVersions) {
+  const uint8_t bytes[64] = {3, 4, 1, 2, 0xDD, 0xCC, 0xBB, 0xAA};
+  const struct {
+    const char* layout;
+    const char* text;
+  } cases[] = {
+      {"2301", "1.2.3.4"},
+      {"0123", "3.4.1.2"},
+      {"3210", "2.1.4.3"},
+      {"mcuboot", "3.4.513+2864434397"},
+      {"u32le", "33620995"},
+      {"u32be", "50594050"},
+      {"hex:8", "03040102ddccbbaa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const VersionClass v = VersionClass::fromLayout(*layoutNamed(c.layout), bytes, "f");
+    EXPECT_EQ(v.versionText(), c.text);
+    EXPECT_TRUE(v.valid);
+  }
+  std::string wide(64, 'w');
+  const VersionClass string = VersionClass::fromLayout(
+      *layoutNamed("str:64"), reinterpret_cast<const uint8_t*>(wide.data()), "s");
+  const VersionClass narrow = VersionClass::fromLayout(*layoutNamed("u32le"), bytes + 8, "n");
+  int32_t width = 0;
+  widenVersionWidth(&width, narrow);
+  widenVersionWidth(&width, string);
+  EXPECT_EQ(narrow.reportLine(width), "Version: 0 " + std::string(63, ' ') + "- n");
+  EXPECT_EQ(string.reportLine(width), "Version: " + wide + " - s");
 }
 
 }  // namespace

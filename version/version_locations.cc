@@ -1,5 +1,6 @@
 #include "version/version_locations.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -9,7 +10,8 @@ bool LocationSet::operator==(const LocationSet& other) const {
     const VersionLocation& a = locations[i];
     const VersionLocation& b = other.locations[i];
     if (a.targetAddress != b.targetAddress || a.versionOffset != b.versionOffset ||
-        a.minimumDataLength != b.minimumDataLength || a.builder != b.builder) {
+        a.minimumDataLength != b.minimumDataLength || a.builder != b.builder ||
+        !(a.layout == b.layout)) {
       return false;
     }
   }
@@ -21,14 +23,8 @@ const LocationSet& builtInLocations() {
   return builtIn;
 }
 
-VersionLocation chosenLocation(uint32_t address, uint32_t offset) {
-  return {address, offset, 0, VersionBuilder::kBytes};
-}
-
-uint32_t mostDataBytesAt(uint32_t address) {
-  // A count of 255 less the address bytes and the checksum.
-  const uint32_t addressBytes = address <= 0xFFFF ? 2 : address <= 0xFFFFFF ? 3 : 4;
-  return 255 - addressBytes - 1;
+VersionLocation chosenLocation(uint32_t address, uint32_t offset, VersionLayout layout) {
+  return {address, offset, 0, VersionBuilder::kBytes, layout};
 }
 
 const VersionLocation* findVersionLocation(const LocationSet& set, uint32_t address) {
@@ -45,19 +41,27 @@ std::string addressText(uint64_t address) {
 }
 
 std::string locationListText(const LocationSet& set) {
+  bool layouts = false;
+  for (const VersionLocation& location : set.locations) layouts |= location.layout.named;
   std::string text;
   for (const VersionLocation& location : set.locations) {
     text += (text.empty() ? "" : ", ") + addressText(location.targetAddress);
     if (set.chosen && location.versionOffset != 0) {
       text += "+" + std::to_string(location.versionOffset);
     }
+    if (layouts) text += ":" + layoutName(location.layout);
   }
   return text;
 }
 
 uint64_t requiredDataLength(const VersionLocation& location) {
-  const uint64_t reach = uint64_t{location.versionOffset} + 4;
+  const uint64_t reach = uint64_t{location.versionOffset} + location.layout.size;
   return location.minimumDataLength > reach ? location.minimumDataLength : reach;
+}
+
+uint64_t leadingBytesToRead(const VersionLocation& location, uint64_t dataLength) {
+  const uint64_t wanted = std::max<uint64_t>(kVersionDataSpan, requiredDataLength(location));
+  return std::min(dataLength, wanted);
 }
 
 std::optional<VersionClass> decideRecord(const LocationSet& set, uint32_t address,
@@ -73,5 +77,6 @@ std::optional<VersionClass> decideRecord(const LocationSet& set, uint32_t addres
                           uint32_t{b[0]} << 8 | uint32_t{b[1]};
     return VersionClass::fromVersionWord(word, fileName);
   }
-  return VersionClass::fromVersionBytes(b[0], b[1], b[2], b[3], fileName);
+  if (layoutRefusal(location->layout, b)) return std::nullopt;
+  return VersionClass::fromLayout(location->layout, b, fileName);
 }

@@ -11,17 +11,20 @@
 #include <vector>
 
 #include "version/version_class.h"
+#include "version/version_layout.h"
 
 // How a location turns its four version bytes into a version.
 enum class VersionBuilder { kBytes, kWord };
 
 // One place where a version is stored: a record that starts exactly at
-// targetAddress carries the version at versionOffset in its data.
+// targetAddress carries the version at versionOffset in its data, in the
+// bytes that its layout reads.
 struct VersionLocation {
   uint32_t targetAddress;
-  uint32_t versionOffset;      // index of the first of the four version bytes
+  uint32_t versionOffset;      // index of the first of the version bytes
   uint32_t minimumDataLength;  // 0: a record of any length counts
   VersionBuilder builder;
+  VersionLayout layout = {};
 };
 
 inline constexpr std::array<VersionLocation, 6> versionLocations = {{
@@ -50,16 +53,15 @@ constexpr size_t kMostLocations = 16;
 const LocationSet& builtInLocations();
 
 // A location chosen on the command line: a record that starts at `address`
-// with at least offset + 4 data bytes, the version at `offset`.
-VersionLocation chosenLocation(uint32_t address, uint32_t offset);
+// with at least offset + the layout's bytes, the version at `offset`.
+VersionLocation chosenLocation(uint32_t address, uint32_t offset, VersionLayout layout = {});
 
-// The most data bytes that a record at `address` can carry in every format
-// that fwver reads (an S-record line of the narrowest type that holds the
-// address is the least).
-uint32_t mostDataBytesAt(uint32_t address);
+// The most that a location's offset and its layout's bytes come to: the
+// data bytes a record must carry for the version never number more.
+constexpr uint32_t kMostVersionReach = 65535;
 
-// Leading data bytes of a record that any location can read: enough for
-// an offset that fits every record.
+// The leading data bytes that a reader of binary images reads at once of
+// a record at a location: enough for most locations.
 constexpr size_t kVersionDataSpan = 256;
 
 // The location of `set` whose target address is `address`, or null.
@@ -69,17 +71,25 @@ const VersionLocation* findVersionLocation(const LocationSet& set, uint32_t addr
 std::string addressText(uint64_t address);
 
 // The locations of `set` as a list: "0x82000, 0x86000, ..."; a chosen
-// location whose version is not at its start with "+OFFSET".
+// location whose version is not at its start with "+OFFSET"; when one of
+// them names a layout, each with ":LAYOUT".
 std::string locationListText(const LocationSet& set);
 
 // The data bytes a record at `location` must carry to hold the version: its
-// minimum, and never fewer than reach the last of the four version bytes.
+// minimum, and never fewer than reach the last of the layout's bytes.
 uint64_t requiredDataLength(const VersionLocation& location);
 
+// The leading data bytes of a record of `dataLength` at `location` that a
+// reader of binary images reads: kVersionDataSpan, or more where the
+// location needs more, and never more than the record holds.
+uint64_t leadingBytesToRead(const VersionLocation& location, uint64_t dataLength);
+
 // Decides one record of an image by the locations of `set`. `leadingData`
-// holds the record's first min(dataLength, kVersionDataSpan) data bytes. A
-// record that starts at a location but is shorter than requiredDataLength
-// carries no version. Returns the version when the record carries one.
+// holds at least the record's first min(dataLength, requiredDataLength)
+// data bytes of the location at `address`. A record that starts at a
+// location but is shorter than requiredDataLength carries no version, nor
+// does one whose bytes the layout refuses (layoutRefusal). Returns the
+// version when the record carries one.
 std::optional<VersionClass> decideRecord(const LocationSet& set, uint32_t address,
                                          uint64_t dataLength, const uint8_t* leadingData,
                                          const std::string& fileName);

@@ -86,4 +86,92 @@ TEST(VersionLocationsTest, ChosenLocationsReadAsTheBuiltInOnes) {
             "0x82000, 0x86000, 0x86008, 0x108010, 0x3D8010, 0x3DC010");
 }
 
+// Each layout reads its own bytes at its offset, and only a record that
+// carries all of them gives a version; a string needs printable ASCII
+// before its first NUL.
+TEST(VersionLocationsTest, ChosenLayoutsReadTheirBytes) {
+  const Bytes mcuboot = {1, 2, 3, 0, 4, 0, 0, 0};  // 1.2.3+4
+  const Bytes text = {'v', '5', '.', '1', '-', 'd', 'e', 'v'};
+  const struct {
+    const char* what;
+    uint32_t offset;
+    const char* layout;
+    Bytes data;
+    const char* version;  // null: none
+  } cases[] = {
+      {"mcuboot at 20", 20, "mcuboot", concat(filled(20, 0x96), mcuboot), "1.2.3+4"},
+      {"mcuboot one byte short", 20, "mcuboot", concat(filled(20, 0x96), {1, 2, 3, 0, 4, 0, 0}),
+       nullptr},
+      {"mcuboot of the largest numbers", 0, "mcuboot", filled(8, 0xFF),
+       "255.255.65535+4294967295"},
+      {"string to its NUL", 16, "str:32", concat(concat(filled(16, 0), text), filled(24, 0)),
+       "v5.1-dev"},
+      {"bytes after the NUL are not read", 0, "str:32",
+       concat(concat(text, {0, 7, 0xFF}), filled(21, 1)), "v5.1-dev"},
+      {"string of all its bytes", 0, "str:8", text, "v5.1-dev"},
+      {"string one byte short", 0, "str:9", text, nullptr},
+      {"control byte before the NUL", 0, "str:32",
+       concat(concat({'v', '1', 0x07, '2'}, {0}), filled(27, 0)), nullptr},
+      {"byte above 0x7E", 0, "str:4", {'v', '1', 0x80, '2'}, nullptr},
+      {"empty string", 0, "str:4", {0, 'v', '1', '2'}, nullptr},
+      {"hash", 4, "hex:4", {9, 9, 9, 9, 0x8d, 0x24, 0xaa, 0x17}, "8d24aa17"},
+      {"u32be", 0, "u32be", {0x00, 0x01, 0xE2, 0x40}, "123456"},
+      {"u32le", 0, "u32le", {0x40, 0xE2, 0x01, 0x00}, "123456"},
+      {"stored order", 0, "0123", {1, 2, 3, 4}, "1.2.3.4"},
+      {"reversed", 0, "3210", {4, 3, 2, 1}, "1.2.3.4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LocationSet set{{chosenLocation(0x10000, c.offset, *layoutNamed(c.layout))}, true};
+    Bytes area = concat(c.data, filled(kVersionDataSpan, 0x55));
+    const auto version = decideRecord(set, 0x10000, c.data.size(), area.data(), "f");
+    ASSERT_EQ(version.has_value(), c.version != nullptr);
+    if (version) {
+      EXPECT_EQ(version->versionText(), c.version);
+      EXPECT_EQ(layoutName(version->layout), c.layout);
+      EXPECT_TRUE(version->layout.named);
+    }
+  }
+}
+
+TEST(VersionLocationsTest, LayoutsAreNamedAsTheyAreSpelled) {
+  for (const char* name : {"2301", "0123", "3210", "mcuboot", "u32le", "u32be", "str:1",
+                           "str:64", "hex:1", "hex:32"}) {
+    const auto layout = layoutNamed(name);
+    ASSERT_TRUE(layout.has_value()) << name;
+    EXPECT_EQ(layoutName(*layout), name);
+  }
+  for (const char* name : {"", "2310", "str:", "str:0", "str:65", "str:100", "hex:33",
+                           "hex:-1", "str:+8", "Str:8", "u32", "mcuboot "}) {
+    EXPECT_FALSE(layoutNamed(name).has_value()) << name;
+  }
+  EXPECT_EQ(layoutNamed("mcuboot")->size, 8);
+  EXPECT_EQ(layoutNamed("hex:20")->size, 20);
+}
+
+TEST(VersionLocationsTest, StringsAreRefusedForTheFirstWrongByte) {
+  const VersionLayout str4 = *layoutNamed("str:4");
+  const uint8_t empty[] = {0, 'a', 'b', 'c'};
+  const uint8_t tab[] = {'a', '\t', 0x01, 'c'};
+  const uint8_t delete_[] = {'a', 'b', 'c', 0x7F};
+  const uint8_t afterNul[] = {'a', 0, 0x01, 0x7F};
+  EXPECT_TRUE(layoutRefusal(str4, empty)->empty);
+  EXPECT_EQ(layoutRefusal(str4, tab)->at, 1u);
+  EXPECT_EQ(layoutRefusal(str4, tab)->byte, '\t');
+  EXPECT_EQ(layoutRefusal(str4, delete_)->at, 3u);
+  EXPECT_FALSE(layoutRefusal(str4, afterNul).has_value());
+  EXPECT_FALSE(layoutRefusal(*layoutNamed("hex:4"), empty).has_value());
+}
+
+// The list of -v and of a reason names the layouts once one names any.
+TEST(VersionLocationsTest, ListsLayoutsOnlyWhenOneIsNamed) {
+  const LocationSet plain{{chosenLocation(0x86010, 0), chosenLocation(0x100, 4)}, true};
+  EXPECT_EQ(locationListText(plain), "0x86010, 0x100+4");
+  const LocationSet named{
+      {chosenLocation(0x86010, 0), chosenLocation(0x10000, 20, *layoutNamed("mcuboot"))},
+      true};
+  EXPECT_EQ(locationListText(named), "0x86010:2301, 0x10000+20:mcuboot");
+  EXPECT_EQ(requiredDataLength(named.locations[1]), 28u);
+}
+
 }  // namespace

@@ -64,7 +64,9 @@ class ElfReading {
   bool walkLoadSegments();
   // Decides `record`, or notes it as a near miss.
   bool take(const ElfRecord& record);
-  bool noteMiss(const ElfRecord& record, uint32_t address);
+  // Notes `record`, at `address`, as a near miss; `data`: its leading data
+  // bytes when it starts at a location.
+  bool noteMiss(const ElfRecord& record, uint32_t address, const uint8_t* data);
   // The load address of `section`: by the segment that holds its bytes.
   uint64_t loadAddress(const ElfSection& section) const;
   // The name at `offset` of the name table; "" when there is none there.
@@ -216,10 +218,15 @@ bool ElfReading::take(const ElfRecord& record) {
   // 32 bits is no location, and nothing that starts there covers one.
   if (decided_ || record.address > 0xFFFFFFFFu) return true;
   const uint32_t address = static_cast<uint32_t>(record.address);
-  if (findVersionLocation(set_, address) != nullptr) {
-    uint8_t data[kVersionDataSpan] = {};
-    const size_t staged = static_cast<size_t>(std::min<uint64_t>(record.size, sizeof data));
-    if (!readBytes(record.offset, data, staged)) return false;
+  const uint8_t* data = nullptr;  // the leading data bytes of a record at a location
+  uint8_t small[kVersionDataSpan] = {};
+  std::vector<uint8_t> large;  // for a location that reads further
+  if (const VersionLocation* location = findVersionLocation(set_, address)) {
+    const size_t staged = static_cast<size_t>(leadingBytesToRead(*location, record.size));
+    if (staged > sizeof small) large.resize(staged);
+    uint8_t* const staging = staged > sizeof small ? large.data() : small;
+    if (!readBytes(record.offset, staging, staged)) return false;
+    data = staging;
     if (auto version = decideRecord(set_, address, record.size, data, name_)) {
       if (record.name && !sectionName(*record.name, &read_->section)) return false;
       read_->version = *version;
@@ -229,17 +236,19 @@ bool ElfReading::take(const ElfRecord& record) {
       return true;
     }
   }
-  return !missed_ || noteMiss(record, address);
+  return !missed_ || noteMiss(record, address, data);
 }
 
-bool ElfReading::noteMiss(const ElfRecord& record, uint32_t address) {
+bool ElfReading::noteMiss(const ElfRecord& record, uint32_t address, const uint8_t* data) {
   const bool hadShort = missed_->shortRecord.has_value();
   const bool hadCovering = missed_->covering.has_value();
-  missed_->noteRecord(set_, address, record.size, RecordPosition::offset(record.offset));
+  const bool hadRefused = missed_->refused.has_value();
+  missed_->noteRecord(set_, address, record.size, RecordPosition::offset(record.offset), data);
   // The near miss this record became, if any, is named by its section.
   std::string* section = nullptr;
   if (!hadShort && missed_->shortRecord) section = &missed_->shortRecord->section;
   if (!hadCovering && missed_->covering) section = &missed_->covering->section;
+  if (!hadRefused && missed_->refused) section = &missed_->refused->section;
   return !section || !record.name || sectionName(*record.name, section);
 }
 

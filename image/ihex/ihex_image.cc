@@ -86,7 +86,8 @@ bool IhexReading::take(uint64_t mark) {
         return true;
       }
       if (explain_) {
-        read_->missed.noteRecord(plan_.locations, address, record_.count, line);
+        read_->missed.noteRecord(plan_.locations, address, record_.count, line, record_.data,
+                                 kIhexRecordLimit);
       }
       return false;
     }

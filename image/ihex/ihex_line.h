@@ -30,6 +30,9 @@ struct IhexRecord {
 // the line holds them all; characters after the checksum are ignored.
 LineVerdict decodeIhexLine(IhexRecord& record, std::string_view line);
 
+// What a record carries at the most, as a reason names it.
+inline constexpr RecordLimit kIhexRecordLimit = {"an Intel HEX record", 255, 255};
+
 // Characters of a line that decoding can read: a count of 255 ends its
 // checksum there.
 constexpr size_t kIhexLineSpan = 11 + 2 * 255;

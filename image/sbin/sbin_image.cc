@@ -10,7 +10,6 @@
 #include "image/sbin/sbin_image.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "image/missed_version.h"
 #include "image/open_image.h"
@@ -61,23 +60,23 @@ ReadEnd walkRecords(File& file, ReadWindow& window, const LocationSet& set,
     const uint64_t dataLength = littleEndian32(header + 6);
     const uint64_t dataStart = offset + kHeaderSize;
     if (dataLength > length - dataStart) break;
-    if (address - lowest <= highest - lowest && findVersionLocation(set, address) != nullptr) {
-      // The record's leading data bytes, the only ones a location reads.
-      uint8_t recordStaging[kVersionDataSpan] = {};
-      const size_t staged = static_cast<size_t>(
-          std::min<uint64_t>(dataLength, kVersionDataSpan));
-      const uint8_t* data;
+    const VersionLocation* location = nullptr;
+    const uint8_t* data = nullptr;  // the leading data bytes of a record at a location
+    if (address - lowest <= highest - lowest &&
+        (location = findVersionLocation(set, address)) != nullptr) {
+      const size_t staged = static_cast<size_t>(leadingBytesToRead(*location, dataLength));
       status = window.view(dataStart, staged, &data);
       if (status != ReadWindow::Status::kOk) return endOf(status);
-      std::memcpy(recordStaging, data, staged);
-      if (auto version = decideRecord(set, address, dataLength, recordStaging, name)) {
+      if (auto version = decideRecord(set, address, dataLength, data, name)) {
         read->version = *version;
         read->address = address;
         read->position = RecordPosition::offset(offset);
         return ReadEnd::kStopped;
       }
     }
-    if (missed) missed->noteRecord(set, address, dataLength, RecordPosition::offset(offset));
+    if (missed) {
+      missed->noteRecord(set, address, dataLength, RecordPosition::offset(offset), data);
+    }
     offset = dataStart + dataLength;
   }
   if (missed && offset < length) missed->cutRecord = offset;

@@ -200,7 +200,8 @@ bool explainLine(uint64_t start, TextReader& reader, SRecordLine& record,
     return true;
   }
   read->missed.noteRecord(plan.locations, record.address,
-                          static_cast<uint64_t>(record.dataLength), line);
+                          static_cast<uint64_t>(record.dataLength), line, record.data.data(),
+                          sRecordLimit(record.type, record.address));
   return false;
 }
 

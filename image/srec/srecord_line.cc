@@ -63,3 +63,13 @@ LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
   }
   return verdict;
 }
+
+RecordLimit sRecordLimit(int32_t type, uint32_t address) {
+  static const char* const kLines[] = {"an S0 line", "an S1 line", "an S2 line", "an S3 line",
+                                       "an S4 line", "an S5 line", "an S6 line", "an S7 line",
+                                       "an S8 line", "an S9 line"};
+  const uint32_t addressBytes = addressBytesOf(type);
+  if (addressBytes == 0) return {};
+  const uint32_t fewest = address <= 0xFFFF ? 2 : address <= 0xFFFFFF ? 3 : 4;
+  return {kLines[type], 255 - addressBytes - 1, 255 - fewest - 1};
+}

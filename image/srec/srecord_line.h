@@ -77,6 +77,12 @@ LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line);
 // bytes and the checksum.
 constexpr uint32_t kSRecordMostDataBytes = 255 - 3;
 
+// What a line of `type` (one of sRecordAddressSizes) at `address` carries
+// at the most, as a reason names it: a count of 255 less its address bytes
+// and the checksum ("an S2 line", 251); and what a line of the fewest
+// address bytes that hold `address` carries, the most of any line there.
+RecordLimit sRecordLimit(int32_t type, uint32_t address);
+
 // Characters of a line that decoding can read: a count of 255 ends its
 // checksum there.
 constexpr size_t kSRecordLineSpan = 4 + 2 * 255;
