@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"Memory48MiB", 16, {{RLIMIT_AS, 48 * kMiB}}},
         LimitCase{"Memory96MiB", 16, {{RLIMIT_AS, 96 * kMiB}}},
         LimitCase{"Memory160MiB", 16, {{RLIMIT_AS, 160 * kMiB}}},
+        LimitCase{"Memory64MiBEightThreads", 8, {{RLIMIT_AS, 64 * kMiB}}},
+        LimitCase{"Memory80MiBSixThreads", 6, {{RLIMIT_AS, 80 * kMiB}}},
         LimitCase{"TwelveOpenFiles", 16, {{RLIMIT_NOFILE, 12}}},
         LimitCase{"Stack40KiBTwoThreads", 2, {{RLIMIT_STACK, 40 * 1024}}},
         LimitCase{"Stack40KiBEightThreads", 8, {{RLIMIT_STACK, 40 * 1024}}},

@@ -20,11 +20,15 @@ class Items {
   Items(size_t count, const std::vector<size_t>& after, const ExamineItem& examine)
       : count_(count), after_(after), examine_(examine), outcomes_(count), state_(count) {}
 
-  // Examines items, shared, until none is left to start.
+  // Examines items, shared, until none is left to start; leaves whatever
+  // happens.
   void work() {
+    struct Leave {
+      Items& items;
+      ~Leave() { items.leave(); }
+    } leave{*this};
     while (examineNext()) {
     }
-    leave();
   }
 
   // Item i's outcome, once it is done, examining items meanwhile; none
@@ -143,7 +147,9 @@ void examineInOrder(size_t count, WorkPool& pool, const std::vector<size_t>& aft
     take(*outcome);
   }
   if (i == count) return;
-  // Short of something the threads held: the rest on this thread alone.
+  // Short of something the threads held: the rest on this thread alone,
+  // with what the idle threads hold given back.
   items.stop();
+  pool.retireWorkers();
   for (; i < count; ++i) take(items.alone(i));
 }

@@ -37,7 +37,9 @@ size_t bufferSize(const BlockLayout& layout) {
 
 unsigned readAheadHelpers(WorkPool* pool, uint64_t fileSize, uint64_t fromBytes) {
   if (pool == nullptr || fileSize < fromBytes) return 0;
-  return std::min(pool->workers(), BlockReadAhead::kMostHelpers);
+  // Threads busy with other files would not come: their buffers would
+  // only take memory.
+  return std::min(pool->spareWorkers(), BlockReadAhead::kMostHelpers);
 }
 
 BlockReadAhead::BlockReadAhead(File& file, const BlockLayout& layout, BlockScan scan,
@@ -192,7 +194,8 @@ void BlockReadAhead::scanBlock(Slot& slot) {
       block.marks.insert(block.marks.end(), marks, marks + count);
       block.textEnds = count > 0 && slot.text[marks[count - 1]] == kTextEnd;
     }
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // The reading meets it as it meets no memory: alone, on one thread.
     block.outOfMemory = true;
   }
 }

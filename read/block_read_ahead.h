@@ -73,7 +73,7 @@ struct BlockLayout {
 constexpr uint64_t kReadAheadFromBytes = uint64_t{8} << 20;
 
 // How many of the pool's threads may read one file of `fileSize` bytes
-// ahead: none below `fromBytes`, or without a pool.
+// ahead: those spare now, none below `fromBytes` or without a pool.
 unsigned readAheadHelpers(WorkPool* pool, uint64_t fileSize,
                           uint64_t fromBytes = kReadAheadFromBytes);
 

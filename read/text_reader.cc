@@ -140,8 +140,9 @@ std::string_view TextReader::lineHeadAt(uint64_t offset) const {
 
 std::string_view TextReader::lineHeadReadWholeAt(uint64_t offset) {
   const std::string_view head = lineHeadAt(offset);
-  // What decides the head: its characters and the one after them.
-  if (offset >= readFrom_ || offset + head.size() + 1 <= readFrom_) return head;
+  // What decides the head: its characters and the two after them (a
+  // carriage return dropped before its line feed).
+  if (offset >= readFrom_ || offset + head.size() + 2 <= readFrom_) return head;
   reread_.resize(keep_ + 1);
   const int64_t n = file_.readAt(offset, &reread_[0], reread_.size());
   if (n < 0) return {};

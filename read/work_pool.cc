@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <utility>
 
 WorkPool::WorkPool(unsigned threads) : threads_(threads == 0 ? 1 : threads) {}
@@ -35,6 +36,25 @@ bool WorkPool::post(std::function<void()> task) {
   return true;
 }
 
+unsigned WorkPool::spareWorkers() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const size_t spare = idle_ + (workers() - workers_.size());
+  return static_cast<unsigned>(spare > tasks_.size() ? spare - tasks_.size() : 0);
+}
+
+void WorkPool::retireWorkers() {
+  std::vector<std::thread> workers;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    retiring_ = true;
+    posted_.notify_all();
+    workers.swap(workers_);
+  }
+  for (std::thread& worker : workers) worker.join();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  retiring_ = false;
+}
+
 bool WorkPool::runQueued() {
   std::function<void()> task;
   {
@@ -51,9 +71,9 @@ void WorkPool::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;
-    posted_.wait(lock, [&] { return ending_ || !tasks_.empty(); });
+    posted_.wait(lock, [&] { return ending_ || retiring_ || !tasks_.empty(); });
     --idle_;
-    if (ending_) return;
+    if (ending_ || (retiring_ && tasks_.empty())) return;
     std::function<void()> task = std::move(tasks_.front());
     tasks_.pop_front();
     lock.unlock();
@@ -71,7 +91,12 @@ namespace {
 
 // The calls of one forEachIndex, shared by the threads that make them.
 struct Indices {
-  explicit Indices(size_t count, const std::function<void(size_t)>& fn) : count(count), fn(fn) {}
+  // Everything a thread needs is made before any thread starts: a call
+  // that throws for want of memory is noted without allocating.
+  Indices(size_t count, const std::function<void(size_t)>& fn)
+      : count(count), fn(fn), failed(new std::atomic<bool>[count]) {
+    for (size_t i = 0; i < count; ++i) failed[i] = false;
+  }
 
   // Makes calls until none is left; a call that throws is left for later.
   void work(bool shared) {
@@ -85,10 +110,22 @@ struct Indices {
       try {
         fn(i);
       } catch (...) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        failed.push_back(i);
+        failed[i] = true;
       }
     }
+  }
+
+  // A posted thread's calls, and its leaving, whatever happens.
+  void workPosted() {
+    struct Leave {
+      Indices& indices;
+      ~Leave() {
+        const std::lock_guard<std::mutex> lock(indices.mutex);
+        --indices.working;
+        indices.left.notify_all();
+      }
+    } leave{*this};
+    work(true);
   }
 
   const size_t count;
@@ -97,7 +134,7 @@ struct Indices {
   std::mutex mutex;
   std::condition_variable left;  // a thread left the calls
   unsigned working = 0;          // threads posted, not yet gone
-  std::vector<size_t> failed;
+  std::unique_ptr<std::atomic<bool>[]> failed;
 };
 
 }  // namespace
@@ -112,12 +149,7 @@ void forEachIndex(WorkPool& pool, size_t count, const std::function<void(size_t)
     }
     bool posted = false;
     try {
-      posted = pool.post([&indices] {
-        indices.work(true);
-        const std::lock_guard<std::mutex> lock(indices.mutex);
-        --indices.working;
-        indices.left.notify_all();
-      });
+      posted = pool.post([&indices] { indices.workPosted(); });
     } catch (const std::exception&) {
     }
     if (!posted) {
@@ -139,6 +171,13 @@ void forEachIndex(WorkPool& pool, size_t count, const std::function<void(size_t)
   indices.left.wait(lock, [&] { return indices.working == 0; });
   lock.unlock();
   if (error) std::rethrow_exception(error);
-  std::sort(indices.failed.begin(), indices.failed.end());
-  for (const size_t i : indices.failed) fn(i);
+  // What ran short beside others is done again alone, with the memory of
+  // the idle threads given back.
+  bool again = false;
+  for (size_t i = 0; i < count && !again; ++i) again = indices.failed[i];
+  if (!again) return;
+  pool.retireWorkers();
+  for (size_t i = 0; i < count; ++i) {
+    if (indices.failed[i]) fn(i);
+  }
 }

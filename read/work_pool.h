@@ -37,6 +37,16 @@ class WorkPool {
   // Runs one queued task on this thread; false when none is queued.
   bool runQueued();
 
+  // Ends the workers once the queued tasks are done, so that what they
+  // hold (their stacks above all) is given back; a later post makes new
+  // ones. For work that is done again alone after it ran short beside
+  // others.
+  void retireWorkers();
+
+  // How many workers could take a task now: the idle ones, and those not
+  // yet made, less the tasks that wait.
+  unsigned spareWorkers();
+
  private:
   // A worker: runs tasks until the pool ends.
   void work();
@@ -44,6 +54,7 @@ class WorkPool {
   const unsigned threads_;
   unsigned idle_ = 0;  // workers waiting for a task
   bool ending_ = false;
+  bool retiring_ = false;
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;
