@@ -40,7 +40,8 @@ class Writers : public OutcomeWriter {
 // What every examination of the run needs.
 struct Run {
   Platform& platform;
-  ReadRequest request;
+  ReadRequest request;  // on the run's threads
+  ReadRequest alone;    // the same, on the caller's thread alone
   const std::optional<std::string>& expect;
   OutcomeWriter& writers;
 };
@@ -54,8 +55,7 @@ std::optional<Outcome> examine(const DirectoryMatch& match, const Run& run, Shar
   if (format == nullptr) {
     return outcomeOf(match.path, OutcomeResult::kUnknownType, unknownTypeReason());
   }
-  ReadRequest request = run.request;
-  if (sharing == Sharing::kAlone) request.pool = nullptr;
+  const ReadRequest& request = sharing == Sharing::kAlone ? run.alone : run.request;
   const ImageRead read = format->read(match.path, run.platform.disk, request);
   if (sharing == Sharing::kShared && read.result == ReadResult::kUnableToOpen &&
       read.error == kTooManyOpenFiles) {
@@ -116,8 +116,8 @@ std::vector<Item> itemsOf(const std::vector<std::string>& patterns,
 }
 
 // For each item, the item before it that reads the same entry name, or the
-// item itself. The Windows disk opens an image without sharing, so that a
-// second open of a file that is open already fails; and one file may come
+// item itself: for a disk that opens an image for itself alone (Windows),
+// where a second open of a file that is open already fails; and one file may come
 // as two matches spelled apart ("sub/a.srec" and "sub\*", "a.srec" twice).
 // The name compared is the entry's own, as its directory stores it, with
 // ASCII letters folded: the same for every spelling of its directory.
@@ -152,7 +152,8 @@ void examinePatterns(const std::vector<std::string>& given, Run& run) {
       [&pool](size_t count, const std::function<void(size_t)>& fn) { forEachIndex(pool, count, fn); });
   const std::vector<Item> items = itemsOf(patterns, searches, builtIn);
   examineInOrder(
-      items.size(), *run.request.pool, sameNameBefore(items),
+      items.size(), *run.request.pool,
+      run.platform.disk.opensShared() ? std::vector<size_t>() : sameNameBefore(items),
       [&](size_t i, Sharing sharing) -> std::optional<Outcome> {
         if (items[i].match == nullptr) return items[i].known;
         return examine(*items[i].match, run, sharing);
@@ -190,9 +191,10 @@ int examineAll(const Options& options, Platform& platform) {
   // One pool of threads does the run's work: files, and blocks of large
   // ones read ahead.
   WorkPool pool(platform.threads);
-  Run run{platform,
-          ReadRequest(explain ? Detail::kExplained : Detail::kVersion, locations, &pool),
-          options.expect, writers};
+  const ReadRequest request(explain ? Detail::kExplained : Detail::kVersion, locations, &pool);
+  ReadRequest alone = request;
+  alone.pool = nullptr;
+  Run run{platform, request, alone, options.expect, writers};
   examinePatterns(options.patterns, run);
   writers.finish();
   // The notes are part of the report that -v asks for: lost, the run failed.

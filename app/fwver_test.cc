@@ -243,6 +243,9 @@ class GateDisk : public Disk {
     return clashes_;
   }
 
+  // As the Windows disk does, it opens a file for one reader at a time.
+  bool opensShared() const override { return false; }
+
   using Disk::openForRead;
   std::unique_ptr<File> openForRead(const std::string& name, std::string* error) override {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -5,20 +5,29 @@
 #include <cstdint>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <utility>
 
 namespace {
 
 // The items of one run, shared by the threads that examine them. A thread
-// takes the next item with one atomic step; one mutex guards the rest, and
-// its condition variable wakes only a thread that waits: the run's thread
-// for the item it is to hand on, a thread for the item its own follows, or
-// the run's thread for the others to leave.
+// takes the next item with one atomic step and marks it done with another,
+// after its outcome is stored; one mutex and its condition variable serve
+// the threads that wait: the run's thread for the item it is to hand on, a
+// thread for the item its own follows, the run's thread for the others to
+// leave. A thread that marks an item done takes the lock only when one of
+// them may wait for it, so that thousands of small files do not queue on
+// it: the waiter sets what it waits for before it looks at the item, the
+// marker marks the item before it looks at what is waited for, both
+// sequentially consistent, so that one of them sees the other.
 class Items {
  public:
   Items(size_t count, const std::vector<size_t>& after, const ExamineItem& examine)
-      : count_(count), after_(after), examine_(examine), outcomes_(count), state_(count) {}
+      : count_(count), after_(after), examine_(examine), outcomes_(count),
+        state_(new std::atomic<State>[count]) {
+    for (size_t i = 0; i < count; ++i) state_[i] = State::kWaiting;
+  }
 
   // Examines items, shared, until none is left to start; leaves whatever
   // happens.
@@ -34,19 +43,15 @@ class Items {
   // Item i's outcome, once it is done, examining items meanwhile; none
   // when it must be examined again alone.
   std::optional<Outcome> take(size_t i) {
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (state_[i] < State::kDone && next_ >= count_) {
-          awaited_ = i;
-          changed_.wait(lock, [&] { return state_[i] >= State::kDone; });
-          awaited_ = kNone;
-        }
-        if (state_[i] == State::kAgain) return std::nullopt;
-        if (state_[i] == State::kDone) return std::move(outcomes_[i]);
-      }
-      examineNext();
+    while (state_[i] == State::kWaiting) {
+      if (examineNext()) continue;
+      std::unique_lock<std::mutex> lock(mutex_);
+      awaited_ = i;
+      changed_.wait(lock, [&] { return state_[i] != State::kWaiting; });
+      awaited_ = kNone;
     }
+    if (state_[i] == State::kAgain) return std::nullopt;
+    return std::move(outcomes_[i]);
   }
 
   // Starts no more items, and waits until every thread has left them.
@@ -86,18 +91,18 @@ class Items {
     if (!after_.empty() && after_[i] != i) {
       std::unique_lock<std::mutex> lock(mutex_);
       ++following_;
-      changed_.wait(lock, [&] { return state_[after_[i]] >= State::kDone; });
+      changed_.wait(lock, [&] { return state_[after_[i]] != State::kWaiting; });
       --following_;
     }
-    std::optional<Outcome> outcome;
     try {
-      outcome = examine_(i, Sharing::kShared);
+      outcomes_[i] = examine_(i, Sharing::kShared);
     } catch (...) {
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    outcomes_[i] = std::move(outcome);
     state_[i] = outcomes_[i] ? State::kDone : State::kAgain;
-    if (awaited_ == i || following_ > 0) changed_.notify_all();
+    if (awaited_ == i || following_ > 0) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      changed_.notify_all();
+    }
     return true;
   }
 
@@ -105,12 +110,12 @@ class Items {
   const std::vector<size_t>& after_;
   const ExamineItem& examine_;
   std::vector<std::optional<Outcome>> outcomes_;
-  std::vector<State> state_;
+  std::unique_ptr<std::atomic<State>[]> state_;
   std::atomic<size_t> next_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
-  size_t awaited_ = kNone;   // the item the run's thread waits for
-  unsigned following_ = 0;   // threads waiting for the item theirs follows
+  std::atomic<size_t> awaited_{kNone};  // the item the run's thread waits for
+  std::atomic<unsigned> following_{0};  // threads waiting for the item theirs follows
   unsigned working_ = 0;     // threads in work(), or posted to be
   bool stopping_ = false;
 };

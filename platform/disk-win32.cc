@@ -201,6 +201,8 @@ class Win32Disk : public Disk {
     return listing;
   }
 
+  bool opensShared() const override { return false; }
+
   std::optional<std::string> findEntry(const std::string& directory,
                                        const std::string& name) override {
     // The system's search finds the entry whatever the case of the name,

@@ -52,6 +52,11 @@ class Disk {
   // directory; kFailed when it exists but could not be (fully) listed.
   virtual DirectoryListing listDirectory(const std::string& directory) = 0;
 
+  // Whether a file open for reading can be opened again meanwhile; the
+  // Windows disk opens an image for itself alone, so that two readings of
+  // one file must not overlap.
+  virtual bool opensShared() const { return true; }
+
   // The name of the entry `name` of `directory` as the directory stores it,
   // when there is one (of any kind, a dangling link included). A name that
   // cannot be looked up for any reason but its absence (too long, no
