@@ -66,6 +66,10 @@ void takeExpect(const std::string& value, Options* options) {
     text += (part ? "." : "") + std::to_string(std::atoi(number.c_str()));
     start = dot + 1;
   }
+  if (options->expect) {
+    refuse(options, "--expect is given twice");
+    return;
+  }
   options->expect = text;
 }
 

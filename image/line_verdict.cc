@@ -1,5 +1,6 @@
 #include "image/line_verdict.h"
 
+#include "image/hex_digits.h"
 #include "read/candidate_scan.h"
 
 void noteRefusedLine(const LineVerdict& verdict, std::string_view head, uint64_t line,
@@ -18,6 +19,10 @@ void noteRefusedLine(const LineVerdict& verdict, std::string_view head, uint64_t
     }
     case LineFault::kChecksum:
       missed->noteChecksumFailure(line);
+      return;
+    case LineFault::kShortCount:
+      missed->noteDamagedLine({line, MissedVersion::DamagedLine::kShortCount,
+                               hex_digits::byteAt(head, verdict.at)});
       return;
     default:
       return;

@@ -1,7 +1,9 @@
 #include "image/missed_version.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "image/printable_text.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -23,25 +25,36 @@ std::string characterText(uint8_t c) {
   return text;
 }
 
-// "the record" or, for an ELF section, "the section NAME".
+// "the record" or, for an ELF section, "the section NAME", the name's
+// bytes shown safely: they come from the file.
 std::string recordText(const std::string& section) {
-  return section.empty() ? std::string("the record") : "the section " + section;
+  return section.empty() ? std::string("the record") : "the section " + printableText(section);
+}
+
+// An address of a record's span: there is none past 32 bits.
+std::string spanAddressText(uint64_t address) {
+  return addressText(std::min<uint64_t>(address, 0xFFFFFFFF));
 }
 
 std::string shortRecordReason(const MissedVersion::ShortRecord& r) {
   const uint64_t first = r.versionOffset;
   const std::string record = recordText(r.section) + " at " + addressText(r.address);
-  return record + " (" + placeText(r.at) + ") has " +
-         std::to_string(r.dataLength) + " data bytes; the version is read from data bytes " +
-         std::to_string(first) + "-" + std::to_string(first + 3) + " (" +
-         addressText(r.address + first) + "-" + addressText(r.address + first + 3) +
-         "), so it needs " + std::to_string(r.required);
+  return record + " (" + placeText(r.at) + ") has " + std::to_string(r.dataLength) +
+         (r.dataLength == 1 ? " data byte" : " data bytes") +
+         "; the version is read from data bytes " + std::to_string(first) + "-" +
+         std::to_string(first + 3) + " (" + spanAddressText(r.address + first) + "-" +
+         spanAddressText(r.address + first + 3) + "), so it needs " +
+         std::to_string(r.required);
 }
 
 std::string damagedLineReason(const MissedVersion::DamagedLine& d) {
   const std::string line = "line " + std::to_string(d.line);
   if (d.kind == MissedVersion::DamagedLine::kNotHexDigit) {
     return line + " holds " + characterText(d.character) + " where a hex digit belongs";
+  }
+  if (d.kind == MissedVersion::DamagedLine::kShortCount) {
+    return line + " has a byte count of " + std::to_string(d.character) +
+           ", too few for its address and checksum";
   }
   return line + " is cut short";
 }
@@ -70,7 +83,7 @@ void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_
     return;
   }
   if (covering || dataLength == 0) return;
-  const uint64_t end = uint64_t{address} + dataLength - 1;
+  const uint64_t end = std::min<uint64_t>(uint64_t{address} + dataLength - 1, 0xFFFFFFFF);
   for (const VersionLocation& location : set.locations) {
     if (location.targetAddress > address && location.targetAddress <= end) {
       covering = CoveringRecord{address, end, location.targetAddress, at, ""};
@@ -131,6 +144,11 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
            " runs past the end of the file";
   }
   if (missed.emptyFile) return "the file is empty";
+  if (missed.noRecordLine && missed.textEnd && missed.bytesAfterTextEnd > 0) {
+    return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
+           " ends the text before any line starts with " + (missed.intelHex ? "':'" : "'S'") +
+           "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd);
+  }
   if (missed.noRecordLine) {
     return missed.intelHex ? "not Intel HEX text: no line starts with ':'"
                            : "not S-record text: no line starts with 'S'";

@@ -1,6 +1,7 @@
 #include "image/elf/elf_layout.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -9,14 +10,12 @@ class ElfFields {
  public:
   ElfFields(const ElfForm& form, const uint8_t* bytes) : form_(form), bytes_(bytes) {}
 
-  // The `width`-byte field at `offset`.
+  // The `width`-byte field (2, 4 or 8 bytes) at `offset`: one load, its
+  // bytes turned for the file's byte order, since a walk decodes millions.
   uint64_t get(size_t offset, size_t width) const {
-    uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i) {
-      const size_t at = form_.bigEndian ? offset + i : offset + width - 1 - i;
-      value = value << 8 | bytes_[at];
-    }
-    return value;
+    if (width == 8) return load<uint64_t>(offset);
+    if (width == 4) return load<uint32_t>(offset);
+    return load<uint16_t>(offset);
   }
   // A field whose offset and width (4 or 8 bytes) follow the class.
   uint64_t word(size_t offset32, size_t offset64) const {
@@ -28,6 +27,17 @@ class ElfFields {
   }
 
  private:
+  template <typename Word>
+  Word load(size_t offset) const {
+    Word word;
+    std::memcpy(&word, bytes_ + offset, sizeof word);
+    if (form_.bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)) word = turned(word);
+    return word;
+  }
+  static uint16_t turned(uint16_t word) { return __builtin_bswap16(word); }
+  static uint32_t turned(uint32_t word) { return __builtin_bswap32(word); }
+  static uint64_t turned(uint64_t word) { return __builtin_bswap64(word); }
+
   const ElfForm& form_;
   const uint8_t* bytes_;
 };
@@ -52,6 +62,17 @@ struct TableCheck {
   uint64_t entrySize;
 };
 
+// Why the table `name` runs past the end of the file: `count` entries of
+// `table`'s size at its offset; 0 when the count is in section 0, unread.
+std::string pastTheEndTableReason(const std::string& name, const ElfTable& table,
+                                  uint64_t count, uint64_t fileSize) {
+  const std::string entries =
+      count == 0 ? "entries of " : std::to_string(count) + (count == 1 ? " entry of " : " entries of ");
+  return "the " + name + " (" + entries + std::to_string(table.entrySize) +
+         " bytes at offset " + std::to_string(table.offset) +
+         ") runs past the end of the file (" + std::to_string(fileSize) + " bytes)";
+}
+
 // What is wrong with one table on its own, or "".
 std::string checkTable(const TableCheck& check, const ElfForm& form, uint64_t fileSize) {
   const ElfTable& t = check.table;
@@ -63,10 +84,12 @@ std::string checkTable(const TableCheck& check, const ElfForm& form, uint64_t fi
            classText(form) + " ELF file";
   }
   if (t.offset > fileSize || t.count > (fileSize - t.offset) / t.entrySize) {
-    return "the " + name + " (" + std::to_string(t.count) +
-           (t.count == 1 ? " entry of " : " entries of ") + std::to_string(t.entrySize) +
-           " bytes at offset " + std::to_string(t.offset) +
-           ") runs past the end of the file (" + std::to_string(fileSize) + " bytes)";
+    return pastTheEndTableReason(name, t, t.count, fileSize);
+  }
+  if (t.count > elf::kMostTableEntries) {
+    const std::string most = std::to_string(elf::kMostTableEntries);
+    return "the " + name + " holds " + std::to_string(t.count) + " entries; fwver reads at most " +
+           most;
   }
   return "";
 }
@@ -125,8 +148,13 @@ void takeExtendedCounts(const ElfSection& first, ElfHeader* header) {
 std::string checkElfTables(const ElfHeader& header, uint64_t fileSize, bool firstEntryOnly) {
   const ElfForm& form = header.form;
   if (firstEntryOnly) {
+    // The reason gives the count of the header, not of the one entry checked.
     const ElfTable first{header.sections.offset, 1, header.sections.entrySize};
-    return checkTable({"section header table", first, form.sectionEntrySize()}, form, fileSize);
+    const std::string fault =
+        checkTable({"section header table", first, form.sectionEntrySize()}, form, fileSize);
+    if (fault.empty() || first.entrySize != form.sectionEntrySize()) return fault;
+    return pastTheEndTableReason("section header table", first, header.sections.count,
+                                 fileSize);
   }
   const ElfTable& segments = header.segments;
   const ElfTable& sections = header.sections;
@@ -158,6 +186,7 @@ ElfSegment decodeElfSegment(const ElfForm& form, const uint8_t* entry) {
   segment.virtualAddress = f.word(8, 16);
   segment.physicalAddress = f.word(12, 24);
   segment.fileSize = f.word(16, 32);
+  segment.memorySize = f.word(20, 40);
   return segment;
 }
 

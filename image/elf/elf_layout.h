@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // The values of the ELF format that fwver reads.
@@ -21,6 +22,10 @@ constexpr uint32_t kStringTable = 3;         // SHT_STRTAB
 constexpr uint32_t kNoBits = 8;              // SHT_NOBITS: takes memory, no file bytes
 constexpr uint64_t kAlloc = 2;               // SHF_ALLOC: occupies memory
 constexpr uint64_t kExtendedIndex = 0xFFFF;  // PN_XNUM, SHN_XINDEX: see section 0
+// The most entries a table may have: far more than any linker writes, few
+// enough that reading them all takes a moment. A count beyond it (section
+// 0 can give 2^64) is refused before any entry is read.
+constexpr uint64_t kMostTableEntries = uint64_t{1} << 24;
 }  // namespace elf
 
 // How a file lays out its fields: its class and its byte order.
@@ -57,6 +62,7 @@ struct ElfSegment {
   uint64_t virtualAddress = 0;
   uint64_t physicalAddress = 0;  // where its bytes are loaded (flashed)
   uint64_t fileSize = 0;
+  uint64_t memorySize = 0;
 };
 
 // An entry of the section header table, as far as fwver reads it.
@@ -91,15 +97,35 @@ std::string decodeElfHeader(const uint8_t* bytes, size_t size, uint64_t fileSize
 void takeExtendedCounts(const ElfSection& first, ElfHeader* header);
 
 // "" when the header's tables have the entry size of the class, lie within
-// the file and overlap neither each other nor the file header, and the name
-// table's index is a section; else what is wrong. Before section 0 is read
-// (`firstEntryOnly`), checks the first entry of the section header table.
+// the file, hold at most elf::kMostTableEntries entries and overlap neither
+// each other nor the file header, and the name table's index is a section;
+// else what is wrong. Before section 0 is read (`firstEntryOnly`), checks
+// the first entry of the section header table.
 std::string checkElfTables(const ElfHeader& header, uint64_t fileSize,
                            bool firstEntryOnly = false);
 
 // Decodes one entry of the program or the section header table.
 ElfSegment decodeElfSegment(const ElfForm& form, const uint8_t* entry);
 ElfSection decodeElfSection(const ElfForm& form, const uint8_t* entry);
+// Whether a section header entry is of a type without bytes in the file
+// (SHT_NULL, SHT_NOBITS), told from its raw bytes: a walk passes most
+// entries of a large table by this alone.
+class NoBytesByType {
+ public:
+  explicit NoBytesByType(const ElfForm& form) {
+    const uint8_t noBits[4] = {uint8_t(form.bigEndian ? 0 : elf::kNoBits), 0, 0,
+                               uint8_t(form.bigEndian ? elf::kNoBits : 0)};
+    std::memcpy(&noBits_, noBits, sizeof noBits_);
+  }
+  bool operator()(const uint8_t* entry) const {
+    uint32_t type;
+    std::memcpy(&type, entry + 4, sizeof type);
+    return type == 0 || type == noBits_;
+  }
+
+ private:
+  uint32_t noBits_;  // SHT_NOBITS as the file writes it
+};
 
 // Whether the `size` bytes at `offset` lie within a file of `fileSize` bytes.
 bool elfBytesInFile(uint64_t offset, uint64_t size, uint64_t fileSize);

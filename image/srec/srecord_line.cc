@@ -72,3 +72,14 @@ LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
   }
   return verdict;
 }
+
+std::optional<uint32_t> refusedLineAddress(std::string_view line, size_t addressBytes) {
+  if (line.size() < 2) return std::nullopt;
+  const int type = hex_digits::hexDigit(line[1]);
+  const size_t width = type < 0 ? addressBytes : addressBytesOf(type);
+  bool cut = false;
+  if (width == 0 || hex_digits::firstNonDigit(line, 4, 4 + 2 * width, &cut) != 4 + 2 * width) {
+    return std::nullopt;
+  }
+  return hexValue(line, 4, 2 * width);
+}
