@@ -33,8 +33,9 @@ unsigned threadCount(const char* setting, unsigned cpus) {
 std::string threadSettingWarning(const char* setting, unsigned threads) {
   if (setting == nullptr || settingValue(setting) != 0) return "";
   const size_t length = std::strlen(setting);
-  const std::string shown = printableText(std::string_view(setting, std::min(length, kShownSetting))) +
-                            (length > kShownSetting ? "..." : "");
+  const std::string shown =
+      printableText(std::string_view(setting, std::min(length, kShownSetting))) +
+      (length > kShownSetting ? "..." : "");
   return "fwver: FWVER_THREADS=" + shown + " is not a number from 1 to " +
          std::to_string(kMostThreadSetting) + "; using " + std::to_string(threads) +
          (threads == 1 ? " thread" : " threads");

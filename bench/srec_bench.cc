@@ -25,6 +25,8 @@
 //     without a version, plainly, with -v and with --json;
 //   - a 64-bit ELF file whose 4 GiB section is a hole of a sparse file, the
 //     version in a small section after it: fwver's time and most memory;
+//   - a 64-bit ELF file of a million section headers (64 MB), the version's
+//     the last, the others null in a hole: fwver, cat;
 //   - a LARGE_MEGABYTES (default 1024, 0 skips these) S-record image like
 //     the first: fwver, wc -l, cat; then fwver with FWVER_THREADS=2 and =1
 //     against reading the file on two threads and on one, each thread
@@ -211,6 +213,50 @@ bool timeSparseElf(const std::string& fwver, const std::string& dir, int runs) {
   summary.push_back({"ELF, a 4 GiB section a hole", median(times), "", 0, 0.020});
   summary.push_back({"  its most memory", mostKiB / 1024.0, "", 0, 8, "MiB"});
   std::filesystem::remove(dir + "/big.elf");
+  return found;
+}
+
+// A 64-bit ELF file of `count` section headers, their count in section 0:
+// all but the last, the version's section at 0x82000, null entries in a
+// hole.
+ElfBuilder manySections(uint64_t count) {
+  ElfBuilder elf(true, false, 183 /* AArch64 */);
+  const uint64_t version = elf.place(kVersionData);
+  const auto field = [](Bytes& entry, size_t at, uint64_t value) {
+    for (size_t i = 0; i < 8; ++i) entry[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  Bytes first(64, 0), last(64, 0);
+  field(first, 32, count);  // sh_size
+  field(last, 4, elf_values::kProgBits);
+  field(last, 8, elf_values::kAlloc);
+  field(last, 16, 0x82000);
+  field(last, 24, version);
+  field(last, 32, kVersionData.size());
+  const uint64_t table = elf.place(first);
+  elf.placeHole((count - 2) * 64);
+  elf.place(last);
+  elf.sectionHeaders = false;
+  elf.fields.shoff = table;
+  elf.fields.shnum = 0;
+  return elf;
+}
+
+// Times fwver against cat on an ELF file in `dir` of a million section
+// headers, the version's the last, and adds its row; false when the
+// version is missing.
+bool compareManySections(const std::string& fwver, const std::string& dir, int runs) {
+  const ElfBuilder elf = manySections(1000000);
+  elf.writeTo(dir + "/many.elf");
+  warmUp({"cat", "many.elf"}, dir);
+  std::vector<Timed> commands = {{"fwver", {fwver, "many.elf"}, {}},
+                                 {"cat", {"cat", "many.elf"}, {}}};
+  takeTurns(commands, dir, runs);
+  report("ELF of a million section headers, the version's the last", elf.size() / 1048576.0,
+         commands);
+  summary.push_back({"ELF, 1,000,000 section headers", medianOf(commands, "fwver"), "cat",
+                     medianOf(commands, "cat"), 1.0});
+  const bool found = reportAsBuilt(fwver, {"many.elf"}, dir, true);
+  std::filesystem::remove(dir + "/many.elf");
   return found;
 }
 
@@ -413,6 +459,7 @@ bool runCases(const Settings& settings, const std::string& dir) {
   bool right = runSrecCases(settings, dir);
   right &= runHexCases(settings, dir);
   right &= timeSparseElf(settings.fwver, dir, settings.runs);
+  right &= compareManySections(settings.fwver, dir, settings.runs);
   if (settings.large > 0) right &= runLargeCases(settings, dir);
   right &= runSmallCases(settings, dir + "/small");
   return right;

@@ -89,8 +89,13 @@ class ElfReading {
   // Reads section 0, which holds the counts that do not fit the header.
   bool takeFirstSection();
   bool readLoadSegments();
+  // Keeps program header `index`, when it is a loadable segment with bytes
+  // in the file.
+  bool keepLoadSegment(uint64_t index, const ElfSegment& segment);
   bool readNameTable();
   bool walkSections();
+  // Checks section `index` against the file and takes it when it is a record.
+  bool takeSection(uint64_t index, const ElfSection& section);
   bool walkLoadSegments();
   // Calls `visit(index, entry)` for each entry of `table` from `first` on
   // that `skip`, a look at its bytes alone, does not pass over; stops where
@@ -172,12 +177,25 @@ bool ElfReading::forEachEntry(const ElfTable& table, uint64_t first, Skip skip, 
   AlignedBuffer block(static_cast<size_t>(std::min(perBlock, table.count - first)) * entrySize,
                       false);
   const uint8_t* const entries = reinterpret_cast<const uint8_t*>(block.data());
+  bool allPassed = true;  // the block before held only entries that `skip` passed
   for (uint64_t i = first; i < table.count;) {
+    // After such a block, the entries may be a hole of a sparse file: zeros,
+    // null entries, passed over without a read.
+    const uint64_t at = table.offset + i * entrySize;
+    const uint64_t inHole =
+        allPassed ? std::min((file_.dataFrom(at) - at) / entrySize, table.count - i) : 0;
+    if (inHole > 0) {
+      i += inHole;
+      continue;
+    }
     const size_t n = static_cast<size_t>(std::min(perBlock, table.count - i));
-    if (!readBytes(table.offset + i * entrySize, block.data(), n * entrySize)) return false;
+    if (!readBytes(at, block.data(), n * entrySize)) return false;
+    allPassed = true;
     const uint8_t* const end = entries + n * entrySize;
     for (const uint8_t* entry = entries; entry != end; entry += entrySize, ++i) {
-      if (!skip(entry) && !visit(i, entry)) return false;
+      if (skip(entry)) continue;
+      allPassed = false;
+      if (!visit(i, entry)) return false;
     }
   }
   return true;
@@ -191,24 +209,28 @@ bool ElfReading::readLoadSegments() {
     const ElfSegment segment = decodeElfSegment(header_.form, entry);
     anyPhysical |= segment.physicalAddress != 0;
     loadsInMemory += segment.type == elf::kLoad && segment.memorySize != 0;
-    if (segment.type != elf::kLoad || segment.fileSize == 0) return true;
-    if (!elfBytesInFile(segment.offset, segment.fileSize, fileSize_)) {
-      return damaged(pastTheEndReason("program header " + std::to_string(i) +
-                                          " (a loadable segment)",
-                                      segment.offset, segment.fileSize, fileSize_));
-    }
-    if (loads_.size() == kMostLoadSegments) {
-      const std::string most = std::to_string(kMostLoadSegments);
-      return damaged("the program header table holds more than " + most +
-                     " loadable segments; fwver reads at most " + most);
-    }
-    loads_.push_back(segment);
-    return true;
+    return keepLoadSegment(i, segment);
   });
   // Some linkers leave every p_paddr 0: binutils then loads the sections
   // at their virtual addresses, which one segment alone may still not be.
   virtualIsLoad_ = !anyPhysical && loadsInMemory > 1;
   return read;
+}
+
+bool ElfReading::keepLoadSegment(uint64_t index, const ElfSegment& segment) {
+  if (segment.type != elf::kLoad || segment.fileSize == 0) return true;
+  if (!elfBytesInFile(segment.offset, segment.fileSize, fileSize_)) {
+    return damaged(pastTheEndReason("program header " + std::to_string(index) +
+                                        " (a loadable segment)",
+                                    segment.offset, segment.fileSize, fileSize_));
+  }
+  if (loads_.size() == kMostLoadSegments) {
+    const std::string most = std::to_string(kMostLoadSegments);
+    return damaged("the program header table holds more than " + most +
+                   " loadable segments; fwver reads at most " + most);
+  }
+  loads_.push_back(segment);
+  return true;
 }
 
 bool ElfReading::readNameTable() {
@@ -232,21 +254,26 @@ bool ElfReading::readNameTable() {
 }
 
 bool ElfReading::walkSections() {
-  // Section 0 is reserved: it is no section.
-  return forEachEntry(header_.sections, 1, NoBytesByType(header_.form), [&](uint64_t i, const uint8_t* entry) {
-    const ElfSection section = decodeElfSection(header_.form, entry);
-    const uint64_t bytes = section.bytesInFile();
-    if (bytes == 0) return true;
-    if (!elfBytesInFile(section.offset, bytes, fileSize_)) {
-      std::string name;
-      if (!sectionName(section.name, &name)) return false;
-      const std::string what =
-          "section " + std::to_string(i) + (name.empty() ? "" : " (" + printableText(name) + ")");
-      return damaged(pastTheEndReason(what, section.offset, bytes, fileSize_));
-    }
-    if ((section.flags & elf::kAlloc) == 0) return true;
-    return take({loadAddress(section, bytes), section.offset, bytes, section.name, i});
-  });
+  // Section 0 is reserved: it is no section. Most entries of a large table
+  // are passed over by their type alone.
+  return forEachEntry(header_.sections, 1, NoBytesByType(header_.form),
+                      [&](uint64_t i, const uint8_t* entry) {
+                        return takeSection(i, decodeElfSection(header_.form, entry));
+                      });
+}
+
+bool ElfReading::takeSection(uint64_t index, const ElfSection& section) {
+  const uint64_t bytes = section.bytesInFile();
+  if (bytes == 0) return true;
+  if (!elfBytesInFile(section.offset, bytes, fileSize_)) {
+    std::string name;
+    if (!sectionName(section.name, &name)) return false;
+    const std::string what = "section " + std::to_string(index) +
+                             (name.empty() ? "" : " (" + printableText(name) + ")");
+    return damaged(pastTheEndReason(what, section.offset, bytes, fileSize_));
+  }
+  if ((section.flags & elf::kAlloc) == 0) return true;
+  return take({loadAddress(section, bytes), section.offset, bytes, section.name, index});
 }
 
 bool ElfReading::walkLoadSegments() {

@@ -607,7 +607,16 @@ class PieceFile : public File {
     return static_cast<int64_t>(n);
   }
   uint64_t size() const override { return size_; }
+  // With `tellHoles`, the gaps between the pieces are holes of a sparse file.
+  uint64_t dataFrom(uint64_t offset) override {
+    if (!tellHoles) return offset;
+    for (const ElfBuilder::Piece& piece : pieces_) {
+      if (piece.offset + piece.bytes.size() > offset) return std::max(offset, piece.offset);
+    }
+    return offset;
+  }
 
+  bool tellHoles = false;
   int reads() const { return reads_; }
   uint64_t given() const { return given_; }
 
@@ -645,11 +654,16 @@ ElfBuilder manySections(uint64_t count) {
 }
 
 TEST(ReadElfImageTest, ReadsALargeTableInFewReadsAndRefusesAHugeOne) {
-  PieceFile large(manySections(1000000));
-  const ImageRead read = readElfFile(large, "many.elf", Detail::kExplained);
-  EXPECT_EQ(read.version.versionText(), "1.2.3.4");
-  EXPECT_EQ(read.address, 0x82000u);
-  EXPECT_LT(large.reads(), 300);  // 64 MB of entries
+  for (const bool holes : {false, true}) {
+    PieceFile large(manySections(1000000));
+    large.tellHoles = holes;
+    const ImageRead read = readElfFile(large, "many.elf", Detail::kExplained);
+    EXPECT_EQ(read.version.versionText(), "1.2.3.4");
+    EXPECT_EQ(read.address, 0x82000u);
+    // 64 MB of entries; in a hole, none of them read.
+    EXPECT_LT(large.reads(), holes ? 8 : 300);
+    EXPECT_LT(large.given(), holes ? 1024 * 1024 : 65 * 1000 * 1000);
+  }
 
   PieceFile huge(manySections((uint64_t{1} << 24) + 1));
   const ImageRead refused = readElfFile(huge, "huge.elf", Detail::kExplained);

@@ -40,6 +40,43 @@ struct ElfForm {
   uint64_t addressMask() const { return is64 ? ~uint64_t{0} : 0xFFFFFFFFu; }
 };
 
+// The fields of one structure of the file, read in the file's byte order.
+class ElfFields {
+ public:
+  ElfFields(const ElfForm& form, const uint8_t* bytes) : form_(form), bytes_(bytes) {}
+
+  // The `width`-byte field (2, 4 or 8 bytes) at `offset`: one load, its
+  // bytes turned for the file's byte order, since a walk decodes millions.
+  uint64_t get(size_t offset, size_t width) const {
+    if (width == 8) return load<uint64_t>(offset);
+    if (width == 4) return load<uint32_t>(offset);
+    return load<uint16_t>(offset);
+  }
+  // A field whose offset and width (4 or 8 bytes) follow the class.
+  uint64_t word(size_t offset32, size_t offset64) const {
+    return form_.is64 ? get(offset64, 8) : get(offset32, 4);
+  }
+  // A field of the same width in both classes, at offsets that differ.
+  uint64_t field(size_t offset32, size_t offset64, size_t width) const {
+    return get(form_.is64 ? offset64 : offset32, width);
+  }
+
+ private:
+  template <typename Word>
+  Word load(size_t offset) const {
+    Word word;
+    std::memcpy(&word, bytes_ + offset, sizeof word);
+    if (form_.bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)) word = turned(word);
+    return word;
+  }
+  static uint16_t turned(uint16_t word) { return __builtin_bswap16(word); }
+  static uint32_t turned(uint32_t word) { return __builtin_bswap32(word); }
+  static uint64_t turned(uint64_t word) { return __builtin_bswap64(word); }
+
+  const ElfForm& form_;
+  const uint8_t* bytes_;
+};
+
 // A table of entries of one size in the file; none when count is 0.
 struct ElfTable {
   uint64_t offset = 0;
@@ -104,9 +141,22 @@ void takeExtendedCounts(const ElfSection& first, ElfHeader* header);
 std::string checkElfTables(const ElfHeader& header, uint64_t fileSize,
                            bool firstEntryOnly = false);
 
-// Decodes one entry of the program or the section header table.
+// Decodes one entry of the program or the section header table; the
+// section's here, where a walk of millions of them has it inline.
 ElfSegment decodeElfSegment(const ElfForm& form, const uint8_t* entry);
-ElfSection decodeElfSection(const ElfForm& form, const uint8_t* entry);
+inline ElfSection decodeElfSection(const ElfForm& form, const uint8_t* entry) {
+  const ElfFields f(form, entry);
+  ElfSection section;
+  section.name = static_cast<uint32_t>(f.get(0, 4));
+  section.type = static_cast<uint32_t>(f.get(4, 4));
+  section.flags = f.word(8, 8);
+  section.address = f.word(12, 16);
+  section.offset = f.word(16, 24);
+  section.size = f.word(20, 32);
+  section.link = static_cast<uint32_t>(f.field(24, 40, 4));
+  section.info = static_cast<uint32_t>(f.field(28, 44, 4));
+  return section;
+}
 // Whether a section header entry is of a type without bytes in the file
 // (SHT_NULL, SHT_NOBITS), told from its raw bytes: a walk passes most
 // entries of a large table by this alone.
