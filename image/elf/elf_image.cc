@@ -10,9 +10,10 @@
 // the order in which objcopy writes them and a flash tool programs them:
 // lowest load address first, ties in table order. The reading checks each
 // table against the file's size before it reads what the table points at,
-// reads the tables in large blocks and otherwise only the leading bytes of
-// a record at a location, so that its cost follows the tables, not the
-// file. The whole of both tables is always read: a damaged one gives no
+// reads the tables in large blocks (but for their entries in a hole of a
+// sparse file, which are null) and otherwise only the leading bytes of a
+// record at a location, so that its cost follows the tables, not the file.
+// The whole of both tables is always looked at: a damaged one gives no
 // version.
 #include "image/elf/elf_image.h"
 

@@ -152,10 +152,6 @@ ElfSegment decodeElfSegment(const ElfForm& form, const uint8_t* entry) {
   return segment;
 }
 
-bool elfBytesInFile(uint64_t offset, uint64_t size, uint64_t fileSize) {
-  return offset <= fileSize && size <= fileSize - offset;
-}
-
 std::string pastTheEndReason(const std::string& what, uint64_t offset, uint64_t size,
                              uint64_t fileSize) {
   return what + " runs past the end of the file: " + std::to_string(size) +

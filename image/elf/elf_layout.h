@@ -178,7 +178,9 @@ class NoBytesByType {
 };
 
 // Whether the `size` bytes at `offset` lie within a file of `fileSize` bytes.
-bool elfBytesInFile(uint64_t offset, uint64_t size, uint64_t fileSize);
+inline bool elfBytesInFile(uint64_t offset, uint64_t size, uint64_t fileSize) {
+  return offset <= fileSize && size <= fileSize - offset;
+}
 
 // Why a table entry cannot be read: `what` ("section 3 (.text)") has
 // `size` bytes at `offset`, past the end of a file of `fileSize` bytes.
