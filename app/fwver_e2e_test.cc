@@ -289,6 +289,9 @@ std::vector<E2ECase> cases() {
        On::kBoth,
        "fwver: invalid version '1.2.3.256' for --expect: four numbers 0-255 with dots, as "
        "1.2.3.4 (fwver --help lists the options)\n"},
+      {"ExpectTwice", {file("a.srec", kSrec1234)},
+       {"--expect", "1.2.3.4", "--expect=5.6.7.8", "a.srec"}, "", 2, On::kBoth,
+       "fwver: --expect is given twice (fwver --help lists the options)\n"},
       // --location: the chosen locations in place of the built-in ones.
       {"LocationChosen",
        {file("c.srec", srecLine(1, 0x1000, {9, 9, 9, 9, 9, 9, 9, 9, 3, 4, 1, 2}) + "\n"),
@@ -325,9 +328,13 @@ std::vector<E2ECase> cases() {
        {"-v", "--check", "cut.srec", "gg.srec"}, "", 1, On::kBoth,
        "cut.srec: line 1 is cut short\n"
        "gg.srec: line 1 holds 'G' where a hex digit belongs\n"},
-      {"NotSRecordText", {file("blob.srec", std::string("\x7f" "ELF\x02\x01\0\0\x1a\x03", 10))},
-       {"-v", "blob.srec"}, "", 0, On::kBoth,
-       "blob.srec: not S-record text: no line starts with 'S'\n"},
+      {"NotSRecordText",
+       {file("blob.srec", std::string("\x7f" "ELF\x02\x01\0\0\x1a\x03", 10)),
+        file("text.srec", "no record\n")},
+       {"-v", "blob.srec", "text.srec"}, "", 0, On::kBoth,
+       "blob.srec: a byte 0x1A at offset 8 ends the text before any line starts with 'S'; the "
+       "byte after it is not read\n"
+       "text.srec: not S-record text: no line starts with 'S'\n"},
       // Options as GNU tools treat them.
       {"UnknownOptionBesideHelp", {}, {"--bogus", "--help"}, "", 2, On::kBoth,
        "fwver: unknown option '--bogus' (fwver --help lists the options)\n"},
@@ -536,6 +543,28 @@ TEST_F(FwverE2ETest, FailedWriteOfStandardErrorFailsAVerboseRun) {
     options.stderrPath = "/dev/full";
     EXPECT_EQ(run(c.args, options).exitCode, c.exitCode) << c.args[0];
   }
+}
+
+// FWVER_THREADS that is no number from 1 to 1024 is told in one line on
+// standard error; the run is as without it. A number is taken silently.
+TEST_F(FwverE2ETest, ThreadSettingThatIsNoNumberIsTold) {
+  writeFile(root_ + "/a.srec", kSrec1234);
+  for (const char* setting : {"abc", "0", "2000"}) {
+    ProcessOptions options;
+    options.environment = {std::string("FWVER_THREADS=") + setting};
+    const ProcessResult result = run({"a.srec"}, options);
+    EXPECT_EQ(result.out, withPlatformLineEnds("\nVersion: 1.2.3.4 - a.srec\n"));
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string start = std::string("fwver: FWVER_THREADS=") + setting +
+                              " is not a number from 1 to 1024; using ";
+    EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+    const std::string rest = result.err.substr(std::min(start.size(), result.err.size()));
+    EXPECT_EQ(rest.find_first_not_of("0123456789"), rest.find(" thread")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+  ProcessOptions options;
+  options.environment = {"FWVER_THREADS=100"};
+  EXPECT_EQ(run({"a.srec"}, options).err, "");
 }
 
 // A closed pipe ends fwver as it ends other Unix tools: quietly, by SIGPIPE.

@@ -63,15 +63,48 @@ const std::string kShort = cortexM(0x86000, filled(16, 0)).build();
 // Cut inside its section header table.
 const std::string kCut = kElf1234.substr(0, cortexM(0x82000, {3, 4, 1, 2}).sectionTableOffset());
 const std::string kCutReason =
-    "the section header table (1 entry of 40 bytes at offset " + std::to_string(kCut.size()) +
+    "the section header table (4 entries of 40 bytes at offset " + std::to_string(kCut.size()) +
     ") runs past the end of the file (" + std::to_string(kCut.size()) + " bytes)";
+
+// The version at 0x82000 in a section after one at 0x108010, each loaded
+// where it stands; `sections`: with section headers.
+std::string outOfAddressOrder(bool sections) {
+  ElfBuilder b(false, false);
+  b.loadSection(b.addSection(".vb", 0x108010, {7, 8, 5, 6}), 0x108010);
+  b.loadSection(b.addSection(".va", 0x82000, {3, 4, 1, 2}), 0x82000);
+  b.sectionHeaders = sections;
+  return b.build();
+}
+
+// Sections whose names hold a terminal's escape sequences and bytes that
+// are no UTF-8.
+std::string hostileNames(bool withVersion) {
+  ElfBuilder b(false, false);
+  b.addSection(".v\x1b]0;owned\x07", 0x86008, {1, 2});
+  if (withVersion) b.addSection("\xff.ver\xc3\xa9", 0x82000, {3, 4, 1, 2});
+  return b.build();
+}
+
+// 2^28 section headers, their count in section 0, in a sparse file of
+// 16 GiB.
+ElfBuilder hugeTable() {
+  ElfBuilder b(true, false);
+  Bytes first(64, 0);
+  first[35] = 0x10;  // sh_size: 2^28, little-endian
+  const uint64_t table = b.place(first);
+  b.placeHole((uint64_t{1} << 34) - 64);
+  b.sectionHeaders = false;
+  b.fields.shoff = table;
+  b.fields.shnum = 0;
+  return b;
+}
 
 // One file of the scratch directory: its bytes, or a builder that writes it
 // with its holes.
 struct Entry {
   std::string name;
   std::string content;
-  bool sparse = false;
+  ElfBuilder (*sparse)() = nullptr;
 };
 
 struct ElfCase {
@@ -121,7 +154,32 @@ const ElfCase kCases[] = {
      0, ""},
     {"CheckOneWithoutVersion", {{"a.elf", kElf1234}, {"cut.elf", kCut}},
      {"--check", "a.elf", "cut.elf"}, "\nVersion: 1.2.3.4 - a.elf\n", 1, ""},
-    {"Sparse4GiBSection", {{"big.elf", "", true}}, {"--json", "big.elf"},
+    // Records in load-address order, as objcopy writes them: with and
+    // without section headers.
+    {"LowestAddressFirst",
+     {{"v.elf", outOfAddressOrder(true)}, {"stripped.elf", outOfAddressOrder(false)}},
+     {"--json", "v.elf", "stripped.elf"},
+     "{\"name\":\"v.elf\",\"kind\":\"elf\",\"outcome\":\"version\",\"version\":\"1.2.3.4\","
+     "\"numbers\":[1,2,3,4],\"address\":\"0x82000\",\"offset\":520,\"section\":\".va\"}\n"
+     "{\"name\":\"stripped.elf\",\"kind\":\"elf\",\"outcome\":\"version\",\"version\":"
+     "\"1.2.3.4\",\"numbers\":[1,2,3,4],\"address\":\"0x82000\",\"offset\":520}\n",
+     0, ""},
+    // A section's name from the file never reaches a terminal raw.
+    {"SectionNamesShownSafely",
+     {{"short.elf", hostileNames(false)}, {"v.elf", hostileNames(true)}},
+     {"-v", "short.elf", "v.elf"}, "\nVersion: 1.2.3.4 - v.elf\n", 0,
+     "short.elf: the section .v\\x1B]0;owned\\x07 at 0x86008 (offset 512) has 2 data bytes; "
+     "the version is read from data bytes 0-3 (0x86008-0x8600B), so it needs 4\n"},
+    {"SectionNamesInJson", {{"v.elf", hostileNames(true)}}, {"--json", "v.elf"},
+     "{\"name\":\"v.elf\",\"kind\":\"elf\",\"outcome\":\"version\",\"version\":\"1.2.3.4\","
+     "\"numbers\":[1,2,3,4],\"address\":\"0x82000\",\"offset\":520,\"section\":"
+     "\"\xEF\xBF\xBD.ver\xc3\xa9\",\"section_hex\":\"ff2e766572c3a9\"}\n",
+     0, ""},
+    {"HugeSectionTableRefusedAtOnce", {{"huge.elf", "", hugeTable}}, {"-v", "--check", "huge.elf"},
+     "", 1,
+     "huge.elf: the section header table holds 268435456 entries; fwver reads at most "
+     "16777216\n"},
+    {"Sparse4GiBSection", {{"big.elf", "", sparse}}, {"--json", "big.elf"},
      "{\"name\":\"big.elf\",\"kind\":\"elf\",\"outcome\":\"version\",\"version\":\"1.2.3.4\","
      "\"numbers\":[1,2,3,4],\"address\":\"0x82000\",\"offset\":" +
          std::to_string(sparse().section(2).offset) + ",\"section\":\".fw_version\"}\n",
@@ -148,7 +206,7 @@ TEST_P(FwverElfE2ETest, WritesExactlyTheReport) {
   for (const Entry& entry : c.entries) {
     const std::string path = root_ + "/" + entry.name;
     if (entry.sparse) {
-      sparse().writeTo(path);
+      entry.sparse().writeTo(path);
     } else {
       std::ofstream(path, std::ios::binary) << entry.content;
     }

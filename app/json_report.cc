@@ -50,7 +50,13 @@ std::string versionFields(const Outcome& outcome) {
                       RecordPosition::Unit::kOffset;
   fields += offset ? ",\"offset\":" : ",\"line\":";
   fields += outcome.position ? std::to_string(outcome.position->value) : "null";
-  if (!outcome.section.empty()) fields += ",\"section\":" + jsonString(outcome.section);
+  if (!outcome.section.empty()) {
+    fields += ",\"section\":" + jsonString(outcome.section);
+    // A name from inside the file: its raw bytes too, where it is no UTF-8.
+    if (!isValidUtf8(outcome.section)) {
+      fields += ",\"section_hex\":\"" + hexBytes(outcome.section) + "\"";
+    }
+  }
   if (outcome.expected) {
     fields += ",\"expected\":" + jsonString(*outcome.expected) + ",\"matches\":";
     fields += outcome.mismatched() ? "false" : "true";

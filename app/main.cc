@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
   try {
     std::unique_ptr<StartUp> startUp = makeRealStartUp();
     std::unique_ptr<Disk> disk = makeRealDisk();
-    const unsigned threads = threadCount(std::getenv("FWVER_THREADS"), usableCpus());
+    const char* threadSetting = std::getenv("FWVER_THREADS");
+    const unsigned threads = threadCount(threadSetting, usableCpus());
+    const std::string warning = threadSettingWarning(threadSetting, threads);
+    if (!warning.empty()) std::cerr << warning << "\n";
     Platform platform{*startUp, *disk, std::cout, std::cerr, threads};
     exitCode = runFwver(processArguments(argc, argv), platform);
   } catch (const std::bad_alloc&) {

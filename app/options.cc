@@ -108,6 +108,10 @@ void takeExpect(const std::string& value, RunLocations run, Options* options) {
     refuse(options, "invalid version '" + value + "' for --expect: " + formsText(layouts));
     return;
   }
+  if (options->expect) {
+    refuse(options, "--expect is given twice");
+    return;
+  }
   options->expect = shownExpect(value, layouts);
 }
 

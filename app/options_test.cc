@@ -90,6 +90,8 @@ TEST(ParseOptionsTest, TakesExpectAndLocationValues) {
        "or decimal"},
       {{"--location", "0x10", "--location", "16"}, nullptr, "0x10",
        "--location 0x10 is given twice"},
+      {{"--expect", "1.2.3.4", "--expect=1.2.3.5"}, "1.2.3.4", "", "--expect is given twice"},
+      {{"--expect=1.2.3.4", "--expect", "1.2.3.4"}, "1.2.3.4", "", "--expect is given twice"},
       // After "--", a value option is a pattern like any other argument.
       {{"--", "--expect", "1.2.3.4"}, nullptr, "", ""},
   };

@@ -25,6 +25,9 @@
 //     without a version, plainly, with -v and with --json;
 //   - a 64-bit ELF file whose 4 GiB section is a hole of a sparse file, the
 //     version in a small section after it: fwver's time and most memory;
+//   - 64-bit ELF files of a million section headers (64 MB), the version's
+//     the last, the others null entries in a hole, or sections that take
+//     no memory: fwver, cat;
 //   - a LARGE_MEGABYTES (default 1024, 0 skips these) S-record image like
 //     the first: fwver, wc -l, cat; then fwver with FWVER_THREADS=2 and =1
 //     against reading the file on two threads and on one, each thread
@@ -211,6 +214,61 @@ bool timeSparseElf(const std::string& fwver, const std::string& dir, int runs) {
   summary.push_back({"ELF, a 4 GiB section a hole", median(times), "", 0, 0.020});
   summary.push_back({"  its most memory", mostKiB / 1024.0, "", 0, 8, "MiB"});
   std::filesystem::remove(dir + "/big.elf");
+  return found;
+}
+
+// A 64-bit ELF file of `count` section headers, their count in section 0,
+// the last the version's section at 0x82000; the others null entries in a
+// hole (`dense` false) or sections that take no memory, written out.
+ElfBuilder manySections(uint64_t count, bool dense) {
+  ElfBuilder elf(true, false, 183 /* AArch64 */);
+  const uint64_t version = elf.place(kVersionData);
+  const auto field = [](Bytes& entries, size_t at, uint64_t value) {
+    for (size_t i = 0; i < 8; ++i) entries[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  const auto section = [&](Bytes& entries, size_t at, uint64_t flags, uint64_t address) {
+    field(entries, at + 4, elf_values::kProgBits);
+    field(entries, at + 8, flags);
+    field(entries, at + 16, address);
+    field(entries, at + 24, version);
+    field(entries, at + 32, kVersionData.size());
+  };
+  Bytes first(64, 0), last(64, 0);
+  field(first, 32, count);  // sh_size
+  section(last, 0, elf_values::kAlloc, 0x82000);
+  const uint64_t table = elf.place(first);
+  if (dense) {
+    Bytes middle((count - 2) * 64, 0);
+    for (size_t at = 0; at < middle.size(); at += 64) section(middle, at, 0, 0);
+    elf.place(middle);
+  } else {
+    elf.placeHole((count - 2) * 64);
+  }
+  elf.place(last);
+  elf.sectionHeaders = false;
+  elf.fields.shoff = table;
+  elf.fields.shnum = 0;
+  return elf;
+}
+
+// Times fwver against cat on an ELF file in `dir` of a million section
+// headers, the version's the last, `dense` or in a hole, and adds its row
+// with `goal`; false when the version is missing.
+bool compareManySections(const std::string& fwver, const std::string& dir, bool dense,
+                         double goal, int runs) {
+  const ElfBuilder elf = manySections(1000000, dense);
+  elf.writeTo(dir + "/many.elf");
+  warmUp({"cat", "many.elf"}, dir);
+  std::vector<Timed> commands = {{"fwver", {fwver, "many.elf"}, {}},
+                                 {"cat", {"cat", "many.elf"}, {}}};
+  takeTurns(commands, dir, runs);
+  const std::string what = dense ? "sections" : "null headers in a hole";
+  report("ELF of a million " + what + ", the version's the last", elf.size() / 1048576.0,
+         commands);
+  summary.push_back({"ELF, a million " + what, medianOf(commands, "fwver"), "cat",
+                     medianOf(commands, "cat"), goal});
+  const bool found = reportAsBuilt(fwver, {"many.elf"}, dir, true);
+  std::filesystem::remove(dir + "/many.elf");
   return found;
 }
 
@@ -413,6 +471,8 @@ bool runCases(const Settings& settings, const std::string& dir) {
   bool right = runSrecCases(settings, dir);
   right &= runHexCases(settings, dir);
   right &= timeSparseElf(settings.fwver, dir, settings.runs);
+  right &= compareManySections(settings.fwver, dir, false, 1.0, settings.runs);
+  right &= compareManySections(settings.fwver, dir, true, 1.5, settings.runs);
   if (settings.large > 0) right &= runLargeCases(settings, dir);
   right &= runSmallCases(settings, dir + "/small");
   return right;

@@ -12,6 +12,7 @@ add_executable(fwver_tests
   app/json_text_test.cc
   app/options_test.cc
   app/ordered_outcomes_test.cc
+  app/thread_count_test.cc
   fuzz/fuzz_regression_test.cc
   image/elf/elf_image_test.cc
   image/elf/elf_toolchain_test.cc

@@ -27,6 +27,10 @@ void noteRefusedLine(const LineVerdict& verdict, std::string_view head, uint64_t
     case LineFault::kChecksum:
       missed->noteChecksumFailure(line);
       return;
+    case LineFault::kShortCount:
+      missed->noteDamagedLine({line, MissedVersion::DamagedLine::kShortCount,
+                               hex_digits::byteAt(head, verdict.at)});
+      return;
     default:
       return;
   }

@@ -36,9 +36,9 @@ LineVerdict checkHexDigits(std::string_view line, size_t from, size_t to);
 
 // Notes in `*missed` why the line `head`, number `line`, which starts at a
 // location, was refused: a character where a hex digit belongs, a line cut
-// short (by the 0x1A that ends the text, or by its line end), or a
-// checksum that fails. `head` is a view of the held text, whose character
-// after it tells which end cut it.
+// short (by the 0x1A that ends the text, or by its line end), a count too
+// small for its address, or a checksum that fails. `head` is a view of the
+// held text, whose character after it tells which end cut it.
 void noteRefusedLine(const LineVerdict& verdict, std::string_view head, uint64_t line,
                      MissedVersion* missed);
 

@@ -1,7 +1,9 @@
 #include "image/missed_version.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "image/printable_text.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -23,15 +25,22 @@ std::string characterText(uint8_t c) {
   return text;
 }
 
-// "the record" or, for an ELF section, "the section NAME".
+// "the record" or, for an ELF section, "the section NAME", the name's
+// bytes shown safely: they come from the file.
 std::string recordText(const std::string& section) {
-  return section.empty() ? std::string("the record") : "the section " + section;
+  return section.empty() ? std::string("the record") : "the section " + printableText(section);
+}
+
+// An address of a record's span: there is none past 32 bits.
+std::string spanAddressText(uint64_t address) {
+  return addressText(std::min<uint64_t>(address, 0xFFFFFFFF));
 }
 
 // "data bytes 16-19 (0x86010-0x86013)": where a location's version bytes lie.
 std::string versionBytesText(uint32_t address, uint64_t first, uint64_t bytes) {
   return "data bytes " + std::to_string(first) + "-" + std::to_string(first + bytes - 1) + " (" +
-         addressText(address + first) + "-" + addressText(address + first + bytes - 1) + ")";
+         spanAddressText(uint64_t{address} + first) + "-" +
+         spanAddressText(uint64_t{address} + first + bytes - 1) + ")";
 }
 
 // Whether no record of the short one's format can carry what it needs.
@@ -42,7 +51,9 @@ bool beyondLimit(const MissedVersion::ShortRecord& r) {
 std::string shortRecordReason(const MissedVersion::ShortRecord& r) {
   const std::string record = recordText(r.section) + " at " + addressText(r.address);
   std::string reason = record + " (" + placeText(r.at) + ") has " +
-                       std::to_string(r.dataLength) + " data bytes; the version is read from " +
+                       std::to_string(r.dataLength) +
+                       (r.dataLength == 1 ? " data byte" : " data bytes") +
+                       "; the version is read from " +
                        versionBytesText(r.address, r.versionOffset, r.versionBytes) +
                        ", so it needs " + std::to_string(r.required);
   if (beyondLimit(r)) {
@@ -73,6 +84,10 @@ std::string damagedLineReason(const MissedVersion::DamagedLine& d) {
   const std::string line = "line " + std::to_string(d.line);
   if (d.kind == MissedVersion::DamagedLine::kNotHexDigit) {
     return line + " holds " + characterText(d.character) + " where a hex digit belongs";
+  }
+  if (d.kind == MissedVersion::DamagedLine::kShortCount) {
+    return line + " has a byte count of " + std::to_string(d.character) +
+           ", too few for its address and checksum";
   }
   return line + " is cut short";
 }
@@ -115,7 +130,7 @@ void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_
     return;
   }
   if (covering || dataLength == 0) return;
-  const uint64_t end = uint64_t{address} + dataLength - 1;
+  const uint64_t end = std::min<uint64_t>(uint64_t{address} + dataLength - 1, 0xFFFFFFFF);
   for (const VersionLocation& location : set.locations) {
     if (location.targetAddress > address && location.targetAddress <= end) {
       covering = CoveringRecord{address, end, location.targetAddress, at(), ""};
@@ -180,6 +195,11 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
            " runs past the end of the file";
   }
   if (missed.emptyFile) return "the file is empty";
+  if (missed.noRecordLine && missed.textEnd && missed.bytesAfterTextEnd > 0) {
+    return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
+           " ends the text before any line starts with " + (missed.intelHex ? "':'" : "'S'") +
+           "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd);
+  }
   if (missed.noRecordLine) {
     return missed.intelHex ? "not Intel HEX text: no line starts with ':'"
                            : "not S-record text: no line starts with 'S'";

@@ -48,15 +48,16 @@ struct MissedVersion {
   };
   // A line at a location that is no whole S-record line.
   struct DamagedLine {
-    enum Kind { kNotHexDigit, kCut, kCutByTextEnd };
+    enum Kind { kNotHexDigit, kCut, kCutByTextEnd, kShortCount };
     uint64_t line;
     Kind kind;
-    uint8_t character;  // kNotHexDigit: the character where a digit belongs
+    uint8_t character;  // kNotHexDigit: the character where a digit belongs;
+                        // kShortCount: the count
   };
   // A record that covers a location without starting there.
   struct CoveringRecord {
     uint32_t start;
-    uint64_t end;  // its last byte's address
+    uint64_t end;  // its last byte's address (at most 0xFFFFFFFF)
     uint32_t location;
     RecordPosition at;
     std::string section;  // ELF: the section's name; "" for any other record
@@ -90,8 +91,8 @@ struct MissedVersion {
   void noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
                   const std::function<RecordPosition()>& at, const uint8_t* leadingData,
                   RecordLimit limit);
-  // Notes a line at a location that is cut short or holds a character
-  // where a hex digit belongs.
+  // Notes a line at a location that is cut short, holds a character where
+  // a hex digit belongs, or counts too few bytes for its address.
   void noteDamagedLine(const DamagedLine& line);
   // Notes a line at a location whose checksum fails.
   void noteChecksumFailure(uint64_t line);

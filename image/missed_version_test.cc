@@ -45,8 +45,15 @@ TEST(MissedVersionTest, NamesTheMostTellingReason) {
     std::string reason;
   } cases[] = {
       {"empty.srec", "", "the file is empty"},
-      {"blob.srec", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x1a\x11\x22", 13),
+      {"blob.srec", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x11\x22", 12),
        "not S-record text: no line starts with 'S'"},
+      // A 0x1A that ends the text before any line is named.
+      {"eof-blob.srec", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x1a\x11\x22", 13),
+       "a byte 0x1A at offset 10 ends the text before any line starts with 'S'; the 2 bytes "
+       "after it are not read"},
+      {"eof-first.srec", "\x1a" + srecLine(2, 0x82000, kV1234) + "\n",
+       "a byte 0x1A at offset 0 ends the text before any line starts with 'S'; the 21 bytes "
+       "after it are not read"},
       {"text.srec", "hello\nworld\n", "not S-record text: no line starts with 'S'"},
       {"blank.sbin", sbinImage({sbinRecord(0x1000, filled(8, 1))}), kNoLocation},
       {"tiny.sbin", "ab", kNoLocation},
@@ -59,6 +66,9 @@ TEST(MissedVersionTest, NamesTheMostTellingReason) {
       {"short.sbin", sbinImage({sbinRecord(0x1000, filled(4, 1)), sbinRecord(0x86008, {1, 2})}),
        "the record at 0x86008 (offset 20) has 2 data bytes; the version is read from data "
        "bytes 0-3 (0x86008-0x8600B), so it needs 4"},
+      {"one.sbin", sbinImage({sbinRecord(0x86008, {1})}),
+       "the record at 0x86008 (offset 2) has 1 data byte; the version is read from data "
+       "bytes 0-3 (0x86008-0x8600B), so it needs 4"},
       // Lines at a location that are no whole S-record line.
       {"cut.srec", kHeader + "S3090008200003040102\n", "line 2 is cut short"},
       {"cut-last.srec", kHeader + "S309000820000304C7", "line 2 is cut short"},
@@ -66,6 +76,19 @@ TEST(MissedVersionTest, NamesTheMostTellingReason) {
        "line 2 holds 'G' where a hex digit belongs"},
       {"cr.srec", kHeader + "S30900082000\r3040102C7\n",
        "line 2 holds the byte 0x0D where a hex digit belongs"},
+      // In its type or count too, and a count too small for the address.
+      {"count.srec", kHeader + "S2G808200003040102C5\n",
+       "line 2 holds 'G' where a hex digit belongs"},
+      {"count-space.srec", kHeader + "S2 808200003040102C5\n",
+       "line 2 holds ' ' where a hex digit belongs"},
+      {"type.srec", kHeader + "SG08082000030401020000\n",
+       "line 2 holds 'G' where a hex digit belongs"},
+      {"type-s3.srec", kHeader + "S\x7f" "0900082000030401020000\n",
+       "line 2 holds the byte 0x7F where a hex digit belongs"},
+      {"small-count.srec", kHeader + "S200082000F7\n",
+       "line 2 has a byte count of 0, too few for its address and checksum"},
+      {"small-count-s3.srec", kHeader + "S30400082000F7\n",
+       "line 2 has a byte count of 4, too few for its address and checksum"},
       {"eof-in-line.srec", kHeader + "S30900082000\x1a" "0304010202\n",
        "a byte 0x1A at offset " + std::to_string(kHeader.size() + 12) +
            " cuts line 2 short; the 11 bytes after it are not read"},
@@ -165,6 +188,24 @@ TEST(MissedVersionTest, NamesWhatALayoutOrARecordKindRefuses) {
     EXPECT_EQ(read.result, ReadResult::kNoVersion);
     EXPECT_EQ(noVersionReason(read.missed, c.set), c.reason);
   }
+}
+
+// A record's span is told within the 32 bits of an address.
+TEST(MissedVersionTest, SpansEndAt32Bits) {
+  MemoryDisk disk;
+  disk.addFile("high.sbin", sbinImage({sbinRecord(0xFFFFFFF0, filled(32, 0))}));
+  disk.addFile("top.sbin", sbinImage({sbinRecord(0xFFFFFFFE, filled(2, 0))}));
+  const LocationSet top{{chosenLocation(0xFFFFFFFF, 0)}, true};
+  const LocationSet nearTop{{chosenLocation(0xFFFFFFFE, 0)}, true};
+  EXPECT_EQ(noVersionReason(
+                readSbinImage("high.sbin", disk, ReadRequest(Detail::kExplained, top)).missed, top),
+            "the record at offset 2 spans 0xFFFFFFF0-0xFFFFFFFF and covers 0xFFFFFFFF, but a "
+            "version record must start there");
+  EXPECT_EQ(noVersionReason(
+                readSbinImage("top.sbin", disk, ReadRequest(Detail::kExplained, nearTop)).missed,
+                nearTop),
+            "the record at 0xFFFFFFFE (offset 2) has 2 data bytes; the version is read from data "
+            "bytes 0-3 (0xFFFFFFFE-0xFFFFFFFF), so it needs 4");
 }
 
 TEST(MissedVersionTest, ListsTheFirstChecksumFailuresAndCountsTheRest) {

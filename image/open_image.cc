@@ -10,7 +10,23 @@ std::unique_ptr<File> openImage(Disk& disk, const std::string& name, ImageRead* 
   return file;
 }
 
-void endImageRead(ReadEnd end, const File& file, uint64_t readTo, ImageRead* read) {
+uint64_t heldBytes(File& file, uint64_t readTo) {
+  uint8_t byte;
+  if (readTo == 0 || file.readAt(readTo - 1, &byte, 1) == 1) return readTo;
+  // The end lies in [low, high]: the byte before `high` is gone.
+  uint64_t low = 0, high = readTo - 1;
+  while (low < high) {
+    const uint64_t middle = low + (high - low) / 2;
+    if (file.readAt(middle, &byte, 1) == 1) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+void endImageRead(ReadEnd end, File& file, uint64_t readTo, ImageRead* read) {
   switch (end) {
     case ReadEnd::kStopped:
       read->result = ReadResult::kVersion;
@@ -25,7 +41,8 @@ void endImageRead(ReadEnd end, const File& file, uint64_t readTo, ImageRead* rea
     case ReadEnd::kShrank:
       *read = ImageRead();
       read->result = ReadResult::kShrank;
-      read->error = "the file shrank while it was read (" + std::to_string(readTo) + " of " +
+      read->error = "the file shrank while it was read (" +
+                    std::to_string(heldBytes(file, readTo)) + " of " +
                     std::to_string(file.size()) + " bytes)";
       return;
   }

@@ -18,8 +18,14 @@ std::unique_ptr<File> openImage(Disk& disk, const std::string& name, ImageRead* 
 
 // Sets the result of `*read` by how its reading of `file` ended: kStopped
 // at the version, kEnd without one, kError when a read failed, kShrank when
-// the file ended at `readTo`, short of its size at the open. A read that
+// a read found the file ending at `readTo` or before it, short of its size
+// at the open; the reason then gives the bytes the file holds. A read that
 // failed or fell short leaves no version and no near misses behind.
-void endImageRead(ReadEnd end, const File& file, uint64_t readTo, ImageRead* read);
+void endImageRead(ReadEnd end, File& file, uint64_t readTo, ImageRead* read);
+
+// The bytes `file` holds now, where a read at `readTo` found no byte: one
+// read of a byte tells whether the file ends there; else its end is found
+// by halving the span below, a read of one byte each time.
+uint64_t heldBytes(File& file, uint64_t readTo);
 
 #endif  // FWVER_IMAGE_OPEN_IMAGE_H_

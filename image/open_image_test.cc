@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "image/elf/elf_image.h"
@@ -69,6 +72,67 @@ TEST(OpenImageTest, TellsFilesThatCannotBeOpenedOrRead) {
       }
     }
     EXPECT_EQ(disk.openFiles(), 0) << ext;
+  }
+}
+
+// A disk of one file that has shrunk to `held` bytes since it was looked
+// at: it says it has the size of `content`, but reads only `held` of them.
+class ShrunkDisk : public MemoryDisk {
+ public:
+  ShrunkDisk(std::string content, uint64_t held) : content_(std::move(content)), held_(held) {}
+  std::unique_ptr<File> openForRead(const std::string&, std::string*) override {
+    return std::make_unique<ShrunkFile>(content_, held_);
+  }
+
+ private:
+  class ShrunkFile : public File {
+   public:
+    ShrunkFile(const std::string& content, uint64_t held) : content_(content), held_(held) {}
+    int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
+      if (offset >= held_) return 0;
+      const uint64_t n = std::min<uint64_t>(size, held_ - offset);
+      std::memcpy(buffer, content_.data() + offset, n);
+      return static_cast<int64_t>(n);
+    }
+    uint64_t size() const override { return content_.size(); }
+
+   private:
+    const std::string& content_;
+    uint64_t held_;
+  };
+  std::string content_;
+  uint64_t held_;
+};
+
+// A file that ends early is told with the bytes it holds, wherever the
+// read that found its end stood.
+TEST(OpenImageTest, TellsTheBytesThatAFileThatShrankHolds) {
+  const std::string srec = "S00600004844521B\n" + srecLine(2, 0x1000, filled(60, 0)) + "\n" +
+                           srecLine(2, 0x82000, {3, 4, 1, 2}) + "\n";
+  const std::string ihex = ihexLine(4, 0, {0, 8}) + "\n" + ihexLine(0, 0x1000, filled(60, 0)) +
+                           "\n" + ihexLine(0, 0x2000, {3, 4, 1, 2}) + "\n";
+  const struct {
+    const char* extension;
+    ImageReader read;
+    std::string image;
+    uint64_t held;
+  } cases[] = {
+      {".srec", readSrecImage, srec, 70},
+      {".sbin", readSbinImage,
+       sbinImage({sbinRecord(0x1000, filled(100, 0)), sbinRecord(0x82000, {3, 4, 1, 2})}), 110},
+      {".hex", readIhexImage, ihex, 70},
+      {".elf", readElfImage, elfImage(), 100},
+      {".elf", readElfImage, elfImage(), 0},
+  };
+  for (const auto& c : cases) {
+    for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+      ShrunkDisk disk(c.image, c.held);
+      const ImageRead read = c.read(std::string("f") + c.extension, disk, detail);
+      EXPECT_EQ(read.result, ReadResult::kShrank) << c.extension;
+      EXPECT_EQ(read.error, "the file shrank while it was read (" + std::to_string(c.held) +
+                                " of " + std::to_string(c.image.size()) + " bytes)")
+          << c.extension;
+    }
   }
 }
 

@@ -42,6 +42,22 @@ class PosixFile : public File {
 
   uint64_t size() const override { return size_; }
 
+  uint64_t dataFrom(uint64_t offset) override {
+#ifdef SEEK_DATA
+    const off_t data = lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+    if (data > static_cast<off_t>(offset) && static_cast<uint64_t>(data) <= size_) {
+      return static_cast<uint64_t>(data);
+    }
+    // No data after `offset`: a hole to the end, unless the file shrank,
+    // which its reads then tell.
+    if (data < 0 && errno == ENXIO) {
+      const off_t end = lseek(fd_, 0, SEEK_END);
+      if (end >= 0 && static_cast<uint64_t>(end) >= size_ && offset < size_) return size_;
+    }
+#endif
+    return offset;
+  }
+
  private:
   int fd_;
   uint64_t size_;

@@ -22,6 +22,11 @@ class File {
 
   // The file's length in bytes when it was opened.
   virtual uint64_t size() const = 0;
+
+  // The first offset from `offset` on that may hold a byte other than 0:
+  // the end of the hole of a sparse file that `offset` lies in, where the
+  // system tells holes apart; else `offset` itself.
+  virtual uint64_t dataFrom(uint64_t offset) { return offset; }
 };
 
 // What listing a directory gave.

@@ -81,6 +81,38 @@ TEST_F(RealDiskTest, TellsAMissingDirectoryFromOneThatCannotBeListed) {
   }
 }
 
+// dataFrom passes over holes of a sparse file and never over data, where
+// the file system tells holes apart or not; a hole to the end counts only
+// while the file keeps its size.
+TEST_F(RealDiskTest, PassesOverHolesOfASparseFileAlone) {
+  const uint64_t mib = 1 << 20;
+  const std::string path = root_ + "/sparse.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "data";
+    out.seekp(4 * mib);
+    out << "more";
+  }
+  ASSERT_EQ(truncate(path.c_str(), 8 * mib), 0);
+  std::unique_ptr<File> file = disk_->openForRead(path);
+  ASSERT_NE(file, nullptr);
+  std::string bytes(8 * mib, 'x');
+  ASSERT_EQ(file->readAt(0, bytes.data(), bytes.size()), static_cast<int64_t>(8 * mib));
+  for (const uint64_t offset : {uint64_t{0}, uint64_t{3}, mib, 4 * mib - 1, 4 * mib, 4 * mib + 4,
+                                6 * mib, 8 * mib - 1}) {
+    const uint64_t data = file->dataFrom(offset);
+    EXPECT_GE(data, offset);
+    EXPECT_LE(data, 8 * mib);
+    EXPECT_EQ(std::count(bytes.begin() + offset, bytes.begin() + data, '\0'),
+              static_cast<long>(data - offset))
+        << offset;
+  }
+  // Shrunk since the open: no hole to the end, so that a read finds the end.
+  ASSERT_EQ(truncate(path.c_str(), 5 * mib), 0);
+  EXPECT_EQ(file->dataFrom(6 * mib), 6 * mib);
+  EXPECT_LE(file->dataFrom(4 * mib + 4), 5 * mib);
+}
+
 TEST_F(RealDiskTest, FindsANameItCannotLookUpSoThatItsOpenFails) {
   const std::string tooLong(300, 'n');
   EXPECT_EQ(disk_->findEntry(root_ + "/", tooLong), tooLong);

@@ -66,6 +66,8 @@ struct ReferenceRecord {
   uint32_t address = 0;
   std::vector<uint8_t> data;
   char badCharacter = 0;
+  size_t badAt = 0;  // kNotHex: where the character stands
+  unsigned count = 0;  // kShortCount: the count
 };
 
 ReferenceRecord referenceDecode(const std::string& line) {
@@ -81,6 +83,7 @@ ReferenceRecord referenceDecode(const std::string& line) {
       if (!std::isxdigit(static_cast<unsigned char>(line[i]))) {
         r.fault = ReferenceRecord::kNotHex;
         r.badCharacter = line[i];
+        r.badAt = i;
         return false;
       }
     }
@@ -97,6 +100,7 @@ ReferenceRecord referenceDecode(const std::string& line) {
   const unsigned addressBytes = static_cast<unsigned>(widths[type] - '0');
   if (count < addressBytes + 1) {
     r.fault = ReferenceRecord::kShortCount;
+    r.count = count;
     return r;
   }
   if (!digitsOk(4, 4 + 2 * addressBytes)) return r;
@@ -112,6 +116,33 @@ ReferenceRecord referenceDecode(const std::string& line) {
                                                          : ReferenceRecord::kChecksum;
   }
   return r;
+}
+
+// Whether a line refused at its type or count stands at a location of
+// `set`: its address digits, at its type's width or, for a type character
+// that is no hex digit, at any width, spell one.
+bool refusedHeadAtLocation(const std::string& line, const ReferenceRecord& r,
+                           const LocationSet& set) {
+  const bool head = (r.fault == ReferenceRecord::kNotHex && r.badAt < 4) ||
+                    r.fault == ReferenceRecord::kShortCount;
+  if (!head) return false;
+  std::vector<unsigned> widths = {2, 3, 4};
+  if (std::isxdigit(static_cast<unsigned char>(line[1]))) {
+    const unsigned type = static_cast<unsigned>(std::stoul(line.substr(1, 1), nullptr, 16));
+    const std::string byType = "2234-2-432";
+    if (type > 9 || byType[type] == '-') return false;
+    widths = {static_cast<unsigned>(byType[type] - '0')};
+  }
+  for (const unsigned width : widths) {
+    const std::string digits = line.substr(std::min<size_t>(4, line.size()), 2 * width);
+    if (digits.size() != 2 * width ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+      continue;
+    }
+    const auto address = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+    if (findVersionLocation(set, address) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -170,7 +201,10 @@ std::string referenceSrecReason(const std::string& content, const LocationSet& s
                         record.data.data(), sRecordLimit(record.type, record.address));
       continue;
     }
-    if (!record.addressKnown || findVersionLocation(set, record.address) == nullptr) continue;
+    const bool atLocation = record.addressKnown
+                                ? findVersionLocation(set, record.address) != nullptr
+                                : refusedHeadAtLocation(line, record, set);
+    if (!atLocation) continue;
     // The last line of a text that a 0x1A ends without a line feed before it.
     const bool cutByTextEnd = number == lines.size() && textEnd != std::string::npos &&
                               text.back() != '\n';
@@ -187,6 +221,10 @@ std::string referenceSrecReason(const std::string& content, const LocationSet& s
       case ReferenceRecord::kNotHex:
         missed.noteDamagedLine({number, MissedVersion::DamagedLine::kNotHexDigit,
                                 static_cast<uint8_t>(record.badCharacter)});
+        break;
+      case ReferenceRecord::kShortCount:
+        missed.noteDamagedLine({number, MissedVersion::DamagedLine::kShortCount,
+                                static_cast<uint8_t>(record.count)});
         break;
       default:
         break;
@@ -287,7 +325,8 @@ struct ElfInMemory {
 std::pair<uint64_t, uint64_t> elfTableSpan(uint64_t offset, uint64_t count, uint64_t entrySize,
                                            uint64_t expected, uint64_t fileSize) {
   if (count == 0) return {0, 0};
-  if (entrySize != expected || offset > fileSize || count > (fileSize - offset) / entrySize) {
+  if (entrySize != expected || offset > fileSize || count > (fileSize - offset) / entrySize ||
+      count > (uint64_t{1} << 24)) {
     throw BrokenElf{};
   }
   return {offset, offset + count * entrySize};
@@ -301,8 +340,9 @@ struct ElfRecordInMemory {
   std::string section;
 };
 
-// Every record of the ELF file `content`, in order, once every table has
-// been checked; throws BrokenElf at a damaged one.
+// Every record of the ELF file `content`, in table order, each at its load
+// address, once every table has been checked; throws BrokenElf at a
+// damaged one.
 std::vector<ElfRecordInMemory> referenceElfRecords(const std::string& content) {
   const uint64_t n = content.size();
   if (n < 4 || content.compare(0, 4, "\x7f" "ELF") != 0) return {};
@@ -339,22 +379,31 @@ std::vector<ElfRecordInMemory> referenceElfRecords(const std::string& content) {
   };
 
   struct Load {
-    uint64_t offset, vaddr, paddr, size;
+    uint64_t offset, vaddr, paddr, size, memorySize;
   };
   std::vector<Load> loads;
+  bool anyPhysical = false;
+  uint64_t inMemory = 0;
   for (uint64_t i = 0; i < phnum; ++i) {
     const uint64_t e = phoff + i * phentsize;
     const Load load{elf.word(e, 4, 8), elf.word(e, 8, 16), elf.word(e, 12, 24),
-                    elf.word(e, 16, 32)};
-    if (elf.at(e, 4) != 1 || load.size == 0) continue;
+                    elf.word(e, 16, 32), elf.word(e, 20, 40)};
+    const bool loadable = elf.at(e, 4) == 1;
+    anyPhysical |= load.paddr != 0;
+    inMemory += loadable && load.memorySize != 0;
+    if (!loadable || load.size == 0) continue;
     if (!inFile(load.offset, load.size) || loads.size() == 65535) throw BrokenElf{};
     loads.push_back(load);
   }
+  // binutils: every p_paddr 0 and several segments in memory: the
+  // virtual addresses are the load addresses.
+  const bool virtualIsLoad = !anyPhysical && inMemory > 1;
   const uint64_t mask = elf.is64 ? ~uint64_t{0} : 0xFFFFFFFFu;
   std::vector<ElfRecordInMemory> records;
-  if (shnum == 0) {
+  if (shnum <= 1) {
     for (const Load& load : loads) {
-      records.push_back({load.paddr & mask, load.offset, load.size, ""});
+      records.push_back({(virtualIsLoad ? load.vaddr : load.paddr) & mask, load.offset, load.size,
+                         ""});
     }
     return records;
   }
@@ -379,10 +428,17 @@ std::vector<ElfRecordInMemory> referenceElfRecords(const std::string& content) {
     const uint64_t bytes = type == 0 || type == 8 ? 0 : elf.word(e, 20, 32);
     if (bytes > 0 && !inFile(offset, bytes)) throw BrokenElf{};
     if ((flags & 2) == 0 || bytes == 0) continue;
+    // The first segment that holds the section in the file and in memory
+    // places it, by its offset in the segment.
+    using Wide = unsigned __int128;
     uint64_t load = address;
     for (const Load& l : loads) {
-      if (l.offset <= offset && offset + bytes <= l.offset + l.size) {
-        load = (l.paddr + address - l.vaddr) & mask;
+      if (virtualIsLoad) break;
+      const bool holdsBytes = l.offset <= offset && Wide{offset} + bytes <= Wide{l.offset} + l.size;
+      const bool holdsAddress =
+          l.vaddr <= address && Wide{address} + bytes <= Wide{l.vaddr} + l.memorySize;
+      if (holdsBytes && holdsAddress) {
+        load = (l.paddr + (offset - l.offset)) & mask;
         break;
       }
     }
@@ -400,6 +456,11 @@ ReferenceElfVersion referenceElfVersion(const std::string& content, const Locati
   } catch (const BrokenElf&) {
     return {};
   }
+  // In load-address order, ties in table order.
+  std::stable_sort(records.begin(), records.end(),
+                   [](const ElfRecordInMemory& a, const ElfRecordInMemory& b) {
+                     return a.address < b.address;
+                   });
   for (const ElfRecordInMemory& r : records) {
     if (r.address > 0xFFFFFFFFu) continue;
     std::string data = content.substr(r.offset, std::min<uint64_t>(r.size, kMostVersionReach));

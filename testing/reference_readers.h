@@ -48,9 +48,10 @@ ReferenceVersionLine referenceIhexVersionLine(const std::string& content,
                                               const LocationSet& set = builtInLocations());
 
 // The record of an ELF file that gives its version, found in memory with
-// every field and bound checked: the version text ("none" when no record
-// does, or when a table is damaged), the load address, the file offset of
-// the record's bytes and the section's name ("" for a segment).
+// every field and bound checked, the first in load-address order (ties in
+// table order): the version text ("none" when no record does, or when a
+// table is damaged), the load address, the file offset of the record's
+// bytes and the section's name ("" for a segment).
 struct ReferenceElfVersion {
   std::string version = "none";
   uint32_t address = 0;

@@ -1,14 +1,20 @@
 // The records of an ELF file are its sections that occupy memory and have
-// bytes in the file, in the order of the section header table, each at its
-// load address: where the loadable segment that holds its bytes places
-// them (p_paddr + sh_addr - p_vaddr), as flash tools and objcopy do, or at
-// its own address where no segment holds it. A file without section
-// headers has its loadable segments as records, at their physical
-// addresses. The reading checks each table against the file's size before
-// it reads what the table points at, and reads only the tables and the
-// leading bytes of a record at a location, so that its cost follows the
-// tables, not the file. A damaged table gives no version, even after a
-// record that gave one: the whole section header table is always read.
+// bytes in the file, each at its load address as binutils places it: the
+// first loadable segment (in program header order) that holds the
+// section's bytes in the file and its address in memory loads it at
+// p_paddr + (sh_offset - p_offset); where none does, it stays at sh_addr.
+// A file whose program headers all have p_paddr 0 and that has more than
+// one loadable segment takes its virtual addresses as load addresses, as
+// binutils does. A file without section headers (or with only the null
+// entry) has its loadable segments as records. The records are taken in
+// the order in which objcopy writes them and a flash tool programs them:
+// lowest load address first, ties in table order. The reading checks each
+// table against the file's size before it reads what the table points at,
+// reads the tables in large blocks (but for their entries in a hole of a
+// sparse file, which are null) and otherwise only the leading bytes of a
+// record at a location, so that its cost follows the tables, not the file.
+// The whole of both tables is always looked at: a damaged one gives no
+// version.
 #include "image/elf/elf_image.h"
 
 #include <algorithm>
@@ -20,8 +26,9 @@
 #include "image/elf/elf_layout.h"
 #include "image/missed_version.h"
 #include "image/open_image.h"
-#include "read/read_window.h"
+#include "image/printable_text.h"
 #include "platform/disk.h"
+#include "read/aligned_buffer.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -31,6 +38,11 @@ namespace {
 constexpr size_t kMostLoadSegments = 65535;
 // The longest section name that the reasons and the report give.
 constexpr size_t kLongestName = 255;
+// The most bytes of a table that one read asks for, into a buffer that
+// starts on a cache line (the system copies into it at full speed) and
+// stays in the core's cache while the entries are looked at: a table of a
+// million sections takes some 250 reads.
+constexpr size_t kTableBlock = 256 * 1024;
 
 // One record: where it is loaded, where its bytes lie and how many.
 struct ElfRecord {
@@ -38,9 +50,28 @@ struct ElfRecord {
   uint64_t offset;
   uint64_t size;
   std::optional<uint32_t> name;  // a section's name in the name table; none for a segment
+  uint64_t index;                // in its table
 };
 
-// One reading of the tables and records of an ELF file, in file order.
+// Whether `a` comes before `b`: the lower load address, or the same one
+// earlier in the table.
+bool comesBefore(const ElfRecord& a, const ElfRecord& b) {
+  return a.address != b.address ? a.address < b.address : a.index < b.index;
+}
+
+// Whether `segment` holds `section`'s bytes in the file and its address
+// in memory, by binutils' rule (ELF_SECTION_IN_SEGMENT).
+bool holds(const ElfSegment& segment, const ElfSection& section, uint64_t bytes) {
+  const bool inFile = section.offset >= segment.offset &&
+                      section.offset - segment.offset <= segment.fileSize &&
+                      bytes <= segment.fileSize - (section.offset - segment.offset);
+  const bool inMemory = section.address >= segment.virtualAddress &&
+                        section.address - segment.virtualAddress <= segment.memorySize &&
+                        bytes <= segment.memorySize - (section.address - segment.virtualAddress);
+  return inFile && inMemory;
+}
+
+// One reading of the tables and records of an ELF file.
 class ElfReading {
  public:
   ElfReading(File& file, const ReadRequest& request, const std::string& name, ImageRead* read)
@@ -59,22 +90,38 @@ class ElfReading {
   // Reads section 0, which holds the counts that do not fit the header.
   bool takeFirstSection();
   bool readLoadSegments();
+  // Keeps program header `index`, when it is a loadable segment with bytes
+  // in the file.
+  bool keepLoadSegment(uint64_t index, const ElfSegment& segment);
   bool readNameTable();
   bool walkSections();
+  // Checks section `index` against the file and takes it when it is a record.
+  bool takeSection(uint64_t index, const ElfSection& section);
   bool walkLoadSegments();
+  // Calls `visit(index, entry)` for each entry of `table` from `first` on
+  // that `skip`, a look at its bytes alone, does not pass over; stops where
+  // `visit` returns false. Reads the table in large blocks.
+  template <typename Skip, typename Visit>
+  bool forEachEntry(const ElfTable& table, uint64_t first, Skip skip, Visit&& visit);
   // Decides `record`, or notes it as a near miss.
   bool take(const ElfRecord& record);
   // Notes `record`, at `address`, as a near miss; `data`: its leading data
   // bytes when it starts at a location.
-  bool noteMiss(const ElfRecord& record, uint32_t address, const uint8_t* data);
-  // The load address of `section`: by the segment that holds its bytes.
-  uint64_t loadAddress(const ElfSection& section) const;
+  void noteMiss(const ElfRecord& record, uint32_t address, const uint8_t* data);
+  // Reads the leading data bytes of `record`, which starts at `location`,
+  // into `*data`; false when the read fails.
+  bool readLeading(const ElfRecord& record, const VersionLocation& location,
+                   std::vector<uint8_t>* data);
+  // Puts what the walk found into the result: the deciding record, or the
+  // near misses, each named by its section.
+  bool finish();
+  // The load address of `section`, which has `bytes` bytes in the file.
+  uint64_t loadAddress(const ElfSection& section, uint64_t bytes) const;
   // The name at `offset` of the name table; "" when there is none there.
   bool sectionName(uint32_t offset, std::string* name);
   // Ends the reading without a version, for the reason `why`.
   bool damaged(std::string why);
   bool readBytes(uint64_t offset, void* buffer, size_t size);
-  bool viewEntry(ReadWindow& window, uint64_t offset, size_t size, const uint8_t** entry);
 
   File& file_;
   const uint64_t fileSize_;
@@ -84,16 +131,21 @@ class ElfReading {
   MissedVersion* missed_;  // null unless explained
   ElfHeader header_;
   std::vector<ElfSegment> loads_;  // the loadable segments with file bytes, in order
+  bool virtualIsLoad_ = false;     // every p_paddr 0, several loadable segments
   ElfSection nameTable_;           // size 0: none
-  bool decided_ = false;
+  std::optional<ElfRecord> decided_;  // the first record in order that gave the version
+  VersionClass version_;
+  // Near misses, first in order.
+  std::optional<ElfRecord> firstShort_, firstCovering_, firstRefused_;
   ReadEnd end_ = ReadEnd::kEnd;  // why the reading stopped short
   uint64_t readTo_ = 0;
 };
 
 ReadEnd ElfReading::run() {
   if (!readHeader() || !readLoadSegments() || !readNameTable()) return end_;
-  const bool whole = header_.sections.count > 0 ? walkSections() : walkLoadSegments();
-  if (!whole) return end_;
+  // A table of the null entry alone is no table.
+  const bool whole = header_.sections.count > 1 ? walkSections() : walkLoadSegments();
+  if (!whole || !finish()) return end_;
   return decided_ ? ReadEnd::kStopped : ReadEnd::kEnd;
 }
 
@@ -125,28 +177,67 @@ bool ElfReading::takeFirstSection() {
   return true;
 }
 
-bool ElfReading::readLoadSegments() {
-  const ElfTable& table = header_.segments;
-  ReadWindow window(file_);
-  for (uint64_t i = 0; i < table.count; ++i) {
-    const uint8_t* entry;
-    if (!viewEntry(window, table.offset + i * table.entrySize, table.entrySize, &entry)) {
-      return false;
+template <typename Skip, typename Visit>
+bool ElfReading::forEachEntry(const ElfTable& table, uint64_t first, Skip skip, Visit&& visit) {
+  if (first >= table.count) return true;
+  const size_t entrySize = static_cast<size_t>(table.entrySize);
+  const uint64_t perBlock = std::max<uint64_t>(1, kTableBlock / entrySize);
+  AlignedBuffer block(static_cast<size_t>(std::min(perBlock, table.count - first)) * entrySize,
+                      false);
+  const uint8_t* const entries = reinterpret_cast<const uint8_t*>(block.data());
+  bool allPassed = true;  // the block before held only entries that `skip` passed
+  for (uint64_t i = first; i < table.count;) {
+    // After such a block, the entries may be a hole of a sparse file: zeros,
+    // null entries, passed over without a read.
+    const uint64_t at = table.offset + i * entrySize;
+    const uint64_t inHole =
+        allPassed ? std::min((file_.dataFrom(at) - at) / entrySize, table.count - i) : 0;
+    if (inHole > 0) {
+      i += inHole;
+      continue;
     }
-    const ElfSegment segment = decodeElfSegment(header_.form, entry);
-    if (segment.type != elf::kLoad || segment.fileSize == 0) continue;
-    if (!elfBytesInFile(segment.offset, segment.fileSize, fileSize_)) {
-      return damaged(pastTheEndReason("program header " + std::to_string(i) +
-                                          " (a loadable segment)",
-                                      segment.offset, segment.fileSize, fileSize_));
+    const size_t n = static_cast<size_t>(std::min(perBlock, table.count - i));
+    if (!readBytes(at, block.data(), n * entrySize)) return false;
+    allPassed = true;
+    const uint8_t* const end = entries + n * entrySize;
+    for (const uint8_t* entry = entries; entry != end; entry += entrySize, ++i) {
+      if (skip(entry)) continue;
+      allPassed = false;
+      if (!visit(i, entry)) return false;
     }
-    if (loads_.size() == kMostLoadSegments) {
-      const std::string most = std::to_string(kMostLoadSegments);
-      return damaged("the program header table holds more than " + most +
-                     " loadable segments; fwver reads at most " + most);
-    }
-    loads_.push_back(segment);
   }
+  return true;
+}
+
+bool ElfReading::readLoadSegments() {
+  bool anyPhysical = false;
+  uint64_t loadsInMemory = 0;
+  const auto none = [](const uint8_t*) { return false; };
+  const bool read = forEachEntry(header_.segments, 0, none, [&](uint64_t i, const uint8_t* entry) {
+    const ElfSegment segment = decodeElfSegment(header_.form, entry);
+    anyPhysical |= segment.physicalAddress != 0;
+    loadsInMemory += segment.type == elf::kLoad && segment.memorySize != 0;
+    return keepLoadSegment(i, segment);
+  });
+  // Some linkers leave every p_paddr 0: binutils then loads the sections
+  // at their virtual addresses, which one segment alone may still not be.
+  virtualIsLoad_ = !anyPhysical && loadsInMemory > 1;
+  return read;
+}
+
+bool ElfReading::keepLoadSegment(uint64_t index, const ElfSegment& segment) {
+  if (segment.type != elf::kLoad || segment.fileSize == 0) return true;
+  if (!elfBytesInFile(segment.offset, segment.fileSize, fileSize_)) {
+    return damaged(pastTheEndReason("program header " + std::to_string(index) +
+                                        " (a loadable segment)",
+                                    segment.offset, segment.fileSize, fileSize_));
+  }
+  if (loads_.size() == kMostLoadSegments) {
+    const std::string most = std::to_string(kMostLoadSegments);
+    return damaged("the program header table holds more than " + most +
+                   " loadable segments; fwver reads at most " + most);
+  }
+  loads_.push_back(segment);
   return true;
 }
 
@@ -171,42 +262,44 @@ bool ElfReading::readNameTable() {
 }
 
 bool ElfReading::walkSections() {
-  const ElfTable& table = header_.sections;
-  ReadWindow window(file_);
-  // Section 0 is reserved: it is no section.
-  for (uint64_t i = 1; i < table.count; ++i) {
-    const uint8_t* entry;
-    if (!viewEntry(window, table.offset + i * table.entrySize, table.entrySize, &entry)) {
-      return false;
-    }
-    const ElfSection section = decodeElfSection(header_.form, entry);
-    const uint64_t bytes = section.bytesInFile();
-    if (bytes > 0 && !elfBytesInFile(section.offset, bytes, fileSize_)) {
-      std::string name;
-      if (!sectionName(section.name, &name)) return false;
-      const std::string what =
-          "section " + std::to_string(i) + (name.empty() ? "" : " (" + name + ")");
-      return damaged(pastTheEndReason(what, section.offset, bytes, fileSize_));
-    }
-    if ((section.flags & elf::kAlloc) == 0 || bytes == 0) continue;
-    if (!take({loadAddress(section), section.offset, bytes, section.name})) return false;
+  // Section 0 is reserved: it is no section. Most entries of a large table
+  // are passed over by their type alone.
+  return forEachEntry(header_.sections, 1, NoBytesByType(header_.form),
+                      [&](uint64_t i, const uint8_t* entry) {
+                        return takeSection(i, decodeElfSection(header_.form, entry));
+                      });
+}
+
+bool ElfReading::takeSection(uint64_t index, const ElfSection& section) {
+  const uint64_t bytes = section.bytesInFile();
+  if (bytes == 0) return true;
+  if (!elfBytesInFile(section.offset, bytes, fileSize_)) {
+    std::string name;
+    if (!sectionName(section.name, &name)) return false;
+    const std::string what = "section " + std::to_string(index) +
+                             (name.empty() ? "" : " (" + printableText(name) + ")");
+    return damaged(pastTheEndReason(what, section.offset, bytes, fileSize_));
   }
-  return true;
+  if ((section.flags & elf::kAlloc) == 0) return true;
+  return take({loadAddress(section, bytes), section.offset, bytes, section.name, index});
 }
 
 bool ElfReading::walkLoadSegments() {
-  for (const ElfSegment& segment : loads_) {
-    const uint64_t address = segment.physicalAddress & header_.form.addressMask();
-    if (!take({address, segment.offset, segment.fileSize, std::nullopt})) return false;
+  for (size_t i = 0; i < loads_.size(); ++i) {
+    const ElfSegment& segment = loads_[i];
+    const uint64_t address =
+        (virtualIsLoad_ ? segment.virtualAddress : segment.physicalAddress) &
+        header_.form.addressMask();
+    if (!take({address, segment.offset, segment.fileSize, std::nullopt, i})) return false;
   }
   return true;
 }
 
-uint64_t ElfReading::loadAddress(const ElfSection& section) const {
+uint64_t ElfReading::loadAddress(const ElfSection& section, uint64_t bytes) const {
+  if (virtualIsLoad_) return section.address;
   for (const ElfSegment& segment : loads_) {
-    if (section.offset >= segment.offset && section.size <= segment.fileSize &&
-        section.offset - segment.offset <= segment.fileSize - section.size) {
-      return (segment.physicalAddress + (section.address - segment.virtualAddress)) &
+    if (holds(segment, section, bytes)) {
+      return (segment.physicalAddress + (section.offset - segment.offset)) &
              header_.form.addressMask();
     }
   }
@@ -214,42 +307,79 @@ uint64_t ElfReading::loadAddress(const ElfSection& section) const {
 }
 
 bool ElfReading::take(const ElfRecord& record) {
-  // Once decided, the rest of the tables are only checked. An address past
-  // 32 bits is no location, and nothing that starts there covers one.
-  if (decided_ || record.address > 0xFFFFFFFFu) return true;
+  // An address past 32 bits is no location, and nothing that starts there
+  // covers one. A record after the deciding one in order is only checked.
+  if (record.address > 0xFFFFFFFFu || (decided_ && !comesBefore(record, *decided_))) return true;
   const uint32_t address = static_cast<uint32_t>(record.address);
-  const uint8_t* data = nullptr;  // the leading data bytes of a record at a location
-  uint8_t small[kVersionDataSpan] = {};
-  std::vector<uint8_t> large;  // for a location that reads further
+  std::vector<uint8_t> data;  // the leading data bytes of a record at a location
   if (const VersionLocation* location = findVersionLocation(set_, address)) {
-    const size_t staged = static_cast<size_t>(leadingBytesToRead(*location, record.size));
-    if (staged > sizeof small) large.resize(staged);
-    uint8_t* const staging = staged > sizeof small ? large.data() : small;
-    if (!readBytes(record.offset, staging, staged)) return false;
-    data = staging;
-    if (auto version = decideRecord(set_, address, record.size, data, name_)) {
-      if (record.name && !sectionName(*record.name, &read_->section)) return false;
-      read_->version = *version;
-      read_->address = address;
-      read_->position = RecordPosition::offset(record.offset);
-      decided_ = true;
+    if (!readLeading(record, *location, &data)) return false;
+    if (auto version = decideRecord(set_, address, record.size, data.data(), name_)) {
+      decided_ = record;
+      version_ = *version;
       return true;
     }
   }
-  return !missed_ || noteMiss(record, address, data);
+  if (missed_) noteMiss(record, address, data.empty() ? nullptr : data.data());
+  return true;
 }
 
-bool ElfReading::noteMiss(const ElfRecord& record, uint32_t address, const uint8_t* data) {
-  const bool hadShort = missed_->shortRecord.has_value();
-  const bool hadCovering = missed_->covering.has_value();
-  const bool hadRefused = missed_->refused.has_value();
-  missed_->noteRecord(set_, address, record.size, RecordPosition::offset(record.offset), data);
-  // The near miss this record became, if any, is named by its section.
-  std::string* section = nullptr;
-  if (!hadShort && missed_->shortRecord) section = &missed_->shortRecord->section;
-  if (!hadCovering && missed_->covering) section = &missed_->covering->section;
-  if (!hadRefused && missed_->refused) section = &missed_->refused->section;
-  return !section || !record.name || sectionName(*record.name, section);
+bool ElfReading::readLeading(const ElfRecord& record, const VersionLocation& location,
+                             std::vector<uint8_t>* data) {
+  data->assign(std::max<size_t>(kVersionDataSpan,
+                                static_cast<size_t>(leadingBytesToRead(location, record.size))),
+               0);
+  const size_t staged = static_cast<size_t>(leadingBytesToRead(location, record.size));
+  return readBytes(record.offset, data->data(), staged);
+}
+
+void ElfReading::noteMiss(const ElfRecord& record, uint32_t address, const uint8_t* data) {
+  MissedVersion seen;
+  seen.noteRecord(set_, address, record.size, RecordPosition::offset(record.offset), data);
+  if (seen.refused && (!firstRefused_ || comesBefore(record, *firstRefused_))) {
+    firstRefused_ = record;
+  }
+  if (seen.shortRecord && (!firstShort_ || comesBefore(record, *firstShort_))) {
+    firstShort_ = record;
+  }
+  if (seen.covering && (!firstCovering_ || comesBefore(record, *firstCovering_))) {
+    firstCovering_ = record;
+  }
+}
+
+bool ElfReading::finish() {
+  if (decided_) {
+    if (decided_->name && !sectionName(*decided_->name, &read_->section)) return false;
+    read_->version = version_;
+    read_->address = static_cast<uint32_t>(decided_->address);
+    read_->position = RecordPosition::offset(decided_->offset);
+    return true;
+  }
+  if (!missed_) return true;
+  for (const std::optional<ElfRecord>* kept : {&firstShort_, &firstCovering_}) {
+    if (*kept) {
+      const ElfRecord& r = **kept;
+      missed_->noteRecord(set_, static_cast<uint32_t>(r.address), r.size,
+                          RecordPosition::offset(r.offset));
+    }
+  }
+  if (firstRefused_) {
+    // Its leading bytes, read again, tell why the layout refused them.
+    const ElfRecord& r = *firstRefused_;
+    const uint32_t address = static_cast<uint32_t>(r.address);
+    std::vector<uint8_t> data;
+    if (!readLeading(r, *findVersionLocation(set_, address), &data)) return false;
+    missed_->noteRecord(set_, address, r.size, RecordPosition::offset(r.offset), data.data());
+    if (r.name && missed_->refused && !sectionName(*r.name, &missed_->refused->section)) {
+      return false;
+    }
+  }
+  if (firstShort_ && firstShort_->name &&
+      !sectionName(*firstShort_->name, &missed_->shortRecord->section)) {
+    return false;
+  }
+  return !firstCovering_ || !firstCovering_->name ||
+         sectionName(*firstCovering_->name, &missed_->covering->section);
 }
 
 bool ElfReading::sectionName(uint32_t offset, std::string* name) {
@@ -266,11 +396,6 @@ bool ElfReading::sectionName(uint32_t offset, std::string* name) {
 }
 
 bool ElfReading::damaged(std::string why) {
-  read_->version = VersionClass();
-  read_->address = 0;
-  read_->position.reset();
-  read_->section.clear();
-  decided_ = false;
   if (missed_) {
     *missed_ = MissedVersion();
     missed_->damagedElf = std::move(why);
@@ -293,15 +418,6 @@ bool ElfReading::readBytes(uint64_t offset, void* buffer, size_t size) {
     return false;
   }
   return true;
-}
-
-bool ElfReading::viewEntry(ReadWindow& window, uint64_t offset, size_t size,
-                           const uint8_t** entry) {
-  const ReadWindow::Status status = window.view(offset, size, entry);
-  readTo_ = window.readTo();
-  if (status == ReadWindow::Status::kOk) return true;
-  end_ = status == ReadWindow::Status::kError ? ReadEnd::kError : ReadEnd::kShrank;
-  return false;
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 class File;
 
 // Reads the tables of the file `name` and tells the version of the first
-// record that carries it: the first section, in the order of the section
-// header table, that occupies memory and has bytes in the file, at its
-// load address; in a file without section headers, the first loadable
-// segment with bytes in the file, at its physical address. Gives the
-// offset of the record's bytes and the section's name; explained, also the
-// near misses of a file without one.
+// record that carries it, in load-address order (ties in table order): the
+// sections that occupy memory and have bytes in the file, each at its load
+// address as binutils places it; in a file without section headers, the
+// loadable segments with bytes in the file, at their physical addresses.
+// Gives the offset of the record's bytes and the section's name;
+// explained, also the near misses of a file without one.
 ImageRead readElfImage(const std::string& name, Disk& disk, const ReadRequest& request);
 
 // The same on the open `file`. The result is kVersion, kNoVersion,

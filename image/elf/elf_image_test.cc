@@ -97,6 +97,19 @@ TEST(ReadElfImageTest, FindsTheVersionAtEveryLocationInEveryForm) {
   }
 }
 
+// A section `delta` bytes into a segment of some 0x90000 bytes, most of
+// them a hole, whose p_paddr makes p_paddr + delta wrap to 0x82000.
+std::string wrapsAt(bool is64) {
+  ElfBuilder b(is64, false);
+  const uint64_t start = b.placeHole(0x90000);
+  const uint64_t at = b.place(versionFor(versionLocations[0]));
+  const uint64_t delta = at - start;
+  b.addSection(sectionEntry(".v", kProgBits, kAlloc, 0x10000 + delta, at, 16));
+  const uint64_t wrap = is64 ? 0 : uint64_t{1} << 32;  // 2^64 wraps by itself
+  b.addSegment({kLoad, start, 0x10000, wrap + 0x82000 - delta, delta + 16});
+  return b.build();
+}
+
 TEST(ReadElfImageTest, TakesTheFirstSectionAtItsLoadAddress) {
   const Bytes v82000 = versionFor(versionLocations[0]);
   const Bytes v86000 = versionFor(versionLocations[1]);
@@ -137,22 +150,8 @@ TEST(ReadElfImageTest, TakesTheFirstSectionAtItsLoadAddress) {
          return b.build();
        }(),
        {"1.2.3.4", 0x82000, ".fw_version", ""}},
-      {"a 64-bit load address wraps at 2^64",
-       [&] {
-         ElfBuilder b(true, false);
-         const size_t v = b.addSection(".v", 0, v82000);
-         b.addSegment({kLoad, b.section(v).offset, ~uint64_t{0xFFF}, 0x81000, 16});
-         return b.build();
-       }(),
-       {"1.2.3.4", 0x82000, ".v", ""}},
-      {"a 32-bit load address wraps at 4 GiB",
-       [&] {
-         ElfBuilder b(false, false);
-         const size_t v = b.addSection(".v", 0, v82000);
-         b.addSegment({kLoad, b.section(v).offset, 0xFFFFF000, 0x81000, 16});
-         return b.build();
-       }(),
-       {"1.2.3.4", 0x82000, ".v", ""}},
+      {"a 64-bit load address wraps at 2^64", wrapsAt(true), {"1.2.3.4", 0x82000, ".v", ""}},
+      {"a 32-bit load address wraps at 4 GiB", wrapsAt(false), {"1.2.3.4", 0x82000, ".v", ""}},
       {"a 64-bit address past 4 GiB is never a location",
        [&] {
          ElfBuilder b(true, false);
@@ -161,7 +160,7 @@ TEST(ReadElfImageTest, TakesTheFirstSectionAtItsLoadAddress) {
          return b.build();
        }(),
        {"none", 0, "", kNoLocation}},
-      {"the first in the section table, not in the file",
+      {"the lowest address first, not the first in the file",
        [&] {
          ElfBuilder b(false, false);
          const uint64_t earlier = b.place(kV1234);
@@ -171,6 +170,81 @@ TEST(ReadElfImageTest, TakesTheFirstSectionAtItsLoadAddress) {
          return b.build();
        }(),
        {"1.0.9.0", 0x108010, ".first", ""}},
+      {"the lowest address first, not the first in the section table",
+       [&] {
+         ElfBuilder b(false, false);
+         b.loadSection(b.addSection(".vb", 0x108010, {7, 8, 5, 6}), 0x108010);
+         b.loadSection(b.addSection(".va", 0x82000, kV1234), 0x82000);
+         return b.build();
+       }(),
+       {"1.2.3.4", 0x82000, ".va", ""}},
+      {"the lowest load address first, whatever the section's own address",
+       [&] {
+         ElfBuilder b(false, false);
+         b.addSection(".flash", 0x108010, {7, 8, 5, 6});
+         b.loadSection(b.addSection(".ram", 0x20000000, kV1234, kAlloc | kWrite), 0x82000);
+         return b.build();
+       }(),
+       {"1.2.3.4", 0x82000, ".ram", ""}},
+      {"two sections at one location: the first in the table",
+       [&] {
+         ElfBuilder b(true, false);
+         b.addSection(".short", 0x86008, {1, 2});
+         b.addSection(".one", 0x86008, kV1234);
+         b.addSection(".two", 0x86008, {7, 8, 5, 6});
+         return b.build();
+       }(),
+       {"1.2.3.4", 0x86008, ".one", ""}},
+      {"a segment that holds the bytes but not the address stays out",
+       [&] {
+         ElfBuilder b(false, false);
+         const size_t rw = b.addSection(".rw", 0x20280000, v82000, kAlloc | kWrite);
+         b.addSegment({kLoad, b.section(rw).offset - 16, 0x81FF0, 0x81FF0, 32});
+         return b.build();
+       }(),
+       {"none", 0, "", kNoLocation}},
+      {"placed by its offset in the segment, not its address",
+       [&] {
+         ElfBuilder b(false, false);
+         const size_t a = b.addSection(".a", 0x20000000, filled(0x2000, 1), kAlloc | kWrite);
+         b.addSection(".b", 0x20004000, v82000, kAlloc | kWrite);
+         b.addSegment({kLoad, b.section(a).offset, 0x20000000, 0x80000, 0x2010, 0x4010});
+         return b.build();
+       }(),
+       {"1.2.3.4", 0x82000, ".b", ""}},
+      {"the first segment that holds it, in program header order",
+       [&] {
+         ElfBuilder b(false, false);
+         const size_t v = b.addSection(".v", 0x20000000, v82000, kAlloc | kWrite);
+         b.addSegment({kLoad, b.section(v).offset, 0x20000000, 0x82000, 16});
+         b.addSegment({kLoad, b.section(v).offset, 0x20000000, 0x108010, 16});
+         return b.build();
+       }(),
+       {"1.2.3.4", 0x82000, ".v", ""}},
+      {"every p_paddr 0, two segments: the virtual addresses",
+       [&] {
+         ElfBuilder b(false, false);
+         b.loadSection(b.addSection(".text", 0x80000, filled(16, 1)), 0);
+         b.loadSection(b.addSection(".v", 0x82000, v82000), 0);
+         return b.build();
+       }(),
+       {"1.2.3.4", 0x82000, ".v", ""}},
+      {"every p_paddr 0, one segment: loaded at 0",
+       [&] {
+         ElfBuilder b(false, false);
+         b.loadSection(b.addSection(".v", 0x82000, v82000), 0);
+         return b.build();
+       }(),
+       {"none", 0, "", kNoLocation}},
+      {"a table of the null entry alone: the segments are the records",
+       [&] {
+         ElfBuilder b(false, false);
+         b.loadSection(b.addSection(".v", 0x20000000, v82000), 0x82000);
+         b.fields.shnum = 1;
+         b.fields.shstrndx = 0;
+         return b.build();
+       }(),
+       {"1.2.3.4", 0x82000, "", ""}},
       {"not allocated, no file bytes, empty: no records",
        [&] {
          ElfBuilder b(true, true);
@@ -209,6 +283,24 @@ TEST(ReadElfImageTest, TakesTheFirstSectionAtItsLoadAddress) {
          return b.build();
        }(),
        {"9.0.1.0", 0x108010, "", ""}},
+      {"segments only: the lowest physical address first",
+       [&] {
+         ElfBuilder b(false, true);
+         b.sectionHeaders = false;
+         b.addSegment({kLoad, b.place({1, 0, 9, 0}), 0x3D8010, 0x3D8010, 4});
+         b.addSegment({kLoad, b.place(kV1234), 0x20000000, 0x108010, 4});
+         return b.build();
+       }(),
+       {"1.2.3.4", 0x108010, "", ""}},
+      {"segments only, every p_paddr 0: the virtual addresses",
+       [&] {
+         ElfBuilder b(false, false);
+         b.sectionHeaders = false;
+         b.addSegment({kLoad, b.place({1, 0, 9, 0}), 0x108010, 0, 4});
+         b.addSegment({kLoad, b.place(kV1234), 0x86008, 0, 4});
+         return b.build();
+       }(),
+       {"1.2.3.4", 0x86008, "", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,6 +366,34 @@ TEST(ReadElfImageTest, NamesTheSectionThatComesNearest) {
        }(),
        "the record at offset 512 spans 0x3D8000-0x3D801F and covers 0x3D8010, but a version "
        "record must start there"},
+      {"the first near miss in address order",
+       [] {
+         ElfBuilder b(false, false);
+         b.addSection(".late", 0x3D8010, filled(2, 0));
+         b.addSection(".early", 0x86008, filled(1, 0));
+         b.addSection(".cover-late", 0x3DC000, filled(32, 0));
+         b.addSection(".cover-early", 0x108000, filled(32, 0));
+         return b.build();
+       }(),
+       "the section .early at 0x86008 (offset 520) has 1 data byte; the version is read from "
+       "data bytes 0-3 (0x86008-0x8600B), so it needs 4"},
+      {"a covering section in address order",
+       [] {
+         ElfBuilder b(false, false);
+         b.addSection(".cover-late", 0x3DC000, filled(32, 0));
+         b.addSection(".cover-early", 0x108000, filled(32, 0));
+         return b.build();
+       }(),
+       "the section .cover-early spans 0x108000-0x10801F and covers 0x108010, but a version "
+       "record must start there"},
+      {"a name shown safely",
+       [] {
+         ElfBuilder b(false, false);
+         b.addSection(".v\x1b]0;owned\x07", 0x82000, filled(2, 0));
+         return b.build();
+       }(),
+       "the section .v\\x1B]0;owned\\x07 at 0x82000 (offset 512) has 2 data bytes; the version "
+       "is read from data bytes 0-3 (0x82000-0x82003), so it needs 4"},
       {"no section near a location",
        [] {
          ElfBuilder b(true, true);
@@ -310,6 +430,19 @@ TEST(ReadElfImageTest, DamagedTablesGiveNoVersionAndSayWhy) {
        "the program header table (65280 entries of 32 bytes at offset 52) runs past the end "
        "of the file ({size} bytes)"},
       {"section headers past the end", [](ElfBuilder& b) { b.fields.shoff = 0x10000; },
+       "the section header table (5 entries of 40 bytes at offset 65536) runs past the end of "
+       "the file ({size} bytes)"},
+      {"section headers past the end, their count in section 0",
+       [](ElfBuilder& b) {
+         b.fields.shoff = 0x10000;
+         b.fields.shnum = 0;
+       },
+       "the section header table (entries of 40 bytes at offset 65536) runs past the end of "
+       "the file ({size} bytes)"},
+      {"one section header past the end", [](ElfBuilder& b) {
+         b.fields.shoff = 0x10000;
+         b.fields.shnum = 1;
+       },
        "the section header table (1 entry of 40 bytes at offset 65536) runs past the end of "
        "the file ({size} bytes)"},
       {"more sections than the file holds", [](ElfBuilder& b) { b.fields.shnum = 0xFFF0; },
@@ -348,6 +481,12 @@ TEST(ReadElfImageTest, DamagedTablesGiveNoVersionAndSayWhy) {
        [](ElfBuilder& b) { b.addSection(sectionEntry(".tail", kProgBits, 0, 0, 0x100000, 4)); },
        "section 4 (.tail) runs past the end of the file: 4 bytes at offset 1048576, and the "
        "file has {size} bytes"},
+      {"a section past the end, its name shown safely",
+       [](ElfBuilder& b) {
+         b.addSection(sectionEntry(".t\x1b[2J\\\xff", kProgBits, 0, 0, 0x100000, 4));
+       },
+       "section 4 (.t\\x1B[2J\\x5C\\xFF) runs past the end of the file: 4 bytes at offset "
+       "1048576, and the file has {size} bytes"},
       {"a loadable segment past the end",
        [](ElfBuilder& b) { b.addSegment({kLoad, 0x100000, 0x90000, 0x90000, 16}); },
        "program header 2 (a loadable segment) runs past the end of the file: 16 bytes at "
@@ -468,7 +607,16 @@ class PieceFile : public File {
     return static_cast<int64_t>(n);
   }
   uint64_t size() const override { return size_; }
+  // With `tellHoles`, the gaps between the pieces are holes of a sparse file.
+  uint64_t dataFrom(uint64_t offset) override {
+    if (!tellHoles) return offset;
+    for (const ElfBuilder::Piece& piece : pieces_) {
+      if (piece.offset + piece.bytes.size() > offset) return std::max(offset, piece.offset);
+    }
+    return offset;
+  }
 
+  bool tellHoles = false;
   int reads() const { return reads_; }
   uint64_t given() const { return given_; }
 
@@ -481,6 +629,49 @@ class PieceFile : public File {
   int reads_ = 0;
   uint64_t given_ = 0;
 };
+
+// A file of `count` section headers, all but a few of them null entries
+// in a hole: section 0 gives the count, and the version's section is the
+// last entry.
+ElfBuilder manySections(uint64_t count) {
+  ElfBuilder b(true, false);
+  const uint64_t version = b.place(kV1234);
+  Bytes first(64, 0);
+  for (int i = 0; i < 8; ++i) first[32 + i] = static_cast<uint8_t>(count >> (8 * i));
+  const uint64_t table = b.place(first);
+  b.placeHole((count - 2) * 64);
+  Bytes last(64, 0);
+  last[4] = kProgBits;
+  last[8] = kAlloc;
+  for (int i = 0; i < 4; ++i) last[16 + i] = static_cast<uint8_t>(0x82000 >> (8 * i));
+  for (int i = 0; i < 8; ++i) last[24 + i] = static_cast<uint8_t>(version >> (8 * i));
+  last[32] = 4;
+  b.place(last);
+  b.sectionHeaders = false;
+  b.fields.shoff = table;
+  b.fields.shnum = 0;
+  return b;
+}
+
+TEST(ReadElfImageTest, ReadsALargeTableInFewReadsAndRefusesAHugeOne) {
+  for (const bool holes : {false, true}) {
+    PieceFile large(manySections(1000000));
+    large.tellHoles = holes;
+    const ImageRead read = readElfFile(large, "many.elf", Detail::kExplained);
+    EXPECT_EQ(read.version.versionText(), "1.2.3.4");
+    EXPECT_EQ(read.address, 0x82000u);
+    // 64 MB of entries; in a hole, none of them read.
+    EXPECT_LT(large.reads(), holes ? 8 : 300);
+    EXPECT_LT(large.given(), holes ? 1024 * 1024 : 65 * 1000 * 1000);
+  }
+
+  PieceFile huge(manySections((uint64_t{1} << 24) + 1));
+  const ImageRead refused = readElfFile(huge, "huge.elf", Detail::kExplained);
+  EXPECT_EQ(refused.result, ReadResult::kNoVersion);
+  EXPECT_EQ(noVersionReason(refused.missed, builtInLocations()),
+            "the section header table holds 16777217 entries; fwver reads at most 16777216");
+  EXPECT_LT(huge.given(), 1024u);
+}
 
 TEST(ReadElfImageTest, EndsAtAReadThatFailsOrFallsShort) {
   const ElfBuilder b = versionAt(true, false, 0x82000, kV1234);
@@ -506,7 +697,8 @@ TEST(ReadElfImageTest, EndsAtAReadThatFailsOrFallsShort) {
       EXPECT_EQ(read.result, shrank ? ReadResult::kShrank : ReadResult::kVersion) << reads;
       EXPECT_EQ(read.version.valid, !shrank);
       if (shrank) {
-        EXPECT_EQ(read.error.rfind("the file shrank while it was read (", 0), 0u);
+        EXPECT_EQ(read.error, "the file shrank while it was read (" + std::to_string(shrinkTo) +
+                                  " of " + std::to_string(b.size()) + " bytes)");
       }
     }
   }

@@ -4,34 +4,6 @@
 
 namespace {
 
-// The fields of one structure of the file, read in the file's byte order.
-class ElfFields {
- public:
-  ElfFields(const ElfForm& form, const uint8_t* bytes) : form_(form), bytes_(bytes) {}
-
-  // The `width`-byte field at `offset`.
-  uint64_t get(size_t offset, size_t width) const {
-    uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i) {
-      const size_t at = form_.bigEndian ? offset + i : offset + width - 1 - i;
-      value = value << 8 | bytes_[at];
-    }
-    return value;
-  }
-  // A field whose offset and width (4 or 8 bytes) follow the class.
-  uint64_t word(size_t offset32, size_t offset64) const {
-    return form_.is64 ? get(offset64, 8) : get(offset32, 4);
-  }
-  // A field of the same width in both classes, at offsets that differ.
-  uint64_t field(size_t offset32, size_t offset64, size_t width) const {
-    return get(form_.is64 ? offset64 : offset32, width);
-  }
-
- private:
-  const ElfForm& form_;
-  const uint8_t* bytes_;
-};
-
 std::string byteText(uint8_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", value);
@@ -52,6 +24,17 @@ struct TableCheck {
   uint64_t entrySize;
 };
 
+// Why the table `name` runs past the end of the file: `count` entries of
+// `table`'s size at its offset; 0 when the count is in section 0, unread.
+std::string pastTheEndTableReason(const std::string& name, const ElfTable& table,
+                                  uint64_t count, uint64_t fileSize) {
+  const std::string entries = count == 0 ? "entries of "
+                             : std::to_string(count) + (count == 1 ? " entry of " : " entries of ");
+  return "the " + name + " (" + entries + std::to_string(table.entrySize) +
+         " bytes at offset " + std::to_string(table.offset) +
+         ") runs past the end of the file (" + std::to_string(fileSize) + " bytes)";
+}
+
 // What is wrong with one table on its own, or "".
 std::string checkTable(const TableCheck& check, const ElfForm& form, uint64_t fileSize) {
   const ElfTable& t = check.table;
@@ -63,10 +46,12 @@ std::string checkTable(const TableCheck& check, const ElfForm& form, uint64_t fi
            classText(form) + " ELF file";
   }
   if (t.offset > fileSize || t.count > (fileSize - t.offset) / t.entrySize) {
-    return "the " + name + " (" + std::to_string(t.count) +
-           (t.count == 1 ? " entry of " : " entries of ") + std::to_string(t.entrySize) +
-           " bytes at offset " + std::to_string(t.offset) +
-           ") runs past the end of the file (" + std::to_string(fileSize) + " bytes)";
+    return pastTheEndTableReason(name, t, t.count, fileSize);
+  }
+  if (t.count > elf::kMostTableEntries) {
+    const std::string most = std::to_string(elf::kMostTableEntries);
+    return "the " + name + " holds " + std::to_string(t.count) + " entries; fwver reads at most " +
+           most;
   }
   return "";
 }
@@ -125,8 +110,13 @@ void takeExtendedCounts(const ElfSection& first, ElfHeader* header) {
 std::string checkElfTables(const ElfHeader& header, uint64_t fileSize, bool firstEntryOnly) {
   const ElfForm& form = header.form;
   if (firstEntryOnly) {
+    // The reason gives the count of the header, not of the one entry checked.
     const ElfTable first{header.sections.offset, 1, header.sections.entrySize};
-    return checkTable({"section header table", first, form.sectionEntrySize()}, form, fileSize);
+    const std::string fault =
+        checkTable({"section header table", first, form.sectionEntrySize()}, form, fileSize);
+    if (fault.empty() || first.entrySize != form.sectionEntrySize()) return fault;
+    return pastTheEndTableReason("section header table", first, header.sections.count,
+                                 fileSize);
   }
   const ElfTable& segments = header.segments;
   const ElfTable& sections = header.sections;
@@ -158,25 +148,8 @@ ElfSegment decodeElfSegment(const ElfForm& form, const uint8_t* entry) {
   segment.virtualAddress = f.word(8, 16);
   segment.physicalAddress = f.word(12, 24);
   segment.fileSize = f.word(16, 32);
+  segment.memorySize = f.word(20, 40);
   return segment;
-}
-
-ElfSection decodeElfSection(const ElfForm& form, const uint8_t* entry) {
-  const ElfFields f(form, entry);
-  ElfSection section;
-  section.name = static_cast<uint32_t>(f.get(0, 4));
-  section.type = static_cast<uint32_t>(f.get(4, 4));
-  section.flags = f.word(8, 8);
-  section.address = f.word(12, 16);
-  section.offset = f.word(16, 24);
-  section.size = f.word(20, 32);
-  section.link = static_cast<uint32_t>(f.field(24, 40, 4));
-  section.info = static_cast<uint32_t>(f.field(28, 44, 4));
-  return section;
-}
-
-bool elfBytesInFile(uint64_t offset, uint64_t size, uint64_t fileSize) {
-  return offset <= fileSize && size <= fileSize - offset;
 }
 
 std::string pastTheEndReason(const std::string& what, uint64_t offset, uint64_t size,

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // The values of the ELF format that fwver reads.
@@ -21,6 +22,10 @@ constexpr uint32_t kStringTable = 3;         // SHT_STRTAB
 constexpr uint32_t kNoBits = 8;              // SHT_NOBITS: takes memory, no file bytes
 constexpr uint64_t kAlloc = 2;               // SHF_ALLOC: occupies memory
 constexpr uint64_t kExtendedIndex = 0xFFFF;  // PN_XNUM, SHN_XINDEX: see section 0
+// The most entries a table may have: far more than any linker writes, few
+// enough that reading them all takes a moment. A count beyond it (section
+// 0 can give 2^64) is refused before any entry is read.
+constexpr uint64_t kMostTableEntries = uint64_t{1} << 24;
 }  // namespace elf
 
 // How a file lays out its fields: its class and its byte order.
@@ -33,6 +38,43 @@ struct ElfForm {
   size_t sectionEntrySize() const { return is64 ? 64 : 40; }
   // The addresses of the file wrap at 2^32 or 2^64.
   uint64_t addressMask() const { return is64 ? ~uint64_t{0} : 0xFFFFFFFFu; }
+};
+
+// The fields of one structure of the file, read in the file's byte order.
+class ElfFields {
+ public:
+  ElfFields(const ElfForm& form, const uint8_t* bytes) : form_(form), bytes_(bytes) {}
+
+  // The `width`-byte field (2, 4 or 8 bytes) at `offset`: one load, its
+  // bytes turned for the file's byte order, since a walk decodes millions.
+  uint64_t get(size_t offset, size_t width) const {
+    if (width == 8) return load<uint64_t>(offset);
+    if (width == 4) return load<uint32_t>(offset);
+    return load<uint16_t>(offset);
+  }
+  // A field whose offset and width (4 or 8 bytes) follow the class.
+  uint64_t word(size_t offset32, size_t offset64) const {
+    return form_.is64 ? get(offset64, 8) : get(offset32, 4);
+  }
+  // A field of the same width in both classes, at offsets that differ.
+  uint64_t field(size_t offset32, size_t offset64, size_t width) const {
+    return get(form_.is64 ? offset64 : offset32, width);
+  }
+
+ private:
+  template <typename Word>
+  Word load(size_t offset) const {
+    Word word;
+    std::memcpy(&word, bytes_ + offset, sizeof word);
+    if (form_.bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)) word = turned(word);
+    return word;
+  }
+  static uint16_t turned(uint16_t word) { return __builtin_bswap16(word); }
+  static uint32_t turned(uint32_t word) { return __builtin_bswap32(word); }
+  static uint64_t turned(uint64_t word) { return __builtin_bswap64(word); }
+
+  const ElfForm& form_;
+  const uint8_t* bytes_;
 };
 
 // A table of entries of one size in the file; none when count is 0.
@@ -57,6 +99,7 @@ struct ElfSegment {
   uint64_t virtualAddress = 0;
   uint64_t physicalAddress = 0;  // where its bytes are loaded (flashed)
   uint64_t fileSize = 0;
+  uint64_t memorySize = 0;
 };
 
 // An entry of the section header table, as far as fwver reads it.
@@ -91,18 +134,53 @@ std::string decodeElfHeader(const uint8_t* bytes, size_t size, uint64_t fileSize
 void takeExtendedCounts(const ElfSection& first, ElfHeader* header);
 
 // "" when the header's tables have the entry size of the class, lie within
-// the file and overlap neither each other nor the file header, and the name
-// table's index is a section; else what is wrong. Before section 0 is read
-// (`firstEntryOnly`), checks the first entry of the section header table.
+// the file, hold at most elf::kMostTableEntries entries and overlap neither
+// each other nor the file header, and the name table's index is a section;
+// else what is wrong. Before section 0 is read (`firstEntryOnly`), checks
+// the first entry of the section header table.
 std::string checkElfTables(const ElfHeader& header, uint64_t fileSize,
                            bool firstEntryOnly = false);
 
-// Decodes one entry of the program or the section header table.
+// Decodes one entry of the program or the section header table; the
+// section's here, where a walk of millions of them has it inline.
 ElfSegment decodeElfSegment(const ElfForm& form, const uint8_t* entry);
-ElfSection decodeElfSection(const ElfForm& form, const uint8_t* entry);
+inline ElfSection decodeElfSection(const ElfForm& form, const uint8_t* entry) {
+  const ElfFields f(form, entry);
+  ElfSection section;
+  section.name = static_cast<uint32_t>(f.get(0, 4));
+  section.type = static_cast<uint32_t>(f.get(4, 4));
+  section.flags = f.word(8, 8);
+  section.address = f.word(12, 16);
+  section.offset = f.word(16, 24);
+  section.size = f.word(20, 32);
+  section.link = static_cast<uint32_t>(f.field(24, 40, 4));
+  section.info = static_cast<uint32_t>(f.field(28, 44, 4));
+  return section;
+}
+// Whether a section header entry is of a type without bytes in the file
+// (SHT_NULL, SHT_NOBITS), told from its raw bytes: a walk passes most
+// entries of a large table by this alone.
+class NoBytesByType {
+ public:
+  explicit NoBytesByType(const ElfForm& form) {
+    const uint8_t noBits[4] = {uint8_t(form.bigEndian ? 0 : elf::kNoBits), 0, 0,
+                               uint8_t(form.bigEndian ? elf::kNoBits : 0)};
+    std::memcpy(&noBits_, noBits, sizeof noBits_);
+  }
+  bool operator()(const uint8_t* entry) const {
+    uint32_t type;
+    std::memcpy(&type, entry + 4, sizeof type);
+    return type == 0 || type == noBits_;
+  }
+
+ private:
+  uint32_t noBits_;  // SHT_NOBITS as the file writes it
+};
 
 // Whether the `size` bytes at `offset` lie within a file of `fileSize` bytes.
-bool elfBytesInFile(uint64_t offset, uint64_t size, uint64_t fileSize);
+inline bool elfBytesInFile(uint64_t offset, uint64_t size, uint64_t fileSize) {
+  return offset <= fileSize && size <= fileSize - offset;
+}
 
 // Why a table entry cannot be read: `what` ("section 3 (.text)") has
 // `size` bytes at `offset`, past the end of a file of `fileSize` bytes.

@@ -3,7 +3,9 @@
 // location, in flash or in RAM loaded (AT) at the location, little- and
 // big-endian, with and without section headers; each image and its
 // conversions by objcopy give the same version wherever the format can
-// carry it, and say why where it cannot. Also the host's own 64-bit ELF.
+// carry it, and say why where it cannot, also when its segments are moved
+// or its p_paddr zeroed, and when its sections are not in address order.
+// Also the host's own 64-bit ELF.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -128,7 +130,9 @@ std::string versionOf(const ImageRead& read) {
   return read.version.valid ? read.version.versionText() : "none";
 }
 
-TEST_F(ElfToolchainTest, TheElfAndItsConversionsGiveOneVersion) {
+// The builds of these tests: at every location in flash and in RAM, and
+// big-endian at two.
+std::vector<Build> cortexMBuilds() {
   std::vector<Build> builds;
   for (const VersionLocation& location : versionLocations) {
     builds.push_back({location.targetAddress, false, false});
@@ -136,10 +140,18 @@ TEST_F(ElfToolchainTest, TheElfAndItsConversionsGiveOneVersion) {
   }
   builds.push_back({0x82000, false, true});
   builds.push_back({0x86000, true, true});
-  for (const Build& build : builds) {
+  return builds;
+}
+
+std::string buildName(const Build& build) {
+  return addressText(build.location) + (build.inRam ? "-ram" : "-flash") +
+         (build.bigEndian ? "-be" : "-le");
+}
+
+TEST_F(ElfToolchainTest, TheElfAndItsConversionsGiveOneVersion) {
+  for (const Build& build : cortexMBuilds()) {
     const VersionLocation& location = *findVersionLocation(builtInLocations(), build.location);
-    const std::string name = addressText(build.location) + (build.inRam ? "-ram" : "-flash") +
-                             (build.bigEndian ? "-be" : "-le");
+    const std::string name = buildName(build);
     SCOPED_TRACE(name);
     link(build, location, name + ".elf");
     stripSectionHeaders(name + ".elf", name + "-stripped.axf");
@@ -170,6 +182,102 @@ TEST_F(ElfToolchainTest, TheElfAndItsConversionsGiveOneVersion) {
       }
     }
   }
+}
+
+// The program headers of a 32-bit ELF file, as a copy changes them.
+struct ProgramHeader {
+  uint32_t type, offset, virtualAddress, physicalAddress;
+};
+
+// `elf` (32-bit) with `change` made to each of its program headers.
+std::string withProgramHeaders(std::string elf, void (*change)(ProgramHeader&)) {
+  const bool big = elf[5] == 2;
+  const auto get = [&](size_t at, size_t width) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < width; ++i) {
+      value |= uint32_t{static_cast<uint8_t>(elf[at + i])} << 8 * (big ? width - 1 - i : i);
+    }
+    return value;
+  };
+  const auto put = [&](size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) elf[at + i] = static_cast<char>(value >> 8 * (big ? 3 - i : i));
+  };
+  const uint32_t phoff = get(28, 4), entry = get(42, 2), count = get(44, 2);
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t e = phoff + i * entry;
+    ProgramHeader header{get(e, 4), get(e + 4, 4), get(e + 8, 4), get(e + 12, 4)};
+    change(header);
+    put(e + 4, header.offset);
+    put(e + 8, header.virtualAddress);
+    put(e + 12, header.physicalAddress);
+  }
+  return elf;
+}
+
+// Copies of a build whose segments a flash tool would place otherwise.
+const struct {
+  const char* name;
+  void (*change)(ProgramHeader&);
+} kSegmentChanges[] = {
+    {"as built", [](ProgramHeader&) {}},
+    // Some linkers write p_paddr 0: binutils then takes the virtual addresses.
+    {"p_paddr zeroed", [](ProgramHeader& h) { h.physicalAddress = 0; }},
+    // Loaded 16 KiB higher: at 0x86000 for 0x82000, at 0x3DC010 for 0x3D8010.
+    {"loaded higher",
+     [](ProgramHeader& h) { h.physicalAddress += h.type == 1 ? 0x4000 : 0; }},
+    // The sections' addresses no longer in the segments' memory.
+    {"virtual addresses moved",
+     [](ProgramHeader& h) { h.virtualAddress += h.type == 1 ? 0x100 : 0; }},
+    // The sections' bytes no longer in the segments' bytes.
+    {"file offsets moved", [](ProgramHeader& h) { h.offset += h.type == 1 ? 4 : 0; }},
+};
+
+// fwver reads the version of each build, and of each copy with its
+// segments changed, where objcopy's .srec of the same file (32 data bytes
+// a line, enough for every location) has it.
+TEST_F(ElfToolchainTest, TheElfGivesTheVersionOfObjcopysSrecWhereverItsSegmentsAre) {
+  int versions = 0;
+  for (const Build& build : cortexMBuilds()) {
+    const std::string name = buildName(build);
+    link(build, *findVersionLocation(builtInLocations(), build.location), name + ".elf");
+    const std::string elf = readAll(dir_ + "/" + name + ".elf");
+    for (const auto& change : kSegmentChanges) {
+      SCOPED_TRACE(name + ", " + change.name);
+      std::ofstream(dir_ + "/copy.elf", std::ios::binary)
+          << withProgramHeaders(elf, change.change);
+      run({"arm-none-eabi-objcopy", "-O", "srec", "--srec-len=32", "copy.elf", "copy.srec"});
+      const ImageRead fromElf = read("copy.elf");
+      const ImageRead fromSrec = read("copy.srec");
+      EXPECT_EQ(versionOf(fromElf), versionOf(fromSrec));
+      EXPECT_EQ(fromElf.address, fromSrec.address);
+      versions += fromElf.version.valid;
+    }
+  }
+  // Not every copy loses its version.
+  EXPECT_GT(versions, 30);
+}
+
+// Sections that the linker script lists out of address order: the ELF file,
+// objcopy's .hex and .srec of it and the file without section headers give
+// the version of the lowest address, 1.2.3.4 at 0x82000, not 5.6.7.8 at
+// 0x108010.
+TEST_F(ElfToolchainTest, SectionsOutOfAddressOrderGiveTheVersionOfTheConversions) {
+  std::ofstream(dir_ + "/v.s") << ".section .vb,\"a\"\n.byte 7,8,5,6\n.section .va,\"a\"\n"
+                                  ".byte 3,4,1,2\n.text\n.globl _start\n_start: nop\n";
+  std::ofstream(dir_ + "/v.ld") << "SECTIONS { .text 0x80000 : { *(.text) } .vb 0x108010 : { "
+                                   "KEEP(*(.vb)) } .va 0x82000 : { KEEP(*(.va)) } }\n";
+  run({"arm-none-eabi-as", "-o", "v.o", "v.s"});
+  run({"arm-none-eabi-ld", "-T", "v.ld", "-o", "v.elf", "v.o"});
+  run({"arm-none-eabi-objcopy", "-O", "ihex", "v.elf", "v.hex"});
+  run({"arm-none-eabi-objcopy", "-O", "srec", "--srec-len=32", "v.elf", "v.srec"});
+  stripSectionHeaders("v.elf", "v-stripped.elf");
+  for (const char* file : {"v.elf", "v.hex", "v.srec", "v-stripped.elf"}) {
+    SCOPED_TRACE(file);
+    const ImageRead image = read(file);
+    EXPECT_EQ(versionOf(image), "1.2.3.4");
+    EXPECT_EQ(image.address, 0x82000u);
+  }
+  EXPECT_EQ(read("v.elf").section, ".va");
 }
 
 // The host's own toolchain, where there is one: a 64-bit ELF file with the

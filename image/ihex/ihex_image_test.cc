@@ -126,6 +126,9 @@ TEST(ReadIhexImageTest, TellsWhyThereIsNoVersion) {
       {linear(8) + ln(":04200000030401026E"),
        "1 line at a version location fails its checksum (line 2)"},
       {"S00600004844521B\n", "not Intel HEX text: no line starts with ':'"},
+      {"\x1a" + linear(8) + ln(ihexLine(0, 0x2000, kV1234)),
+       "a byte 0x1A at offset 0 ends the text before any line starts with ':'; the 36 bytes "
+       "after it are not read"},
       {"", "the file is empty"},
       {linear(8) + ln(ihexLine(0, 0x1FF0, filled(32, 0))),
        "the record at line 2 spans 0x81FF0-0x8200F and covers 0x82000, but a version record "

@@ -54,6 +54,7 @@ SrecScanPlan makeSrecScanPlan(const LocationSet& set) {
   for (size_t i = 0; i < plan.leads.count; ++i) {
     plan.addressTexts[i] = addressTexts(set, plan.leads.leads[i]);
     plan.lineStarts[i] = lineStart(plan.leads.leads[i]);
+    plan.nearLineStarts[i] = {0xFFFF, '\n' | uint64_t{'S'} << 8};
   }
   return plan;
 }

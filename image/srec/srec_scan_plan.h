@@ -40,6 +40,10 @@ struct SrecScanPlan {
   DigitLeads leads;
   AddressTexts addressTexts[3];  // for each of `leads`
   LineStart lineStarts[3];       // for each of `leads`
+  // The same for an explained reading, any character taken as the type:
+  // a line whose type is no hex digit is named when it stands at a
+  // location.
+  LineStart nearLineStarts[3];
 };
 
 // The plan for `set` (at most kMostLocations); a run makes it once

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "image/hex_digits.h"
 #include "image/open_image.h"
 #include "image/srec/srec_candidates.h"
 #include "image/srec/srec_scan_plan.h"
@@ -15,14 +16,16 @@
 namespace {
 
 // Bit i set when a line that can have its low address digits at the text
-// `mark` starts the i-th lead before it, by the look of the plan's lineStarts: one word
-// compared for each lead, without a branch on the text.
-unsigned linesStartingBefore(const char* mark, const SrecScanPlan& plan) {
+// `mark` starts the i-th lead before it, by the look of `looks` (the plan's
+// lineStarts or nearLineStarts): one word compared for each lead, without
+// a branch on the text.
+unsigned linesStartingBefore(const char* mark, const SrecScanPlan& plan,
+                             const LineStart* looks) {
   unsigned starts = 0;
   for (size_t i = 0; i < plan.leads.count; ++i) {
     // Before the file's start the reader holds a line feed and zeros, so a
     // line at the start is seen as any other, and none before it.
-    const LineStart& look = plan.lineStarts[i];
+    const LineStart& look = looks[i];
     uint64_t word;
     std::memcpy(&word, mark - plan.leads.leads[i] - 1, sizeof word);
     starts |= unsigned{(word & look.mask) == look.value} << i;
@@ -101,12 +104,10 @@ constexpr struct LowestBits {
 } kLowestBits;
 
 // The address of the line at `text`, which starts with 'S', read at a
-// glance: as many characters from its fifth on as its type has address
-// digits, each taken as a hex digit without a check. Exact when they all
-// are hex digits; any other value only costs the line a full decoding.
-uint32_t glanceAddress(const char* text) {
-  const size_t addressBytes =
-      srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
+// glance: `addressBytes` pairs of characters from its fifth on, each taken
+// as a hex digit without a check. Exact when they all are hex digits; any
+// other value only costs the line a full decoding.
+uint32_t glanceAddress(const char* text, size_t addressBytes) {
   uint64_t word;
   std::memcpy(&word, text + 4, sizeof word);
   // Each character's value as a digit: its low nibble, and 9 more for letters.
@@ -118,15 +119,19 @@ uint32_t glanceAddress(const char* text) {
   return static_cast<uint32_t>(word >> (8 * (4 - addressBytes)));
 }
 
-// Whether the line at `text`, which starts as the plan's lineStarts look
-// for, can start at a location or cover one, with its low address digits
-// the i-th lead in: its type has that many address digits, and its address
-// is a location's or at most a line's data bytes below one.
+// Whether the line at `text`, which starts as the plan's nearLineStarts
+// look for, can start at a location or cover one, with its low address
+// digits the i-th lead in: its type has that many address digits (a type
+// that is no hex digit may have any number), and its address is a
+// location's or at most a line's data bytes below one.
 bool mayStartNearVersionLocation(const char* text, size_t i, const SrecScanPlan& plan) {
+  const size_t lead = plan.leads.leads[i];
   const size_t addressBytes =
-      srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
-  if (2 * addressBytes != plan.leads.leads[i]) return false;
-  const uint32_t address = glanceAddress(text);
+      hex_digits::hexDigit(text[1]) < 0
+          ? lead / 2
+          : srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
+  if (2 * addressBytes != lead) return false;
+  const uint32_t address = glanceAddress(text, addressBytes);
   bool near = false;
   for (const VersionLocation& location : plan.locations.locations) {
     near |= location.targetAddress - address < kSRecordMostDataBytes;
@@ -139,8 +144,9 @@ bool mayStartNearVersionLocation(const char* text, size_t i, const SrecScanPlan&
 // it returns true. Usually no line starts at any lead, or at one: which one
 // varies from line to line, so that it is picked without a branch.
 template <typename Look>
-bool looksAround(uint64_t mark, const TextReader& reader, const SrecScanPlan& plan, Look&& look) {
-  for (unsigned starts = linesStartingBefore(reader.textAt(mark), plan); starts != 0;
+bool looksAround(uint64_t mark, const TextReader& reader, const SrecScanPlan& plan,
+                 const LineStart* looks, Look&& look) {
+  for (unsigned starts = linesStartingBefore(reader.textAt(mark), plan, looks); starts != 0;
        starts &= starts - 1) {
     const size_t i = kLowestBits.of[starts];
     if (look(mark - plan.leads.leads[i], i)) return true;
@@ -158,8 +164,9 @@ constexpr size_t kLookAhead = 8;
 // the text is in its core's cache.
 template <typename MayStart>
 size_t scanKeeping(const CandidateScanner& scanner, const CandidatePattern& pattern,
-                   const SrecScanPlan& plan, MayStart&& mayStart, const char* text, size_t from,
-                   size_t end, uint32_t* marks, LineTally* tally) {
+                   const SrecScanPlan& plan, const LineStart* looks, MayStart&& mayStart,
+                   const char* text, size_t from, size_t end, uint32_t* marks,
+                   LineTally* tally) {
   const size_t count = scanner.scan(pattern, text, from, end, marks, tally);
   size_t kept = 0;
   for (size_t m = 0; m < count; ++m) {
@@ -168,7 +175,7 @@ size_t scanKeeping(const CandidateScanner& scanner, const CandidatePattern& patt
     // a mark just before it, where a scan may not look: such a mark stays,
     // for the reading to look at with the text held.
     bool keep = *mark == kTextEnd || marks[m] + kLookAhead > end;
-    for (unsigned starts = linesStartingBefore(mark, plan); starts != 0 && !keep;
+    for (unsigned starts = linesStartingBefore(mark, plan, looks); starts != 0 && !keep;
          starts &= starts - 1) {
       const size_t i = kLowestBits.of[starts];
       keep = mayStart(mark - plan.leads.leads[i], i, plan);
@@ -179,10 +186,24 @@ size_t scanKeeping(const CandidateScanner& scanner, const CandidatePattern& patt
   return kept;
 }
 
-// Decodes the line at `start`, which may start at or cover a location;
-// true when it carries the version, which it notes in `*read` with the
-// line's number. Otherwise notes what it missed by.
-bool explainLine(uint64_t start, TextReader& reader, SRecordLine& record,
+// The address of a line that decoding refused, where it can be told: the
+// one decoded, or for a line refused at its type or count, the one its
+// address digits spell at its type's width (`addressBytes` for a type that
+// is no hex digit).
+std::optional<uint32_t> refusedAddress(const LineVerdict& verdict, const SRecordLine& record,
+                                       std::string_view head, size_t addressBytes) {
+  if (verdict.addressRead) return record.address;
+  if (verdict.fault != LineFault::kNotHexDigit && verdict.fault != LineFault::kShortCount) {
+    return std::nullopt;
+  }
+  return refusedLineAddress(head, addressBytes);
+}
+
+// Decodes the line at `start`, which may start at or cover a location with
+// its low address digits `lead` characters in; true when it carries the
+// version, which it notes in `*read` with the line's number. Otherwise
+// notes what it missed by.
+bool explainLine(uint64_t start, size_t lead, TextReader& reader, SRecordLine& record,
                  const SrecScanPlan& plan, const std::string& name, ImageRead* read) {
   record.reset();
   // Lines are counted only for the lines a reading names.
@@ -190,7 +211,8 @@ bool explainLine(uint64_t start, TextReader& reader, SRecordLine& record,
   const std::string_view head = reader.lineHeadReadWholeAt(start);
   const LineVerdict verdict = decodeSRecordLine(record, head);
   if (!verdict) {
-    if (verdict.addressRead && findVersionLocation(plan.locations, record.address) != nullptr) {
+    const std::optional<uint32_t> address = refusedAddress(verdict, record, head, lead / 2);
+    if (address && findVersionLocation(plan.locations, *address) != nullptr) {
       noteRefusedLine(verdict, head, line().value, &read->missed);
     }
     return false;
@@ -212,8 +234,8 @@ ReadEnd findVersion(TextReader& reader, const CandidateScanner& scanner,
   SRecordLine record;  // its data area starts zero and serves every line
   const auto scan = [&](const char* text, size_t from, size_t end, uint32_t* marks,
                         LineTally* tally) {
-    return scanKeeping(scanner, plan.locationPattern, plan, mayStartAtVersionLocation, text,
-                       from, end, marks, tally);
+    return scanKeeping(scanner, plan.locationPattern, plan, plan.lineStarts,
+                       mayStartAtVersionLocation, text, from, end, marks, tally);
   };
   // Blocks read ahead are each one read: the thread that scans one also
   // decodes the lines it marks that the block holds whole, and drops those
@@ -225,13 +247,13 @@ ReadEnd findVersion(TextReader& reader, const CandidateScanner& scanner,
                                                       const SrecScanPlan& plan) {
       return mayStartAtVersionLocation(line, i, plan) && !refusedWhole(line, limit);
     };
-    return scanKeeping(scanner, plan.locationPattern, plan, mayGiveVersion, text, from, end,
-                       marks, tally);
+    return scanKeeping(scanner, plan.locationPattern, plan, plan.lineStarts, mayGiveVersion,
+                       text, from, end, marks, tally);
   };
   return reader.forEachMark(
       scan,
       [&](uint64_t mark) {
-        return looksAround(mark, reader, plan, [&](uint64_t start, size_t i) {
+        return looksAround(mark, reader, plan, plan.lineStarts, [&](uint64_t start, size_t i) {
           return mayStartAtVersionLocation(reader.textAt(start), i, plan) &&
                  givesVersion(start, reader, record, plan, name, read);
         });
@@ -248,13 +270,13 @@ ReadEnd explainVersion(TextReader& reader, const CandidateScanner& scanner,
   SRecordLine record;
   const auto scan = [&](const char* text, size_t from, size_t end, uint32_t* marks,
                         LineTally* tally) {
-    return scanKeeping(scanner, plan.nearPattern, plan, mayStartNearVersionLocation, text, from,
-                       end, marks, tally);
+    return scanKeeping(scanner, plan.nearPattern, plan, plan.nearLineStarts,
+                       mayStartNearVersionLocation, text, from, end, marks, tally);
   };
   const ReadEnd end = reader.forEachMark(scan, [&](uint64_t mark) {
-    return looksAround(mark, reader, plan, [&](uint64_t start, size_t i) {
+    return looksAround(mark, reader, plan, plan.nearLineStarts, [&](uint64_t start, size_t i) {
       return mayStartNearVersionLocation(reader.textAt(start), i, plan) &&
-             explainLine(start, reader, record, plan, name, read);
+             explainLine(start, plan.leads.leads[i], reader, record, plan, name, read);
     });
   });
   read->missed.noteTextEnd(reader.textEnd(), file.size(), reader.tally().recordLine);

@@ -73,3 +73,14 @@ RecordLimit sRecordLimit(int32_t type, uint32_t address) {
   const uint32_t fewest = address <= 0xFFFF ? 2 : address <= 0xFFFFFF ? 3 : 4;
   return {kLines[type], 255 - addressBytes - 1, 255 - fewest - 1};
 }
+
+std::optional<uint32_t> refusedLineAddress(std::string_view line, size_t addressBytes) {
+  if (line.size() < 2) return std::nullopt;
+  const int type = hex_digits::hexDigit(line[1]);
+  const size_t width = type < 0 ? addressBytes : addressBytesOf(type);
+  bool cut = false;
+  if (width == 0 || hex_digits::firstNonDigit(line, 4, 4 + 2 * width, &cut) != 4 + 2 * width) {
+    return std::nullopt;
+  }
+  return hexValue(line, 4, 2 * width);
+}

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "image/hex_digits.h"
@@ -72,6 +73,13 @@ uint32_t hexValue(std::string_view line, size_t position, size_t count);
 // they are good, the address once its digits are, the data and checksum
 // only for a whole line.
 LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line);
+
+// The address of a line that decoding refused before its address: one
+// whose type or count holds a character that is no hex digit, or whose
+// count is too small for the address. Read at its type's width, or at
+// `addressBytes` where the type character is no hex digit; none when the
+// type is unknown or those characters are not all hex digits.
+std::optional<uint32_t> refusedLineAddress(std::string_view line, size_t addressBytes);
 
 // The most data bytes a line can carry: a count of 255 less two address
 // bytes and the checksum.

@@ -1,0 +1,14 @@
+// Bytes from inside a file, made safe to write to a terminal: a section
+// name that a hostile file fills with escape sequences shows them as text.
+#ifndef FWVER_IMAGE_PRINTABLE_TEXT_H_
+#define FWVER_IMAGE_PRINTABLE_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+// `bytes` with each byte outside printable ASCII (0x20-0x7E), and the
+// backslash that starts an escape, written as \xNN (upper-case hex):
+// "v\x1B[2J" for the name that holds ESC [ 2 J.
+std::string printableText(std::string_view bytes);
+
+#endif  // FWVER_IMAGE_PRINTABLE_TEXT_H_
