@@ -132,6 +132,10 @@ endif()
 # directory listings, allocations and writes of standard output fail on cue.
 # Linux only; not under the sanitizers, which a preloaded library upsets.
 # Its runs read one file at a time, so that each sweep meets the same calls.
+# The long sweeps (LongSweep: the large images struck at every call where
+# one strike covers the others) are tests only with FWVER_LONG_TESTS=ON, as
+# fault-long.*, which CI runs.
+option(FWVER_LONG_TESTS "Also add the long fault sweeps (fault-long.*) to the tests" OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FWVER_SANITIZE AND NOT FWVER_TSAN)
   add_library(fwver_fault_preload SHARED testing/fault_preload.cc)
   target_link_libraries(fwver_fault_preload PRIVATE fwver_flags ${CMAKE_DL_LIBS})
@@ -141,5 +145,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FWVER_SANITIZE AND NOT FWVER_TSAN)
     FWVER_EXE="$<TARGET_FILE:fwver>"
     FWVER_FAULT_PRELOAD="$<TARGET_FILE:fwver_fault_preload>")
   add_dependencies(fwver_fault_tests fwver fwver_fault_preload)
-  gtest_discover_tests(fwver_fault_tests TEST_PREFIX "fault.")
+  gtest_discover_tests(fwver_fault_tests TEST_PREFIX "fault." TEST_FILTER "-LongSweep/*")
+  if(FWVER_LONG_TESTS)
+    gtest_discover_tests(fwver_fault_tests TEST_PREFIX "fault-long." TEST_FILTER "LongSweep/*")
+  endif()
 endif()
