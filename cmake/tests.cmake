@@ -47,12 +47,14 @@ target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 # the memory the end-to-end cases allow grows with it.
 target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}"
   FWVER_MEMORY_FACTOR=$<IF:$<BOOL:${FWVER_TSAN}>,4,1>)
+# Each platform's listing leaves out the suites of the other's cases.
 gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
+  TEST_FILTER "-WindowsCases/*"
   PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>")
 # The same on one and on two threads: the output must not change with them.
 foreach(threads 1 2)
   gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e-threads${threads}."
-    TEST_FILTER "Cases/FwverE2ETest.WritesExactlyTheReport/*"
+    TEST_FILTER "Cases/FwverE2ETest.WritesExactlyTheReport/*:PosixCases/FwverE2ETest.WritesExactlyTheReport/*"
     PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>"
     # A property of its own: a list in ENVIRONMENT would not survive the
     # discovery of the tests.
@@ -124,8 +126,18 @@ if(NOT FWVER_WINDOWS_EXE AND NOT FWVER_WINDOWS_TESTS STREQUAL "OFF")
   endif()
 endif()
 if(FWVER_WINDOWS_EXE)
+  # The suite's runs of wine find one wineserver up from the first to the
+  # last: a wine process of its own runs meanwhile (testing/wine_session.sh).
+  set(wine_session ${CMAKE_BINARY_DIR}/wine-session)
+  add_test(NAME e2e-windows.session.start
+    COMMAND sh ${CMAKE_SOURCE_DIR}/testing/wine_session.sh start ${wine_session})
+  add_test(NAME e2e-windows.session.stop
+    COMMAND sh ${CMAKE_SOURCE_DIR}/testing/wine_session.sh stop ${wine_session})
+  set_tests_properties(e2e-windows.session.start PROPERTIES FIXTURES_SETUP wine_session)
+  set_tests_properties(e2e-windows.session.stop PROPERTIES FIXTURES_CLEANUP wine_session)
   gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e-windows."
-    PROPERTIES ENVIRONMENT "FWVER_EXE=${FWVER_WINDOWS_EXE}")
+    TEST_FILTER "-PosixCases/*:PosixE2ETest.*"
+    PROPERTIES ENVIRONMENT "FWVER_EXE=${FWVER_WINDOWS_EXE}" FIXTURES_REQUIRED wine_session)
 endif()
 
 # The fault suite: fwver run under a library of its own that makes reads,
