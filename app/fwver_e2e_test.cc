@@ -1,8 +1,10 @@
 // Runs the built fwver in a scratch directory and compares the exact bytes
 // of its standard output and its exit code. FWVER_EXE names the program. A
 // Windows build (a name ending in ".exe") runs under wine; each "\n" is then
-// expected as "\r\n", as Windows text mode writes it, and the cases of the
-// other platform are skipped.
+// expected as "\r\n", as Windows text mode writes it. The cases of one
+// platform only stand in suites of their own (PosixCases, WindowsCases,
+// PosixE2ETest), which the test listing of the other leaves out
+// (cmake/tests.cmake).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -466,11 +468,9 @@ class FwverE2ETest : public ::testing::TestWithParam<E2ECase> {
 
 TEST_P(FwverE2ETest, WritesExactlyTheReport) {
   const E2ECase& c = GetParam();
-  if (c.on == (targetIsWindows() ? On::kPosix : On::kWindows)) {
-    GTEST_SKIP() << "holds on the other platform only";
-  }
   for (const Entry& entry : c.entries) create(entry);
   const ProcessResult result = run(c.args);
+  SCOPED_TRACE(endOf(result));
   EXPECT_EQ(result.out, withPlatformLineEnds(c.out));
   EXPECT_EQ(result.exitCode, c.exitCode);
   EXPECT_EQ(result.err, withPlatformLineEnds(c.err));
@@ -485,14 +485,12 @@ TEST_P(FwverE2ETest, WritesExactlyTheReport) {
 // the case's names hold, and its names give back the bytes of the files'.
 TEST_P(FwverE2ETest, JsonParsesLineByLine) {
   const E2ECase& c = GetParam();
-  if (c.on == (targetIsWindows() ? On::kPosix : On::kWindows)) {
-    GTEST_SKIP() << "holds on the other platform only";
-  }
   for (const Entry& entry : c.entries) create(entry);
   std::vector<std::string> args = {"--json"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const std::string json = root_ + "/../" + fs::path(root_).filename().string() + ".json";
   const ProcessResult result = run(args, json);
+  SCOPED_TRACE(endOf(result));
   const ProcessResult parsed = runProcess({"python3", "-c", kJsonCheck, json}, root_);
   fs::remove(json);
   EXPECT_EQ(parsed.exitCode, 0) << parsed.err;
@@ -507,22 +505,38 @@ TEST_P(FwverE2ETest, JsonParsesLineByLine) {
   EXPECT_EQ(result.exitCode, c.exitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FwverE2ETest, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return info.param.name; });
+// The cases of the table that hold on `on`.
+std::vector<E2ECase> casesOn(On on) {
+  std::vector<E2ECase> chosen;
+  for (E2ECase& c : cases()) {
+    if (c.on == on) chosen.push_back(std::move(c));
+  }
+  return chosen;
+}
+
+std::string caseName(const ::testing::TestParamInfo<E2ECase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FwverE2ETest, ::testing::ValuesIn(casesOn(On::kBoth)), caseName);
+INSTANTIATE_TEST_SUITE_P(PosixCases, FwverE2ETest, ::testing::ValuesIn(casesOn(On::kPosix)),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(WindowsCases, FwverE2ETest,
+                         ::testing::ValuesIn(casesOn(On::kWindows)), caseName);
 
 TEST_F(FwverE2ETest, HelpAndVersion) {
   const ProcessResult version = run({"--version"});
-  EXPECT_EQ(version.out, withPlatformLineEnds("fwver " FWVER_VERSION "\n"));
-  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, withPlatformLineEnds("fwver " FWVER_VERSION "\n")) << endOf(version);
+  EXPECT_EQ(version.exitCode, 0) << endOf(version);
   const ProcessResult help = run({"-h"});
-  EXPECT_EQ(help.out.rfind("Usage: fwver [OPTION]... [PATTERN]...", 0), 0u) << help.out;
-  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: fwver [OPTION]... [PATTERN]...", 0), 0u)
+      << help.out << endOf(help);
+  EXPECT_EQ(help.exitCode, 0) << endOf(help);
 }
 
 TEST_F(FwverE2ETest, FailedWriteOfStandardOutputIsAnError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   writeFile(root_ + "/a.srec", kSrec1234);
   const ProcessResult result = run({}, "/dev/full");
+  SCOPED_TRACE(endOf(result));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err, "");
 }
@@ -541,7 +555,8 @@ TEST_F(FwverE2ETest, FailedWriteOfStandardErrorFailsAVerboseRun) {
   for (const auto& c : cases) {
     ProcessOptions options;
     options.stderrPath = "/dev/full";
-    EXPECT_EQ(run(c.args, options).exitCode, c.exitCode) << c.args[0];
+    const ProcessResult result = run(c.args, options);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0] << ": " << endOf(result);
   }
 }
 
@@ -567,22 +582,24 @@ TEST_F(FwverE2ETest, ThreadSettingThatIsNoNumberIsTold) {
   EXPECT_EQ(run({"a.srec"}, options).err, "");
 }
 
+// The checks that hold on a POSIX system only.
+class PosixE2ETest : public FwverE2ETest {};
+
 // A closed pipe ends fwver as it ends other Unix tools: quietly, by SIGPIPE.
 // Where SIGPIPE is ignored, the write fails instead, and fwver says so.
-TEST_F(FwverE2ETest, ClosedPipeEndsTheRunBySigpipeUnlessIgnored) {
-  if (targetIsWindows()) GTEST_SKIP() << "no SIGPIPE on Windows";
+TEST_F(PosixE2ETest, ClosedPipeEndsTheRunBySigpipeUnlessIgnored) {
   writeFile(root_ + "/a.srec", kSrec1234);
   ProcessOptions options;
   options.stdoutClosedPipe = true;
   const ProcessResult killed = runProcess({programUnderTest()}, root_, options);
-  EXPECT_EQ(killed.signal, SIGPIPE);
-  EXPECT_EQ(killed.exitCode, -1);
+  EXPECT_EQ(killed.signal, SIGPIPE) << endOf(killed);
+  EXPECT_EQ(killed.exitCode, -1) << endOf(killed);
   EXPECT_EQ(killed.err, "");
 
   options.ignoreSigpipe = true;
   const ProcessResult told = runProcess({programUnderTest()}, root_, options);
-  EXPECT_EQ(told.signal, 0);
-  EXPECT_EQ(told.exitCode, 1);
+  EXPECT_EQ(told.signal, 0) << endOf(told);
+  EXPECT_EQ(told.exitCode, 1) << endOf(told);
   EXPECT_EQ(told.err, "fwver: error writing standard output\n");
 }
 

@@ -212,6 +212,7 @@ TEST_P(FwverElfE2ETest, WritesExactlyTheReport) {
     }
   }
   const ProcessResult result = run(c.args);
+  SCOPED_TRACE(endOf(result));
   EXPECT_EQ(result.out, withPlatformLineEnds(c.out));
   EXPECT_EQ(result.err, withPlatformLineEnds(c.err));
   EXPECT_EQ(result.exitCode, c.exitCode);

@@ -4,6 +4,11 @@
 // must not die by a signal, must report no version but a file's own, and
 // must make every failure visible: a message in the report, or exit code 1
 // with its message on standard error where the README says so.
+//
+// Each test has the cases it can run, and no other: a fault with the scenes
+// it can strike. Where one strike covers what the later ones would do, the
+// large images are struck once; the suite LongSweep strikes them at every
+// call, as the suite fault-long.* that CI runs (cmake/tests.cmake).
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "read/block_read_ahead.h"
 #include "platform/directory_search.h"
 #include "testing/image_builder.h"
 #include "testing/process.h"
@@ -30,14 +36,14 @@ struct Image {
   std::string name;
   std::string content;
   std::string version;  // "" for a file that gives no version line
-  // A large file's content, made once when it is first written.
-  const std::string& (*large)() = nullptr;
 };
 
 // Files in a scratch directory and the arguments fwver gets there.
 struct Scene {
   const char* name;
-  std::vector<Image> files;
+  // Makes the files, when a test first writes them: listing the tests
+  // makes none.
+  std::vector<Image> (*files)();
   std::vector<std::string> args;
   bool listsDirectory;  // a pattern or the no-argument mode lists it
   bool forNotes = false;  // only for the sweeps with -v: nothing to lose without
@@ -63,11 +69,16 @@ struct FaultKind {
   const char* stderrMessage;  // the message of exit code 1, when allowed
   bool ofListings;     // it strikes directory listings only
   bool ofNotes = false;  // it strikes the notes of -v only
+  // Struck at call n, every call from n on meets it, and fwver takes each
+  // such call alike whatever came before: the strike at call 1 does all
+  // that a later one does.
+  bool firstStrikeCoversAll = false;
 };
 
 struct SweepCase {
   FaultKind fault;
   Scene scene;
+  bool everyCall = false;  // strike every call even where one covers all
 };
 
 void PrintTo(const SweepCase& c, std::ostream* os) {
@@ -79,7 +90,7 @@ const char kWriteError[] = "fwver: error writing standard output\n";
 
 const FaultKind kFaults[] = {
     {"read_eio", Expect::kVisible, nullptr, false},
-    {"read_short", Expect::kUnchanged, nullptr, false},
+    {"read_short", Expect::kUnchanged, nullptr, false, false, true},
     {"read_eintr", Expect::kUnchanged, nullptr, false},
     {"read_eof", Expect::kMayShrink, nullptr, false},
     {"truncate", Expect::kMayShrink, nullptr, false},
@@ -120,40 +131,24 @@ std::vector<std::string> joined(std::vector<std::string> head,
   return head;
 }
 
-// A 9 MiB S-record image with its version last: read ahead on threads.
-const std::string& largeSrec() {
-  static const std::string text =
-      srecFiller(120000, 0x400000) + srecLine(3, 0x3DC010, {30, 40, 10, 20}) + "\n";
-  return text;
+// An S-record image with its version last, just large enough that fwver
+// reads it ahead on threads (lines of 79 bytes).
+std::string largeSrec() {
+  const int lines = static_cast<int>(kReadAheadFromBytes / 79) + 1000;
+  return srecFiller(lines, 0x400000) + srecLine(3, 0x3DC010, {30, 40, 10, 20}) + "\n";
 }
 
-// A 12 MiB ".sbin" of small records with its version last: its walk reads
-// ahead on threads.
-const std::string& largeSbin() {
-  static const std::string text =
-      sbinImage(joined(sbinFiller(420000, 16), {sbinRecord(0x108010, {9, 8, 7, 6})}));
-  return text;
+// A ".sbin" of small records with its version last, just large enough that
+// its walk reads ahead on threads (records of 30 bytes).
+std::string largeSbin() {
+  const int records = static_cast<int>(kReadAheadFromBytes / 30) + 2000;
+  return sbinImage(joined(sbinFiller(records, 16), {sbinRecord(0x108010, {9, 8, 7, 6})}));
 }
 
-std::vector<Scene> scenes() {
-  // The late S-record file spans two read blocks; the late ".sbin" makes
-  // the walk jump from header to header.
-  const Image srecEarly{"early.srec",
-                        srecLine(2, 0x82000, {3, 4, 1, 2}) + "\n" + srecFiller(20, 0x1000),
-                        "1.2.3.4"};
-  const Image srecLate{"late.srec",
-                       srecFiller(2600, 0x1000) +
-                           srecLine(3, 0x3DC010, {30, 40, 10, 20}) + "\n",
-                       "10.20.30.40"};
-  const Image sbinEarly{"early.sbin",
-                        sbinImage(joined({sbinRecord(0x86008, {7, 0, 3, 1})},
-                                         sbinFiller(20, 8))),
-                        "3.1.7.0"};
-  const Image sbinLate{"late.sbin",
-                       sbinImage(joined(sbinFiller(8, 5000),
-                                        {sbinRecord(0x108010, {9, 8, 7, 6})})),
-                       "7.6.9.8"};
-  const std::vector<Image> directory = {
+// The files of the directory scenes: two images, one beside them that is
+// none, and a ".sbin" of two records.
+std::vector<Image> directoryFiles() {
+  return {
       {"x.srec", srecLine(1, 0x1000, {1}) + "\n" + srecLine(2, 0x86008, {0, 1, 2, 0}) + "\n",
        "2.0.0.1"},
       {"y.sbin", sbinImage({sbinRecord(0x2000, {1, 2}), sbinRecord(0x82000, {5, 6, 7, 8})}),
@@ -161,29 +156,99 @@ std::vector<Scene> scenes() {
       {"z.srec", srecLine(2, 0x3D8010, {1, 0, 2, 0}) + "\n", "2.0.1.0"},
       {"notes.txt", "not an image", ""},
   };
-  return {
-      {"SrecEarly", {srecEarly}, {"early.srec"}, false},
-      {"SrecLate", {srecLate}, {"late.srec"}, false},
-      {"SbinEarly", {sbinEarly}, {"early.sbin"}, false},
-      {"SbinLate", {sbinLate}, {"late.sbin"}, false},
-      {"NoVersions", {{"blank.sbin", sbinImage(sbinFiller(3, 8)), ""},
-                      {"blank.srec", srecFiller(3, 0x1000), ""}},
-       {"blank.sbin", "blank.srec"}, false, true},
-      {"DirectoryNoArguments", directory, {}, true},
-      {"DirectoryWildcard", directory, {"*.s*"}, true},
-      {"SrecAhead", {{"large.srec", "", "10.20.30.40", largeSrec}}, {"large.srec"}, false,
-       false, 4},
-      {"SbinAhead", {{"large.sbin", "", "7.6.9.8", largeSbin}}, {"large.sbin"}, false, false,
-       4},
-  };
 }
 
-// Every fault with every scene it can strike.
-std::vector<SweepCase> sweepCases() {
+// The scenes. The late S-record file spans two read blocks; the late
+// ".sbin" makes the walk jump from header to header.
+const std::vector<Scene>& scenes() {
+  using Files = std::vector<Image>;
+  static const std::vector<Scene> all = {
+      {"SrecEarly",
+       [] {
+         return Files{{"early.srec",
+                       srecLine(2, 0x82000, {3, 4, 1, 2}) + "\n" + srecFiller(20, 0x1000),
+                       "1.2.3.4"}};
+       },
+       {"early.srec"}, false},
+      {"SrecLate",
+       [] {
+         return Files{{"late.srec",
+                       srecFiller(2600, 0x1000) + srecLine(3, 0x3DC010, {30, 40, 10, 20}) + "\n",
+                       "10.20.30.40"}};
+       },
+       {"late.srec"}, false},
+      {"SbinEarly",
+       [] {
+         return Files{{"early.sbin",
+                       sbinImage(joined({sbinRecord(0x86008, {7, 0, 3, 1})}, sbinFiller(20, 8))),
+                       "3.1.7.0"}};
+       },
+       {"early.sbin"}, false},
+      {"SbinLate",
+       [] {
+         return Files{{"late.sbin",
+                       sbinImage(joined(sbinFiller(8, 5000), {sbinRecord(0x108010, {9, 8, 7, 6})})),
+                       "7.6.9.8"}};
+       },
+       {"late.sbin"}, false},
+      {"NoVersions",
+       [] {
+         return Files{{"blank.sbin", sbinImage(sbinFiller(3, 8)), ""},
+                      {"blank.srec", srecFiller(3, 0x1000), ""}};
+       },
+       {"blank.sbin", "blank.srec"}, false, true},
+      {"DirectoryNoArguments", directoryFiles, {}, true},
+      {"DirectoryWildcard", directoryFiles, {"*.s*"}, true},
+      {"SrecAhead", [] { return Files{{"large.srec", largeSrec(), "10.20.30.40"}}; },
+       {"large.srec"}, false, false, 4},
+      {"SbinAhead", [] { return Files{{"large.sbin", largeSbin(), "7.6.9.8"}}; },
+       {"large.sbin"}, false, false, 4},
+  };
+  return all;
+}
+
+// Whether `fault` can strike `scene` at all.
+bool strikes(const FaultKind& fault, const Scene& scene) {
+  return !fault.ofListings || scene.listsDirectory;
+}
+
+// The cases of the report's sweep: all but those of -v.
+bool reportFits(const FaultKind& fault, const Scene& scene) {
+  return strikes(fault, scene) && !fault.ofNotes && !scene.forNotes;
+}
+
+// The cases of the JSON sweep: the faults that strike the reading.
+bool jsonFits(const FaultKind& fault, const Scene& scene) {
+  return fault.stderrMessage == nullptr && !fault.ofListings && !fault.ofNotes &&
+         !scene.forNotes;
+}
+
+// The cases of the sweep with -v and --check: the faults that cut a reading
+// short or lose notes.
+bool checkFits(const FaultKind& fault, const Scene& scene) {
+  const std::string kind = fault.name;
+  return strikes(fault, scene) && (kind == "read_eof" || kind == "truncate" || kind == "stderr");
+}
+
+// Every fault with every scene that `fits` it.
+std::vector<SweepCase> casesWhere(bool (*fits)(const FaultKind&, const Scene&)) {
   std::vector<SweepCase> cases;
   for (const FaultKind& fault : kFaults) {
     for (const Scene& scene : scenes()) {
-      if (!fault.ofListings || scene.listsDirectory) cases.push_back({fault, scene});
+      if (fits(fault, scene)) cases.push_back({fault, scene});
+    }
+  }
+  return cases;
+}
+
+// The cases of `fits` whose sweep strikes once, struck at every call: the
+// long sweeps.
+std::vector<SweepCase> longCasesWhere(bool (*fits)(const FaultKind&, const Scene&)) {
+  std::vector<SweepCase> cases;
+  for (SweepCase c : casesWhere(fits)) {
+    if (c.fault.firstStrikeCoversAll && c.scene.threads > 1) {
+      c.everyCall = true;
+      cases.push_back(c);
     }
   }
   return cases;
@@ -245,12 +310,21 @@ bool answersFor(const std::vector<std::string>& said, const std::string& name) {
   return false;
 }
 
+// Runs a sweep's fwver and judges what it did; each test of the suite has
+// a fixture of its own, for the cases it runs.
 class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
  protected:
   void SetUp() override {
     char name[] = "/tmp/fwver-fault-XXXXXX";
     root_ = mkdtemp(name);
     log_ = root_ + ".log";  // beside the scene, never listed by it
+    files_ = GetParam().scene.files();
+    if (GetParam().scene.threads > 1) {
+      for (const Image& image : files_) {
+        ASSERT_GE(image.content.size(), kReadAheadFromBytes)
+            << image.name << " is too small to be read ahead";
+      }
+    }
   }
   void TearDown() override {
     fs::remove_all(root_);
@@ -259,9 +333,9 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
 
   // Writes the scene's files afresh: a fault may have cut or grown them.
   void makeScene() {
-    for (const Image& image : GetParam().scene.files) {
+    for (const Image& image : files_) {
       std::ofstream(root_ + "/" + image.name, std::ios::binary | std::ios::trunc)
-          << (image.large ? image.large() : image.content);
+          << image.content;
     }
   }
 
@@ -289,10 +363,13 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
 
   // The calls a sweep strikes, of the `calls` of a fault-free run: every
   // one on one thread; on several, some spread over them, since the runs
-  // read large files.
+  // read large files, or only the first where it covers all (the read of
+  // every call one byte at a time) and the case is not a long sweep.
   std::vector<long> sweptCalls(long calls) const {
+    const SweepCase& c = GetParam();
+    if (c.scene.threads > 1 && c.fault.firstStrikeCoversAll && !c.everyCall) return {1};
     std::vector<long> points;
-    const long step = GetParam().scene.threads == 1 ? 1 : std::max(1L, calls / 40);
+    const long step = c.scene.threads == 1 ? 1 : std::max(1L, calls / 40);
     for (long n = 1; n <= calls; n += step) points.push_back(n);
     return points;
   }
@@ -303,15 +380,20 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
 
   std::string root_;
   std::string log_;
+  std::vector<Image> files_;  // the scene's files
   std::vector<std::string> options_;  // fwver's options, before the scene's arguments
 };
+
+class ReportSweepTest : public FaultSweepTest {};
+class JsonSweepTest : public FaultSweepTest {};
+class CheckSweepTest : public FaultSweepTest {};
 
 std::string FaultSweepTest::judge(const ProcessResult& result,
                                   const ProcessResult& clean) {
   const FaultKind& fault = GetParam().fault;
   EXPECT_EQ(result.signal, 0) << "killed by a signal";
   std::map<std::string, std::string> own;
-  for (const Image& image : GetParam().scene.files) own[image.name] = image.version;
+  for (const Image& image : files_) own[image.name] = image.version;
   for (const auto& [name, version] : reportedVersions(result.out)) {
     EXPECT_EQ(version, own[name]) << "the version of " << name;
   }
@@ -342,15 +424,14 @@ std::string FaultSweepTest::judge(const ProcessResult& result,
   return outcome;
 }
 
-TEST_P(FaultSweepTest, EveryFailingCallIsSoundAndVisible) {
+TEST_P(ReportSweepTest, EveryFailingCallIsSoundAndVisible) {
   const SweepCase& c = GetParam();
-  if (c.fault.ofNotes || c.scene.forNotes) GTEST_SKIP() << "for the sweeps with -v only";
   long calls, injected;
   const ProcessResult clean = run(0, &calls, &injected);
-  ASSERT_EQ(clean.exitCode, 0) << clean.err;
+  ASSERT_EQ(clean.exitCode, 0) << endOf(clean);
   ASSERT_GT(calls, 0) << "the library saw no call to fail";
   ASSERT_EQ(injected, 0);
-  for (const Image& image : c.scene.files) {
+  for (const Image& image : files_) {
     if (!image.version.empty()) {
       EXPECT_EQ(reportedVersions(clean.out)[image.name], image.version) << image.name;
     }
@@ -359,7 +440,8 @@ TEST_P(FaultSweepTest, EveryFailingCallIsSoundAndVisible) {
   for (long n : sweptCalls(calls)) {
     long seen, hit;
     const ProcessResult result = run(n, &seen, &hit);
-    SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));
+    SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + ": " +
+                 endOf(result));
     if (c.scene.threads == 1) {
       EXPECT_GT(hit, 0) << "the run did not reach the call";
     }
@@ -380,24 +462,20 @@ TEST_P(FaultSweepTest, EveryFailingCallIsSoundAndVisible) {
 
 // Whatever a fault does to the reading, every JSON object with a version
 // says where its record stands, and the versions are the files' own.
-TEST_P(FaultSweepTest, EveryJsonVersionHasItsPlace) {
-  if (GetParam().fault.stderrMessage != nullptr || GetParam().fault.ofListings ||
-      GetParam().fault.ofNotes || GetParam().scene.forNotes) {
-    GTEST_SKIP() << "strikes no reading";
-  }
+TEST_P(JsonSweepTest, EveryJsonVersionHasItsPlace) {
   options_ = {"--json"};
   long calls, injected;
   run(0, &calls, &injected);
   ASSERT_GT(calls, 0);
   std::map<std::string, std::string> own;
-  for (const Image& image : GetParam().scene.files) own[image.name] = image.version;
+  for (const Image& image : files_) own[image.name] = image.version;
   std::vector<long> points = sweptCalls(calls);
   points.insert(points.begin(), 0);
   for (long n : points) {
     long seen;
     const ProcessResult result = run(n, &seen, &injected);
-    SCOPED_TRACE("call " + std::to_string(n));
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    SCOPED_TRACE("call " + std::to_string(n) + ": " + endOf(result));
+    EXPECT_EQ(result.exitCode, 0);
     for (const std::string& line : completeLines(result.out)) {
       if (line.find("\"outcome\":\"version\"") == std::string::npos) continue;
       EXPECT_EQ(line.find("null"), std::string::npos) << line;
@@ -417,20 +495,17 @@ TEST_P(FaultSweepTest, EveryJsonVersionHasItsPlace) {
 // With -v and --check, a reading cut short by the file's early end, and
 // notes that cannot be written, are trouble (2): a version that went
 // missing is told as the file's shrinking, never as a file without one.
-TEST_P(FaultSweepTest, CheckCountsCutReadingsAndLostNotesAsTrouble) {
-  const FaultKind& fault = GetParam().fault;
-  const std::string kind = fault.name;
-  if (kind != "read_eof" && kind != "truncate" && kind != "stderr") {
-    GTEST_SKIP() << "neither cuts a reading short nor loses notes";
-  }
+TEST_P(CheckSweepTest, CheckCountsCutReadingsAndLostNotesAsTrouble) {
+  const std::string kind = GetParam().fault.name;
   options_ = {"-v", "--check"};
   long calls, injected;
   const ProcessResult clean = run(0, &calls, &injected);
-  if (calls == 0) GTEST_SKIP() << "the run makes no call of this kind";
+  ASSERT_GT(calls, 0) << "the library saw no call to fail";
   for (long n : sweptCalls(calls)) {
     long seen, hit;
     const ProcessResult result = run(n, &seen, &hit);
-    SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));
+    SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + ": " +
+                 endOf(result));
     EXPECT_EQ(result.signal, 0);
     const std::map<std::string, std::string> reported = reportedVersions(result.out);
     for (const auto& [name, version] : reportedVersions(clean.out)) {
@@ -449,10 +524,19 @@ TEST_P(FaultSweepTest, CheckCountsCutReadingsAndLostNotesAsTrouble) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweepTest, ::testing::ValuesIn(sweepCases()),
-                         [](const auto& info) {
-                           return std::string(info.param.fault.name) + "_" +
-                                  info.param.scene.name;
-                         });
+std::string sweepName(const ::testing::TestParamInfo<SweepCase>& info) {
+  return std::string(info.param.fault.name) + "_" + info.param.scene.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, ReportSweepTest, ::testing::ValuesIn(casesWhere(reportFits)),
+                         sweepName);
+INSTANTIATE_TEST_SUITE_P(Sweep, JsonSweepTest, ::testing::ValuesIn(casesWhere(jsonFits)),
+                         sweepName);
+INSTANTIATE_TEST_SUITE_P(Sweep, CheckSweepTest, ::testing::ValuesIn(casesWhere(checkFits)),
+                         sweepName);
+INSTANTIATE_TEST_SUITE_P(LongSweep, ReportSweepTest,
+                         ::testing::ValuesIn(longCasesWhere(reportFits)), sweepName);
+INSTANTIATE_TEST_SUITE_P(LongSweep, JsonSweepTest, ::testing::ValuesIn(longCasesWhere(jsonFits)),
+                         sweepName);
 
 }  // namespace

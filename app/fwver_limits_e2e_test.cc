@@ -53,7 +53,6 @@ void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 class LimitsE2ETest : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(LimitsE2ETest, GiveTheOutputOfOneThread) {
-  if (targetIsWindows()) GTEST_SKIP() << "the limits are POSIX's";
 #if defined(FWVER_SANITIZED)
   // The sanitizers reserve address space far beyond any of these limits,
   // and their stack frames far outgrow these stacks.
@@ -82,8 +81,9 @@ TEST_P(LimitsE2ETest, GiveTheOutputOfOneThread) {
   }
 }
 
+// The limits are POSIX's: the Windows suite's listing leaves these out.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LimitsE2ETest,
+    PosixCases, LimitsE2ETest,
     ::testing::Values(
         LimitCase{"Memory48MiB", 16, {{RLIMIT_AS, 48 * kMiB}}},
         LimitCase{"Memory96MiB", 16, {{RLIMIT_AS, 96 * kMiB}}},

@@ -3,7 +3,9 @@
 // pair on Windows). Each must be found, opened and reported by its UTF-8
 // name, in the report, in --json and in the notes of -v. FWVER_EXE names
 // the program; a Windows build (a name ending in ".exe") runs under wine,
-// with "\r\n" line ends, where the names must pass the wide calls.
+// with "\r\n" line ends, where the names must pass the wide calls. The
+// cases of Windows only stand in a suite of their own (WindowsCases), which
+// the POSIX test listing leaves out (cmake/tests.cmake).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,9 +134,6 @@ class NamesE2ETest
 
 TEST_P(NamesE2ETest, FoundOpenedAndReported) {
   const auto& [name, c] = GetParam();
-  if (c.on == On::kWindows && !targetIsWindows()) {
-    GTEST_SKIP() << "holds on Windows only";
-  }
   for (const std::string& directory : c.directories) {
     ASSERT_TRUE(fs::create_directory(root_ + "/" + withName(directory, name)));
   }
@@ -151,17 +150,32 @@ TEST_P(NamesE2ETest, FoundOpenedAndReported) {
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(withName(arg, name));
   const ProcessResult result = run(args);
+  SCOPED_TRACE(endOf(result));
   EXPECT_EQ(result.out, withPlatformLineEnds(withName(c.out, name)));
   EXPECT_EQ(result.err, withPlatformLineEnds(withName(c.err, name)));
   EXPECT_EQ(result.exitCode, c.exitCode);
 }
 
+// The cases of the table that hold on `on`.
+std::vector<NamesCase> casesOn(On on) {
+  std::vector<NamesCase> chosen;
+  for (const NamesCase& c : kCases) {
+    if (c.on == on) chosen.push_back(c);
+  }
+  return chosen;
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Name, NamesCase>>& info) {
+  return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param).label;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, NamesE2ETest,
                          ::testing::Combine(::testing::ValuesIn(kNames),
-                                            ::testing::ValuesIn(kCases)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).label) + "_" +
-                                  std::get<1>(info.param).label;
-                         });
+                                            ::testing::ValuesIn(casesOn(On::kBoth))),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(WindowsCases, NamesE2ETest,
+                         ::testing::Combine(::testing::ValuesIn(kNames),
+                                            ::testing::ValuesIn(casesOn(On::kWindows))),
+                         caseName);
 
 }  // namespace

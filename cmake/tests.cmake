@@ -51,12 +51,14 @@ target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}"
   FWVER_MEMORY_FACTOR=$<IF:$<BOOL:${FWVER_TSAN}>,4,1>
   $<$<OR:$<BOOL:${FWVER_SANITIZE}>,$<BOOL:${FWVER_TSAN}>>:FWVER_SANITIZED>)
+# Each platform's listing leaves out the suites of the other's cases.
 gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
+  TEST_FILTER "-WindowsCases/*"
   PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>")
 # The same on one and on two threads: the output must not change with them.
 foreach(threads 1 2)
   gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e-threads${threads}."
-    TEST_FILTER "Cases/FwverE2ETest.WritesExactlyTheReport/*"
+    TEST_FILTER "Cases/FwverE2ETest.WritesExactlyTheReport/*:PosixCases/FwverE2ETest.WritesExactlyTheReport/*"
     PROPERTIES ENVIRONMENT "FWVER_EXE=$<TARGET_FILE:fwver>"
     # A property of its own: a list in ENVIRONMENT would not survive the
     # discovery of the tests.
@@ -129,16 +131,28 @@ if(NOT FWVER_WINDOWS_EXE AND NOT FWVER_WINDOWS_TESTS STREQUAL "OFF")
   endif()
 endif()
 if(FWVER_WINDOWS_EXE)
-  # The limits are POSIX's: that suite is not run under wine.
+  # The suite's runs of wine find one wineserver up from the first to the
+  # last: a wine process of its own runs meanwhile (testing/wine_session.sh).
+  set(wine_session ${CMAKE_BINARY_DIR}/wine-session)
+  add_test(NAME e2e-windows.session.start
+    COMMAND sh ${CMAKE_SOURCE_DIR}/testing/wine_session.sh start ${wine_session})
+  add_test(NAME e2e-windows.session.stop
+    COMMAND sh ${CMAKE_SOURCE_DIR}/testing/wine_session.sh stop ${wine_session})
+  set_tests_properties(e2e-windows.session.start PROPERTIES FIXTURES_SETUP wine_session)
+  set_tests_properties(e2e-windows.session.stop PROPERTIES FIXTURES_CLEANUP wine_session)
   gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e-windows."
-    TEST_FILTER "-Cases/LimitsE2ETest.*"
-    PROPERTIES ENVIRONMENT "FWVER_EXE=${FWVER_WINDOWS_EXE}")
+    TEST_FILTER "-PosixCases/*:PosixE2ETest.*"
+    PROPERTIES ENVIRONMENT "FWVER_EXE=${FWVER_WINDOWS_EXE}" FIXTURES_REQUIRED wine_session)
 endif()
 
 # The fault suite: fwver run under a library of its own that makes reads,
 # directory listings, allocations and writes of standard output fail on cue.
 # Linux only; not under the sanitizers, which a preloaded library upsets.
 # Its runs read one file at a time, so that each sweep meets the same calls.
+# The long sweeps (LongSweep: the large images struck at every call where
+# one strike covers the others) are tests only with FWVER_LONG_TESTS=ON, as
+# fault-long.*, which CI runs.
+option(FWVER_LONG_TESTS "Also add the long fault sweeps (fault-long.*) to the tests" OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FWVER_SANITIZE AND NOT FWVER_TSAN)
   add_library(fwver_fault_preload SHARED testing/fault_preload.cc)
   target_link_libraries(fwver_fault_preload PRIVATE fwver_flags ${CMAKE_DL_LIBS})
@@ -148,5 +162,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FWVER_SANITIZE AND NOT FWVER_TSAN)
     FWVER_EXE="$<TARGET_FILE:fwver>"
     FWVER_FAULT_PRELOAD="$<TARGET_FILE:fwver_fault_preload>")
   add_dependencies(fwver_fault_tests fwver fwver_fault_preload)
-  gtest_discover_tests(fwver_fault_tests TEST_PREFIX "fault.")
+  gtest_discover_tests(fwver_fault_tests TEST_PREFIX "fault." TEST_FILTER "-LongSweep/*")
+  if(FWVER_LONG_TESTS)
+    gtest_discover_tests(fwver_fault_tests TEST_PREFIX "fault-long." TEST_FILTER "LongSweep/*")
+  endif()
 endif()

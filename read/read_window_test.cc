@@ -119,7 +119,9 @@ TEST(ReadWindowTest, ReadsAheadOnlyWhatTheWalkReads) {
     }
     EXPECT_LE(bytes[1], bytes[0] + 2 * 3 * kMiB);
     EXPECT_EQ(elsewhere[0], 0u);
-    if (w.jump == 0) EXPECT_GT(elsewhere[1], 0u);
+    if (w.jump == 0) {
+      EXPECT_GT(elsewhere[1], 0u);
+    }
   }
 }
 

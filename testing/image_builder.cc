@@ -17,6 +17,14 @@ void appendLittleEndian32(std::string* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
 }
 
+// Appends `b` as two upper-case hex digits: a table, since the fault suite
+// writes images of millions of bytes this way.
+void appendHex(std::string* out, uint8_t b) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  out->push_back(kDigits[b >> 4]);
+  out->push_back(kDigits[b & 0xF]);
+}
+
 }  // namespace
 
 std::string srecLine(int type, uint32_t address, const Bytes& data) {
@@ -31,11 +39,8 @@ std::string srecLine(int type, uint32_t address, const Bytes& data) {
   for (uint8_t b : body) sum += b;
   body.push_back(static_cast<uint8_t>(0xFF - (sum & 0xFF)));
   std::string line = "S" + std::to_string(type);
-  for (uint8_t b : body) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", b);
-    line += hex;
-  }
+  line.reserve(line.size() + 2 * body.size());
+  for (uint8_t b : body) appendHex(&line, b);
   return line;
 }
 
@@ -73,10 +78,6 @@ std::string ihexLine(int type, uint16_t offset, const Bytes& data) {
   for (uint8_t b : bytes) sum += b;
   bytes.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
   std::string line = ":";
-  char digits[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(digits, sizeof digits, "%02X", b);
-    line += digits;
-  }
+  for (uint8_t b : bytes) appendHex(&line, b);
   return line;
 }

@@ -85,6 +85,15 @@ void drain(int outFd, int errFd, ProcessResult* result) {
 
 }  // namespace
 
+std::string endOf(const ProcessResult& result) {
+  std::string text = result.signal != 0 ? "killed by signal " + std::to_string(result.signal)
+                                        : "exit code " + std::to_string(result.exitCode);
+  if (result.err.empty()) return text + "; nothing on standard error";
+  text += "; standard error:\n" + result.err;
+  if (result.err.back() != '\n') text += "\n";
+  return text;
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv,
                          const std::string& directory,
                          const std::string& stdoutPath) {

@@ -15,6 +15,10 @@ struct ProcessResult {
   long maxResidentKiB = 0;  // the most memory it held at once
 };
 
+// How `result` ended and what it wrote on standard error, for the message
+// of a failed check: "exit code 1; standard error:" and the text.
+std::string endOf(const ProcessResult& result);
+
 // How to start the child, beyond its arguments and directory.
 struct ProcessOptions {
   std::string stdoutPath;         // standard output goes here, not captured

@@ -19,7 +19,9 @@ bool targetIsWindows();
 std::string withPlatformLineEnds(const std::string& text);
 
 // Runs the program with `args` in `directory`, under wine when it is a
-// Windows build (with wine's own notes kept off standard error).
+// Windows build (with wine's own notes kept off standard error), and again
+// when wine itself failed to start it, as wine's own message on standard
+// error tells.
 ProcessResult runProgramUnderTest(const std::vector<std::string>& args,
                                   const std::string& directory,
                                   const ProcessOptions& options = {});
