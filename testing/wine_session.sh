@@ -8,9 +8,10 @@
 # and start again many times a run. A wine started meanwhile waits until the
 # old server has gone and a new one has started its services again; the run
 # whose wine starts the server has its standard error held open by it, and
-# waits until the server ends; and what the server still runs when it ends
-# ends too, with exit code 1 and nothing on standard error, as fwver would
-# never end. While the session's process runs, the server stays up.
+# waits until the server ends; and a process that the server still runs
+# when it ends is ended with it: exit code 1, nothing on standard error,
+# which would look like a failure of fwver. While the session's process
+# runs, the server stays up.
 #
 # The session's process is cmd.exe running find.exe on a pipe that a `sleep`
 # holds open: stop ends the `sleep` (by its process id), find.exe reads the
