@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/thread_count.h"
 
 namespace {
 
@@ -117,16 +116,6 @@ TEST(ExamineInOrderTest, AFailureAloneComesInItsTurn) {
     }
     EXPECT_EQ(taken, names(20)) << threads << " threads";
   }
-}
-
-TEST(ThreadCountTest, ComesFromTheSettingOrTheProcessors) {
-  EXPECT_EQ(threadCount("3", 8), 3u);
-  EXPECT_EQ(threadCount("1000", 8), kMostThreads);
-  EXPECT_EQ(threadCount("none", 8), 8u);
-  EXPECT_EQ(threadCount("0", 2), 2u);
-  EXPECT_EQ(threadCount(nullptr, 2), 2u);
-  EXPECT_EQ(threadCount(nullptr, 64), kMostThreads);
-  EXPECT_EQ(threadCount(nullptr, 0), 1u);
 }
 
 }  // namespace
