@@ -235,6 +235,8 @@ void BlockReadAhead::giveBack(uint64_t index) {
 
 void BlockReadAhead::setReach(uint64_t blocks) {
   const std::lock_guard<std::mutex> lock(control_->mutex);
+  // Only a helper that found the reach reached waits for it to widen.
+  const bool blocked = next_ >= reach_;
   reach_ = blocks;
-  wakeHelpers();
+  if (blocked && next_ < reach_) wakeHelpers();
 }

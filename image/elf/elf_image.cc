@@ -326,10 +326,8 @@ bool ElfReading::take(const ElfRecord& record) {
 
 bool ElfReading::readLeading(const ElfRecord& record, const VersionLocation& location,
                              std::vector<uint8_t>* data) {
-  data->assign(std::max<size_t>(kVersionDataSpan,
-                                static_cast<size_t>(leadingBytesToRead(location, record.size))),
-               0);
   const size_t staged = static_cast<size_t>(leadingBytesToRead(location, record.size));
+  data->assign(std::max<size_t>(kVersionDataSpan, staged), 0);
   return readBytes(record.offset, data->data(), staged);
 }
 
