@@ -191,7 +191,9 @@ int examineAll(const Options& options, Platform& platform) {
   // One pool of threads does the run's work: files, and blocks of large
   // ones read ahead.
   WorkPool pool(platform.threads);
-  const ReadRequest request(explain ? Detail::kExplained : Detail::kVersion, locations, &pool);
+  ReadRequest request(explain ? Detail::kExplained : Detail::kVersion, locations, &pool);
+  request.byAddress = options.byAddress;
+  request.base = options.base;
   ReadRequest alone = request;
   alone.pool = nullptr;
   Run run{platform, request, alone, options.expect, writers};

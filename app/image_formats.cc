@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "image/bin/bin_image.h"
 #include "image/elf/elf_image.h"
 #include "image/ihex/ihex_image.h"
 #include "image/sbin/sbin_image.h"
@@ -17,6 +18,7 @@ constexpr ImageFormat kFormats[] = {
     {"sbin", {".sbin"}, Unit::kOffset, readSbinImage},
     {"ihex", {".hex", ".ihex", ".ihx"}, Unit::kLine, readIhexImage},
     {"elf", {".elf", ".axf"}, Unit::kOffset, readElfImage},
+    {"bin", {".bin"}, Unit::kOffset, readBinImage},
 };
 
 }  // namespace

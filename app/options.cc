@@ -20,6 +20,7 @@ bool takeFlag(const std::string& arg, Options* options) {
       {nullptr, "--json", &Options::json},
       {nullptr, "--check", &Options::check},
       {"-v", "--verbose", &Options::verbose},
+      {nullptr, "--by-address", &Options::byAddress},
   };
   for (const auto& flag : kFlags) {
     if (arg == flag.longName || (flag.shortName && arg == flag.shortName)) {
@@ -161,6 +162,16 @@ void takeLocation(const std::string& value, RunLocations, Options* options) {
   options->locations.push_back(chosenLocation(*address, *offset, layout));
 }
 
+// --base's value: the address of a raw image's first byte.
+void takeBase(const std::string& value, RunLocations, Options* options) {
+  const auto base = numberOf(value);
+  if (!base) {
+    refuse(options, "invalid address '" + value + "' for --base: hex with 0x or decimal");
+    return;
+  }
+  options->base = *base;
+}
+
 // The options that take a value.
 struct ValueOption {
   const char* name;
@@ -169,6 +180,7 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--expect", takeExpect},
     {"--location", takeLocation},
+    {"--base", takeBase},
 };
 
 // Takes the value option that `args[*i]` spells, as "--name value" or

@@ -43,6 +43,12 @@ struct ReadRequest {
   // none: the reading is done on the caller's thread alone.
   WorkPool* pool;
   uint64_t readAheadFrom;  // the smallest file that the pool reads ahead
+  // Read by address: a location gives a version when the image holds every
+  // byte of its version field, whatever records hold them (AddressFields).
+  bool byAddress = false;
+  uint64_t base = 0;  // where a raw image's first byte stands
+  // The only family of blocks read, in formats whose blocks name one; none: all.
+  std::optional<uint32_t> family;
 };
 
 // How reading one image ended.

@@ -104,6 +104,39 @@ std::string checksumReason(const MissedVersion& missed) {
   return text + ")";
 }
 
+// A version field's span of addresses: "0x82000-0x82003".
+std::string fieldText(const MissedVersion::FieldMiss& f) {
+  return spanAddressText(f.start) + "-" + spanAddressText(f.start + f.size - 1);
+}
+
+std::string fieldMissText(const MissedVersion::FieldMiss& f) {
+  using Miss = MissedVersion::FieldMiss;
+  switch (f.kind) {
+    case Miss::kNotHeld:
+      return "no record holds " + fieldText(f);
+    case Miss::kHeldInPart:
+      return "records hold " + std::to_string(f.heldBytes) + " of the " + std::to_string(f.size) +
+             " bytes at " + fieldText(f);
+    case Miss::kErased:
+      return fieldText(f) + " is erased (every byte 0xFF)";
+    case Miss::kRefused:
+      break;
+  }
+  if (f.refusal.empty) return fieldText(f) + " holds an empty version string";
+  return fieldText(f) + " holds " + characterText(f.refusal.byte) + " at " +
+         spanAddressText(f.start + f.refusal.at) + ", in the version string of " +
+         layoutName(f.layout) + ": only printable ASCII may come before its first NUL";
+}
+
+// Why reading by address found no version: each location's field in turn.
+std::string fieldsReason(const MissedVersion& missed) {
+  std::string text = "read by address, no version field gives a version: ";
+  for (size_t i = 0; i < missed.fields.size(); ++i) {
+    text += (i == 0 ? "" : "; ") + fieldMissText(missed.fields[i]);
+  }
+  return text;
+}
+
 }  // namespace
 
 void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
@@ -210,5 +243,6 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
     return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) + " ends the text; " +
            bytesAfterTextEnd(missed.bytesAfterTextEnd);
   }
+  if (missed.byAddress) return fieldsReason(missed);
   return "no record starts at a version location (" + locationListText(set) + ")";
 }

@@ -63,6 +63,17 @@ struct MissedVersion {
     std::string section;  // ELF: the section's name; "" for any other record
   };
 
+  // Read by address: why a location's version field gave no version.
+  struct FieldMiss {
+    enum Kind { kNotHeld, kHeldInPart, kErased, kRefused };
+    uint64_t start = 0;  // the field's first byte's address
+    uint32_t size = 0;
+    Kind kind = kNotHeld;
+    uint32_t heldBytes = 0;  // kHeldInPart: how many the records hold
+    VersionLayout layout;    // kRefused: the layout that refuses the bytes
+    LayoutRefusal refusal;
+  };
+
   std::optional<RefusedVersion> refused;
   std::optional<ShortRecord> shortRecord;
   std::optional<CoveringRecord> covering;
@@ -78,6 +89,8 @@ struct MissedVersion {
   bool intelHex = false;  // read as Intel HEX (else S-record, as text)
   bool notElf = false;    // read as ELF, it does not start as one
   std::string damagedElf;  // read as ELF, why its tables cannot be read
+  bool byAddress = false;  // read by address: `fields` says why each location gave none
+  std::vector<FieldMiss> fields;
 
   // Notes a record of `dataLength` data bytes that starts at `address`, at
   // `at`, that gave no version: short, covering, refused or none of them,

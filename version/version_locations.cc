@@ -71,12 +71,16 @@ std::optional<VersionClass> decideRecord(const LocationSet& set, uint32_t addres
   if (location == nullptr || dataLength < requiredDataLength(*location)) {
     return std::nullopt;
   }
-  const uint8_t* b = leadingData + location->versionOffset;
-  if (location->builder == VersionBuilder::kWord) {
+  return decideField(*location, leadingData + location->versionOffset, fileName);
+}
+
+std::optional<VersionClass> decideField(const VersionLocation& location, const uint8_t* b,
+                                        const std::string& fileName) {
+  if (location.builder == VersionBuilder::kWord) {
     const uint32_t word = uint32_t{b[2]} << 24 | uint32_t{b[3]} << 16 |
                           uint32_t{b[0]} << 8 | uint32_t{b[1]};
     return VersionClass::fromVersionWord(word, fileName);
   }
-  if (layoutRefusal(location->layout, b)) return std::nullopt;
-  return VersionClass::fromLayout(location->layout, b, fileName);
+  if (layoutRefusal(location.layout, b)) return std::nullopt;
+  return VersionClass::fromLayout(location.layout, b, fileName);
 }

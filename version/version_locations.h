@@ -94,4 +94,9 @@ std::optional<VersionClass> decideRecord(const LocationSet& set, uint32_t addres
                                          uint64_t dataLength, const uint8_t* leadingData,
                                          const std::string& fileName);
 
+// The version that the layout of `location` reads in `fieldBytes` (its
+// layout's bytes, the version field); none where the layout refuses them.
+std::optional<VersionClass> decideField(const VersionLocation& location,
+                                        const uint8_t* fieldBytes, const std::string& fileName);
+
 #endif  // FWVER_VERSION_VERSION_LOCATIONS_H_

@@ -1,0 +1,130 @@
+#include "image/address_fields.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+
+namespace {
+
+// Bits [from, to) of a 64-bit mask.
+uint64_t bitsBetween(uint64_t from, uint64_t to) {
+  const uint64_t upTo = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
+  return upTo & ~((uint64_t{1} << from) - 1);
+}
+
+bool allErased(const uint8_t* bytes, size_t size) {
+  return std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0xFF; });
+}
+
+}  // namespace
+
+AddressFields::AddressFields(const LocationSet& set) : set_(set) {
+  for (const VersionLocation& location : set.locations) {
+    Field field;
+    field.start = uint64_t{location.targetAddress} + location.versionOffset;
+    field.size = location.layout.size;
+    lowest_ = std::min(lowest_, field.start);
+    highest_ = std::max(highest_, field.start + field.size);
+    fields_.push_back(field);
+  }
+}
+
+bool AddressFields::wantsAny(uint64_t address, uint64_t length) const {
+  for (const Field& field : fields_) {
+    const uint64_t from = std::max(field.start, address);
+    const uint64_t to = std::min(field.start + field.size, address + length);
+    if (from < to && (field.held & bitsBetween(from - field.start, to - field.start)) !=
+                         bitsBetween(from - field.start, to - field.start)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AddressFields::fill(Field& field, uint64_t address, uint64_t length, const ReadBytes& read,
+                         const Place& at) {
+  const uint64_t from = std::max(field.start, address);
+  const uint64_t to = std::min(field.start + field.size, address + length);
+  if (from >= to) return true;
+  const uint64_t bits = bitsBetween(from - field.start, to - field.start);
+  if ((field.held & bits) == bits) return true;
+  uint8_t got[kMostStringBytes];
+  if (!read(from - address, static_cast<size_t>(to - from), got)) return false;
+  for (uint64_t a = from; a < to; ++a) {
+    const uint64_t i = a - field.start;
+    if (field.held >> i & 1) continue;
+    field.bytes[i] = got[a - from];
+    field.held |= uint64_t{1} << i;
+  }
+  if (from == field.start && !field.firstAt) field.firstAt = at();
+  return true;
+}
+
+bool AddressFields::take(uint64_t address, uint64_t length, const ReadBytes& read,
+                         const Place& at) {
+  if (!wants(address, length)) return true;
+  for (Field& field : fields_) {
+    if (!fill(field, address, length, read, at)) return false;
+  }
+  decide();
+  return true;
+}
+
+void AddressFields::take(uint64_t address, const uint8_t* data, uint64_t length,
+                         const Place& at) {
+  take(address, length,
+       [data](uint64_t offset, size_t size, uint8_t* into) {
+         std::memcpy(into, data + offset, size);
+         return true;
+       },
+       at);
+}
+
+bool AddressFields::gives(size_t i) const {
+  const Field& field = fields_[i];
+  return !allErased(field.bytes, field.size) &&
+         decideField(set_.locations[i], field.bytes, std::string()).has_value();
+}
+
+void AddressFields::decide() {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].held != fields_[i].whole()) return;
+    if (gives(i)) break;
+  }
+  decided_ = true;
+}
+
+bool AddressFields::conclude(const std::string& name, ImageRead* read,
+                             MissedVersion* missed) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const Field& field = fields_[i];
+    const VersionLocation& location = set_.locations[i];
+    const bool whole = field.held == field.whole();
+    if (whole && !allErased(field.bytes, field.size)) {
+      if (auto version = decideField(location, field.bytes, name)) {
+        read->version = *version;
+        read->address = location.targetAddress;
+        read->position = field.firstAt;
+        return true;
+      }
+    }
+    if (missed == nullptr) continue;
+    MissedVersion::FieldMiss miss;
+    miss.start = field.start;
+    miss.size = field.size;
+    miss.heldBytes = static_cast<uint32_t>(std::bitset<64>(field.held).count());
+    if (!whole) {
+      miss.kind = miss.heldBytes == 0 ? MissedVersion::FieldMiss::kNotHeld
+                                      : MissedVersion::FieldMiss::kHeldInPart;
+    } else if (allErased(field.bytes, field.size)) {
+      miss.kind = MissedVersion::FieldMiss::kErased;
+    } else {
+      miss.kind = MissedVersion::FieldMiss::kRefused;
+      miss.layout = location.layout;
+      miss.refusal = layoutRefusal(location.layout, field.bytes).value_or(LayoutRefusal{});
+    }
+    missed->fields.push_back(miss);
+  }
+  if (missed != nullptr) missed->byAddress = true;
+  return false;
+}
