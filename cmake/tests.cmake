@@ -20,6 +20,7 @@ add_executable(fwver_tests
   image/ihex/ihex_image_test.cc
   image/ihex/ihex_line_test.cc
   image/ihex/ihex_tools_test.cc
+  image/address_fields_test.cc
   image/missed_version_test.cc
   image/open_image_test.cc
   image/sbin/sbin_image_test.cc

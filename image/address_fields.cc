@@ -18,6 +18,25 @@ bool allErased(const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
+LocationSet fieldEnds(const LocationSet& set) {
+  LocationSet ends = set;
+  for (VersionLocation& location : ends.locations) {
+    const uint64_t last = uint64_t{location.targetAddress} + location.versionOffset +
+                          location.layout.size - 1;
+    location = chosenLocation(static_cast<uint32_t>(std::min<uint64_t>(last, UINT32_MAX)), 0,
+                              location.layout);
+  }
+  return ends;
+}
+
+uint32_t widestField(const LocationSet& set) {
+  uint32_t widest = 0;
+  for (const VersionLocation& location : set.locations) {
+    widest = std::max<uint32_t>(widest, location.layout.size);
+  }
+  return widest;
+}
+
 AddressFields::AddressFields(const LocationSet& set) : set_(set) {
   for (const VersionLocation& location : set.locations) {
     Field field;

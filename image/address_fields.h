@@ -17,6 +17,15 @@
 #include "image/record_position.h"
 #include "version/version_locations.h"
 
+// The locations whose target addresses are the last bytes of the version
+// fields of `set` (at most 0xFFFFFFFF): a text reading's near scan, which
+// passes lines that start up to a distance below a location, then passes
+// every line that can hold a byte of a field.
+LocationSet fieldEnds(const LocationSet& set);
+
+// The most bytes of any version field of `set`.
+uint32_t widestField(const LocationSet& set);
+
 class AddressFields {
  public:
   explicit AddressFields(const LocationSet& set);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "image/address_fields.h"
 #include "image/elf/elf_layout.h"
 #include "image/missed_version.h"
 #include "image/open_image.h"
@@ -77,7 +78,9 @@ class ElfReading {
   ElfReading(File& file, const ReadRequest& request, const std::string& name, ImageRead* read)
       : file_(file), fileSize_(file.size()), set_(request.locations()), name_(name),
         read_(read),
-        missed_(request.detail == Detail::kExplained ? &read->missed : nullptr) {}
+        missed_(request.detail == Detail::kExplained ? &read->missed : nullptr) {
+    if (request.byAddress) fields_.emplace(set_);
+  }
 
   // Reads to the end of the tables: kStopped when a record gave the version,
   // kEnd without one, kError or kShrank when a read failed or fell short.
@@ -115,6 +118,9 @@ class ElfReading {
   // Puts what the walk found into the result: the deciding record, or the
   // near misses, each named by its section.
   bool finish();
+  // Read by address: feeds the records that hold bytes of version fields
+  // to the fields in the records' order, and concludes.
+  bool finishByAddress();
   // The load address of `section`, which has `bytes` bytes in the file.
   uint64_t loadAddress(const ElfSection& section, uint64_t bytes) const;
   // The name at `offset` of the name table; "" when there is none there.
@@ -137,6 +143,9 @@ class ElfReading {
   VersionClass version_;
   // Near misses, first in order.
   std::optional<ElfRecord> firstShort_, firstCovering_, firstRefused_;
+  // Read by address: the fields, and the records that hold their bytes.
+  std::optional<AddressFields> fields_;
+  std::vector<ElfRecord> fieldRecords_;
   ReadEnd end_ = ReadEnd::kEnd;  // why the reading stopped short
   uint64_t readTo_ = 0;
 };
@@ -310,6 +319,10 @@ bool ElfReading::take(const ElfRecord& record) {
   // An address past 32 bits is no location, and nothing that starts there
   // covers one. A record after the deciding one in order is only checked.
   if (record.address > 0xFFFFFFFFu || (decided_ && !comesBefore(record, *decided_))) return true;
+  if (fields_) {
+    if (fields_->wants(record.address, record.size)) fieldRecords_.push_back(record);
+    return true;
+  }
   const uint32_t address = static_cast<uint32_t>(record.address);
   std::vector<uint8_t> data;  // the leading data bytes of a record at a location
   if (const VersionLocation* location = findVersionLocation(set_, address)) {
@@ -346,6 +359,7 @@ void ElfReading::noteMiss(const ElfRecord& record, uint32_t address, const uint8
 }
 
 bool ElfReading::finish() {
+  if (fields_) return finishByAddress();
   if (decided_) {
     if (decided_->name && !sectionName(*decided_->name, &read_->section)) return false;
     read_->version = version_;
@@ -378,6 +392,27 @@ bool ElfReading::finish() {
   }
   return !firstCovering_ || !firstCovering_->name ||
          sectionName(*firstCovering_->name, &missed_->covering->section);
+}
+
+bool ElfReading::finishByAddress() {
+  std::stable_sort(fieldRecords_.begin(), fieldRecords_.end(), comesBefore);
+  for (const ElfRecord& record : fieldRecords_) {
+    const auto readAt = [&](uint64_t offset, size_t size, uint8_t* into) {
+      return readBytes(record.offset + offset, into, size);
+    };
+    const auto at = [&record] { return RecordPosition::offset(record.offset); };
+    if (!fields_->take(record.address, record.size, readAt, at)) return false;
+    if (fields_->decided()) break;
+  }
+  if (!fields_->conclude(name_, read_, missed_)) return true;
+  decided_ = ElfRecord{read_->address, read_->position->value, 0, std::nullopt, 0};
+  // The deciding section is the first in order that starts at its field's record.
+  for (const ElfRecord& record : fieldRecords_) {
+    if (record.offset == read_->position->value && record.name) {
+      return sectionName(*record.name, &read_->section);
+    }
+  }
+  return true;
 }
 
 bool ElfReading::sectionName(uint32_t offset, std::string* name) {

@@ -7,7 +7,9 @@
 #include "image/ihex/ihex_image.h"
 
 #include <memory>
+#include <optional>
 
+#include "image/address_fields.h"
 #include "image/ihex/ihex_line.h"
 #include "image/open_image.h"
 #include "image/ihex/ihex_scan_plan.h"
@@ -19,15 +21,17 @@ namespace {
 // One reading of the records of a file, in file order.
 class IhexReading {
  public:
+  // With `fields`, reads by address: its near scan (`plan` is a field
+  // plan) passes the data records that may hold the fields' bytes.
   IhexReading(TextReader& reader, const IhexScanPlan& plan, const std::string& name,
-              bool explain, ImageRead* read)
+              bool explain, ImageRead* read, AddressFields* fields = nullptr)
       : reader_(reader), plan_(plan), name_(name), explain_(explain), read_(read),
-        pattern_(explain ? &plan.nearPattern : &plan.locationPattern) {}
+        fields_(fields), pattern_(explain || fields ? &plan.nearPattern : &plan.locationPattern) {}
 
   // The scan for the base as it now stands.
   size_t scan(const IhexScanner& scanner, const char* text, size_t from, size_t end,
               uint32_t* marks, LineTally* tally) const {
-    return scanFor(plan_, explain_, pattern_, scanner, text, from, end, marks, tally);
+    return scanFor(plan_, explain_ || fields_, pattern_, scanner, text, from, end, marks, tally);
   }
 
   // The scan of `pattern` (null: every line) with the plan's exact look at
@@ -57,6 +61,7 @@ class IhexReading {
   const std::string& name_;
   const bool explain_;
   ImageRead* read_;
+  AddressFields* fields_;  // null unless read by address
   const CandidatePattern* pattern_;  // null: every line
   uint32_t base_ = 0;
   bool endOfFileRecord_ = false;
@@ -77,6 +82,10 @@ bool IhexReading::take(uint64_t mark) {
   switch (record_.type) {
     case kIhexData: {
       const uint32_t address = base_ + record_.offset;
+      if (fields_) {
+        fields_->take(address, record_.data, record_.count, line);
+        return fields_->decided();
+      }
       const auto version =
           decideRecord(plan_.locations, address, record_.count, record_.data, name_);
       if (version) {
@@ -107,7 +116,8 @@ bool IhexReading::take(uint64_t mark) {
 
 void IhexReading::setBase(uint32_t base) {
   base_ = base;
-  const CandidatePattern* aligned = explain_ ? &plan_.nearPattern : &plan_.locationPattern;
+  const CandidatePattern* aligned =
+      explain_ || fields_ ? &plan_.nearPattern : &plan_.locationPattern;
   const CandidatePattern* pattern = (base & 0xFFFF) == 0 ? aligned : nullptr;
   if (pattern != pattern_) {
     pattern_ = pattern;
@@ -116,8 +126,10 @@ void IhexReading::setBase(uint32_t base) {
 }
 
 void IhexReading::noteRefused(const LineVerdict& verdict, std::string_view head, uint64_t mark) {
-  if (!verdict.addressRead || record_.type != kIhexData ||
-      findVersionLocation(plan_.locations, base_ + record_.offset) == nullptr) {
+  if (!verdict.addressRead || record_.type != kIhexData) return;
+  const uint32_t address = base_ + record_.offset;
+  if (fields_ ? !fields_->wants(address, kIhexMostBelow + 1)
+              : findVersionLocation(plan_.locations, address) == nullptr) {
     return;
   }
   noteRefusedLine(verdict, head, reader_.lineNumberAt(mark), &read_->missed);
@@ -135,24 +147,34 @@ ImageRead readIhexImage(const std::string& name, Disk& disk, const ReadRequest& 
 ImageRead findIhexVersionRecord(File& file, const std::string& name, const ReadRequest& request,
                                 const IhexScanner& scanner, size_t blockSize) {
   const bool explain = request.detail == Detail::kExplained;
-  const IhexScanPlan& plan = request.plans->plan(makeIhexScanPlan);
+  // By address, the near scan of the field plan passes the records that
+  // may hold the fields' bytes.
+  std::optional<AddressFields> fields;
+  if (request.byAddress) fields.emplace(request.locations());
+  const bool near = explain || fields;
+  const IhexScanPlan& plan = request.plans->plan(fields ? makeIhexFieldPlan : makeIhexScanPlan);
   TextReader reader(file, kIhexLineSpan, kIhexReach, blockSize, request.pool,
                     readAheadHelpers(request.pool, file.size(), request.readAheadFrom));
   ImageRead read;
-  IhexReading reading(reader, plan, name, explain, &read);
+  IhexReading reading(reader, plan, name, explain, &read, fields ? &*fields : nullptr);
   // Read threads scan for a base that is a multiple of 64 KiB, as the
   // reading starts; a base record that changes it has the reader scan.
-  const CandidatePattern* aligned = explain ? &plan.nearPattern : &plan.locationPattern;
+  const CandidatePattern* aligned = near ? &plan.nearPattern : &plan.locationPattern;
   ReadEnd end = reader.forEachMark(
       [&](const char* text, size_t from, size_t to, uint32_t* marks, LineTally* tally) {
         return reading.scan(scanner, text, from, to, marks, tally);
       },
       [&](uint64_t mark) { return reading.take(mark); },
-      [&plan, explain, &scanner, aligned](const char* text, size_t from, size_t to,
-                                          uint32_t* marks, LineTally* tally) {
-        return IhexReading::scanFor(plan, explain, aligned, scanner, text, from, to, marks, tally);
+      [&plan, near, &scanner, aligned](const char* text, size_t from, size_t to,
+                                       uint32_t* marks, LineTally* tally) {
+        return IhexReading::scanFor(plan, near, aligned, scanner, text, from, to, marks, tally);
       });
   if (reading.endOfFileRecord()) end = ReadEnd::kEnd;
+  if (fields && (end == ReadEnd::kEnd || end == ReadEnd::kStopped)) {
+    end = fields->conclude(name, &read, explain ? &read.missed : nullptr) ? ReadEnd::kStopped
+                                                                          : ReadEnd::kEnd;
+    if (!explain) read.position.reset();
+  }
   if (explain && end != ReadEnd::kStopped) {
     read.missed.noteTextEnd(reader.textEnd(), file.size(), reader.tally().recordLine);
     read.missed.intelHex = true;

@@ -1,5 +1,6 @@
 #include "image/ihex/ihex_scan_plan.h"
 
+#include "image/address_fields.h"
 #include "image/hex_digits.h"
 #include "read/candidate_scan.h"
 
@@ -16,9 +17,17 @@ IhexScanPlan makeIhexScanPlan(const LocationSet& set) {
   return plan;
 }
 
+IhexScanPlan makeIhexFieldPlan(const LocationSet& set) {
+  const LocationSet ends = fieldEnds(set);
+  IhexScanPlan plan = makeIhexScanPlan(ends);
+  plan.nearBelow = kIhexMostBelow + widestField(set) - 1;
+  plan.nearPattern = makeCandidatePattern(ends, plan.nearBelow, true, DigitLeads());
+  return plan;
+}
+
 size_t keepIhexMarks(const IhexScanPlan& plan, bool near, const char* text, size_t end,
                      uint32_t* marks, size_t count) {
-  const uint32_t below = near ? kIhexMostBelow : 0;
+  const uint32_t below = near ? plan.nearBelow : 0;
   size_t kept = 0;
   for (size_t m = 0; m < count; ++m) {
     const char* p = text + marks[m];

@@ -10,6 +10,9 @@
 #include "image/sbin/sbin_image.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "image/address_fields.h"
 
 #include "image/missed_version.h"
 #include "image/open_image.h"
@@ -83,6 +86,39 @@ ReadEnd walkRecords(File& file, ReadWindow& window, const LocationSet& set,
   return ReadEnd::kEnd;
 }
 
+// Walks the records of `file` through `window` by address: each record
+// gives `fields` the bytes of version fields it holds, to the end or until
+// they decide. A record that runs past the end of the file ends the walk,
+// noted in `missed` when there is one.
+ReadEnd walkByAddress(File& file, ReadWindow& window, AddressFields& fields,
+                      MissedVersion* missed) {
+  const uint64_t length = file.size();
+  ReadWindow::Status status = ReadWindow::Status::kOk;
+  uint64_t dataStart = 0;
+  const AddressFields::ReadBytes readBytes = [&](uint64_t offset, size_t size, uint8_t* into) {
+    const uint8_t* data;
+    status = window.view(dataStart + offset, size, &data);
+    if (status != ReadWindow::Status::kOk) return false;
+    std::memcpy(into, data, size);
+    return true;
+  };
+  uint64_t offset = kLeadInSize;
+  while (offset < length && length - offset >= kHeaderSize && !fields.decided()) {
+    const uint8_t* header;
+    status = window.view(offset, kHeaderSize, &header);
+    if (status != ReadWindow::Status::kOk) return endOf(status);
+    const uint32_t address = littleEndian32(header + 2);
+    const uint64_t dataLength = littleEndian32(header + 6);
+    dataStart = offset + kHeaderSize;
+    if (dataLength > length - dataStart) break;
+    const auto at = [offset] { return RecordPosition::offset(offset); };
+    if (!fields.take(address, dataLength, readBytes, at)) return endOf(status);
+    offset = dataStart + dataLength;
+  }
+  if (missed && offset < length && !fields.decided()) missed->cutRecord = offset;
+  return ReadEnd::kEnd;
+}
+
 }  // namespace
 
 ImageRead readSbinImage(const std::string& name, Disk& disk, const ReadRequest& request) {
@@ -92,7 +128,14 @@ ImageRead readSbinImage(const std::string& name, Disk& disk, const ReadRequest& 
   MissedVersion* missed = request.detail == Detail::kExplained ? &read.missed : nullptr;
   ReadWindow window(*file, kWalkBlockSize, request.pool,
                     readAheadHelpers(request.pool, file->size(), request.readAheadFrom));
-  const ReadEnd end = walkRecords(*file, window, request.locations(), name, &read, missed);
+  ReadEnd end;
+  if (request.byAddress) {
+    AddressFields fields(request.locations());
+    end = walkByAddress(*file, window, fields, missed);
+    if (end == ReadEnd::kEnd && fields.conclude(name, &read, missed)) end = ReadEnd::kStopped;
+  } else {
+    end = walkRecords(*file, window, request.locations(), name, &read, missed);
+  }
   endImageRead(end, *file, window.readTo(), &read);
   return read;
 }

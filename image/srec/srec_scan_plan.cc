@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "image/address_fields.h"
+
 #include "image/srec/srecord_line.h"
 
 namespace {
@@ -59,3 +61,11 @@ SrecScanPlan makeSrecScanPlan(const LocationSet& set) {
   return plan;
 }
 
+
+SrecScanPlan makeSrecFieldPlan(const LocationSet& set) {
+  const LocationSet ends = fieldEnds(set);
+  SrecScanPlan plan = makeSrecScanPlan(ends);
+  plan.nearBelow = kSRecordMostDataBytes - 1 + widestField(set) - 1;
+  plan.nearPattern = makeCandidatePattern(ends, plan.nearBelow, true, plan.leads);
+  return plan;
+}

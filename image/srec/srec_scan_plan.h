@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "image/srec/srec_candidates.h"
+#include "image/srec/srecord_line.h"
 #include "version/version_locations.h"
 
 // The locations' addresses as a line with `lead` / 2 address bytes writes
@@ -40,6 +41,8 @@ struct SrecScanPlan {
   DigitLeads leads;
   AddressTexts addressTexts[3];  // for each of `leads`
   LineStart lineStarts[3];       // for each of `leads`
+  // How far below a location the near scan passes a line's address.
+  uint32_t nearBelow = kSRecordMostDataBytes - 1;
   // The same for an explained reading, any character taken as the type:
   // a line whose type is no hex digit is named when it stands at a
   // location.
@@ -49,5 +52,10 @@ struct SrecScanPlan {
 // The plan for `set` (at most kMostLocations); a run makes it once
 // (RunPlans).
 SrecScanPlan makeSrecScanPlan(const LocationSet& set);
+
+// The plan of a reading by address of `set`: its near scan passes every
+// line that can hold a byte of a version field; its locations are the
+// fields' last bytes (fieldEnds).
+SrecScanPlan makeSrecFieldPlan(const LocationSet& set);
 
 #endif  // FWVER_IMAGE_SREC_SREC_SCAN_PLAN_H_

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "image/address_fields.h"
 #include "image/hex_digits.h"
 #include "image/open_image.h"
 #include "image/srec/srec_candidates.h"
@@ -134,7 +135,7 @@ bool mayStartNearVersionLocation(const char* text, size_t i, const SrecScanPlan&
   const uint32_t address = glanceAddress(text, addressBytes);
   bool near = false;
   for (const VersionLocation& location : plan.locations.locations) {
-    near |= location.targetAddress - address < kSRecordMostDataBytes;
+    near |= location.targetAddress - address <= plan.nearBelow;
   }
   return near;
 }
@@ -283,6 +284,63 @@ ReadEnd explainVersion(TextReader& reader, const CandidateScanner& scanner,
   return end;
 }
 
+// Decodes the line at `start`, which may hold a byte of a version field,
+// and gives a data line's bytes to `fields`; true when they decide. A line
+// that decoding refuses, explained, is noted when it may hold one.
+bool takeFieldLine(uint64_t start, size_t lead, TextReader& reader, SRecordLine& record,
+                   AddressFields& fields, bool explain, ImageRead* read) {
+  record.reset();
+  const auto line = [&] { return RecordPosition::line(reader.lineNumberAt(start)); };
+  const std::string_view head = reader.lineHeadReadWholeAt(start);
+  const LineVerdict verdict = decodeSRecordLine(record, head);
+  if (!verdict) {
+    const std::optional<uint32_t> address = refusedAddress(verdict, record, head, lead / 2);
+    if (explain && address && fields.wants(*address, kSRecordMostDataBytes)) {
+      noteRefusedLine(verdict, head, line().value, &read->missed);
+    }
+    return false;
+  }
+  if (record.type < 1 || record.type > 3) return false;  // no data line
+  fields.take(record.address, record.data.data(), static_cast<uint64_t>(record.dataLength), line);
+  return fields.decided();
+}
+
+// By address: the data lines that the near scan of the field plan points
+// at give the fields their bytes, until the fields decide.
+ReadEnd readFields(TextReader& reader, const CandidateScanner& scanner, const SrecScanPlan& plan,
+                   AddressFields& fields, bool explain, ImageRead* read) {
+  SRecordLine record;
+  const auto scan = [&](const char* text, size_t from, size_t end, uint32_t* marks,
+                        LineTally* tally) {
+    return scanKeeping(scanner, plan.nearPattern, plan, plan.nearLineStarts,
+                       mayStartNearVersionLocation, text, from, end, marks, tally);
+  };
+  return reader.forEachMark(scan, [&](uint64_t mark) {
+    return looksAround(mark, reader, plan, plan.nearLineStarts, [&](uint64_t start, size_t i) {
+      return mayStartNearVersionLocation(reader.textAt(start), i, plan) &&
+             takeFieldLine(start, plan.leads.leads[i], reader, record, fields, explain, read);
+    });
+  });
+}
+
+// The whole reading by address of `reader`'s file.
+ImageRead readSrecByAddress(TextReader& reader, File& file, const CandidateScanner& scanner,
+                            const std::string& name, const ReadRequest& request) {
+  const SrecScanPlan& plan = request.plans->plan(makeSrecFieldPlan);
+  const bool explain = request.detail == Detail::kExplained;
+  AddressFields fields(request.locations());
+  ImageRead read;
+  ReadEnd end = readFields(reader, scanner, plan, fields, explain, &read);
+  if (explain) read.missed.noteTextEnd(reader.textEnd(), file.size(), reader.tally().recordLine);
+  if (end == ReadEnd::kEnd || end == ReadEnd::kStopped) {
+    end = fields.conclude(name, &read, explain ? &read.missed : nullptr) ? ReadEnd::kStopped
+                                                                         : ReadEnd::kEnd;
+  }
+  if (!explain) read.position.reset();
+  endImageRead(end, file, reader.bytesRead(), &read);
+  return read;
+}
+
 }  // namespace
 
 ImageRead findSrecVersionLine(File& file, const std::string& name, const ReadRequest& request,
@@ -290,6 +348,7 @@ ImageRead findSrecVersionLine(File& file, const std::string& name, const ReadReq
   const SrecScanPlan& plan = request.plans->plan(makeSrecScanPlan);
   TextReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize, request.pool,
                     readAheadHelpers(request.pool, file.size(), request.readAheadFrom));
+  if (request.byAddress) return readSrecByAddress(reader, file, scanner, name, request);
   ImageRead read;
   const ReadEnd end = request.detail == Detail::kExplained
                           ? explainVersion(reader, scanner, plan, file, name, &read)
