@@ -14,6 +14,10 @@ Outcome outcomeOfRead(const std::string& name, const ImageFormat& format, const 
       outcome.address = read.address;
       outcome.position = read.position;
       outcome.section = read.section;
+      if (request.detail == Detail::kExplained && !read.missed.fields.empty()) {
+        outcome.reason = passedOverText(read.missed) + ", passed over; the version is read at " +
+                         addressText(read.address);
+      }
       break;
     case ReadResult::kNoVersion:
       outcome.result = OutcomeResult::kNoVersion;

@@ -39,7 +39,8 @@ struct Outcome {
   std::optional<RecordPosition> position;  // kVersion, when explained: the
                                            // deciding record's place
   std::string section;    // kVersion, ELF: the deciding section's name
-  std::string reason;     // otherwise, when explained: why, in a user's words
+  std::string reason;     // otherwise, when explained: why, in a user's words;
+                          // kVersion read by address: the fields passed over
   // kVersion with --expect: the version or tag the match must have.
   std::optional<std::string> expected;
 

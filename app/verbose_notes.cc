@@ -5,6 +5,6 @@ void VerboseNotes::write(const Outcome& outcome) {
     err_ << outcome.name << ": version " << outcome.version.versionText() << ", expected "
          << *outcome.expected << "\n";
   }
-  if (outcome.result == OutcomeResult::kVersion) return;
+  if (outcome.result == OutcomeResult::kVersion && outcome.reason.empty()) return;
   err_ << outcome.name << ": " << outcome.reason << "\n";
 }

@@ -10,8 +10,9 @@
 class VerboseNotes : public OutcomeWriter {
  public:
   explicit VerboseNotes(std::ostream& err) : err_(err) {}
-  // Writes "NAME: reason" for every outcome but a version, and "NAME:
-  // version V, expected E" for a version other than --expect's.
+  // Writes "NAME: reason" for every outcome but a version (and for a
+  // version read by address past erased fields), and "NAME: version V,
+  // expected E" for a version other than --expect's.
   void write(const Outcome& outcome) override;
 
  private:

@@ -113,37 +113,52 @@ void AddressFields::decide() {
   decided_ = true;
 }
 
+MissedVersion::FieldMiss AddressFields::missOf(size_t i) const {
+  const Field& field = fields_[i];
+  MissedVersion::FieldMiss miss;
+  miss.start = field.start;
+  miss.size = field.size;
+  miss.heldBytes = static_cast<uint32_t>(std::bitset<64>(field.held).count());
+  if (field.held != field.whole()) {
+    miss.kind = miss.heldBytes == 0 ? MissedVersion::FieldMiss::kNotHeld
+                                    : MissedVersion::FieldMiss::kHeldInPart;
+  } else if (allErased(field.bytes, field.size)) {
+    miss.kind = MissedVersion::FieldMiss::kErased;
+  } else {
+    miss.kind = MissedVersion::FieldMiss::kRefused;
+    miss.layout = set_.locations[i].layout;
+    miss.refusal = layoutRefusal(miss.layout, field.bytes).value_or(LayoutRefusal{});
+  }
+  return miss;
+}
+
 bool AddressFields::conclude(const std::string& name, ImageRead* read,
                              MissedVersion* missed) const {
+  std::vector<MissedVersion::FieldMiss> misses;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const Field& field = fields_[i];
     const VersionLocation& location = set_.locations[i];
-    const bool whole = field.held == field.whole();
-    if (whole && !allErased(field.bytes, field.size)) {
+    if (field.held == field.whole() && !allErased(field.bytes, field.size)) {
       if (auto version = decideField(location, field.bytes, name)) {
         read->version = *version;
         read->address = location.targetAddress;
         read->position = field.firstAt;
+        // A whole field passed over on the way is told, a field not held is not.
+        if (missed == nullptr) return true;
+        for (const MissedVersion::FieldMiss& miss : misses) {
+          if (miss.kind == MissedVersion::FieldMiss::kErased ||
+              miss.kind == MissedVersion::FieldMiss::kRefused) {
+            missed->fields.push_back(miss);
+          }
+        }
         return true;
       }
     }
-    if (missed == nullptr) continue;
-    MissedVersion::FieldMiss miss;
-    miss.start = field.start;
-    miss.size = field.size;
-    miss.heldBytes = static_cast<uint32_t>(std::bitset<64>(field.held).count());
-    if (!whole) {
-      miss.kind = miss.heldBytes == 0 ? MissedVersion::FieldMiss::kNotHeld
-                                      : MissedVersion::FieldMiss::kHeldInPart;
-    } else if (allErased(field.bytes, field.size)) {
-      miss.kind = MissedVersion::FieldMiss::kErased;
-    } else {
-      miss.kind = MissedVersion::FieldMiss::kRefused;
-      miss.layout = location.layout;
-      miss.refusal = layoutRefusal(location.layout, field.bytes).value_or(LayoutRefusal{});
-    }
-    missed->fields.push_back(miss);
+    misses.push_back(missOf(i));
   }
-  if (missed != nullptr) missed->byAddress = true;
+  if (missed != nullptr) {
+    missed->fields = std::move(misses);
+    missed->byAddress = true;
+  }
   return false;
 }

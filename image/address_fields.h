@@ -56,8 +56,9 @@ class AddressFields {
   // The reading's verdict, once its records are all taken or decided():
   // the version of the first location in order whose whole field gives
   // one, noted in `*read` with the place of the record that holds the
-  // field's first byte; true then. Otherwise, with `missed`, notes there
-  // why each location gave none.
+  // field's first byte; true then, and `missed`, when given, holds the
+  // whole fields passed over before it (erased or refused). Otherwise,
+  // with `missed`, notes there why each location gave none.
   bool conclude(const std::string& name, ImageRead* read, MissedVersion* missed) const;
 
  private:
@@ -73,6 +74,8 @@ class AddressFields {
   };
 
   bool wantsAny(uint64_t address, uint64_t length) const;
+  // Why the field of location i gave no version.
+  MissedVersion::FieldMiss missOf(size_t i) const;
   // Takes the bytes of `field` that the record at `address` of `length`
   // bytes holds; false when a read failed.
   bool fill(Field& field, uint64_t address, uint64_t length, const ReadBytes& read,

@@ -69,7 +69,8 @@ struct ImageRead {
   // explained, and for binary images also when not.
   std::optional<RecordPosition> position;
   std::string section;   // kVersion, ELF: the name of the deciding section
-  MissedVersion missed;  // kNoVersion, when explained: the near misses
+  MissedVersion missed;  // kNoVersion, when explained: the near misses;
+                         // kVersion read by address: the fields passed over
   std::string error;     // kUnableToOpen: why, in the system's words;
                          // kShrank: how far the reading got
 };

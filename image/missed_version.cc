@@ -246,3 +246,11 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
   if (missed.byAddress) return fieldsReason(missed);
   return "no record starts at a version location (" + locationListText(set) + ")";
 }
+
+std::string passedOverText(const MissedVersion& missed) {
+  std::string text;
+  for (const MissedVersion::FieldMiss& field : missed.fields) {
+    text += (text.empty() ? "" : "; ") + fieldMissText(field);
+  }
+  return text;
+}

@@ -119,4 +119,9 @@ struct MissedVersion {
 // user's words, without the name.
 std::string noVersionReason(const MissedVersion& missed, const LocationSet& set);
 
+// Read by address, a version found: the whole fields that were passed over
+// before its location, "0x82000-0x82003 is erased (every byte 0xFF)"; ""
+// when there were none.
+std::string passedOverText(const MissedVersion& missed);
+
 #endif  // FWVER_IMAGE_MISSED_VERSION_H_
