@@ -11,7 +11,7 @@
 //     version in its last line: fwver, fwver on one thread
 //     (FWVER_THREADS=1), wc -l, cat;
 //   - the same image with two --location values, against the built-in
-//     locations;
+//     locations; and read with --by-address, against the plain run;
 //   - an image of the same size in which every line passes the quick look
 //     (its low address digits are a location's, its address is not): the
 //     worst case, with fwver, wc -l and cat;
@@ -21,10 +21,13 @@
 //     fails its checksum: fwver, wc -l, cat;
 //   - an image of the same size without a version, read plainly, with -v
 //     and with --json: the explained readings against the plain one;
-//   - an Intel HEX image of the same size: fwver, wc -l, cat; and one
-//     without a version, plainly, with -v and with --json;
+//   - an Intel HEX image of the same size: fwver, wc -l, cat, and with
+//     --by-address against the plain run; and one without a version,
+//     plainly, with -v and with --json;
 //   - a 64-bit ELF file whose 4 GiB section is a hole of a sparse file, the
 //     version in a small section after it: fwver's time and most memory;
+//     the same for a raw binary of 4 GiB, a hole but for the version at
+//     0xFFFFFF00, read with --location 0xFFFFFF00;
 //   - 64-bit ELF files of a million section headers (64 MB), the version's
 //     the last, the others null entries in a hole, or sections that take
 //     no memory: fwver, cat;
@@ -54,6 +57,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -184,10 +188,47 @@ bool compareLocations(const std::string& label, const std::string& fwver, const 
   return reportAsBuilt(fwver, chosen, dir, true);
 }
 
+// Times `argv` (fwver on a large sparse file in `dir`) and adds its time
+// and its most memory, each with its goal, to the table as `label`; false
+// when the version is missing.
+bool timeSparseRead(const std::string& label, const std::vector<std::string>& argv,
+                    const std::string& dir, int runs) {
+  std::vector<double> times;
+  long mostKiB = 0;
+  bool found = true;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = runProcess(argv, dir);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    times.push_back(took.count());
+    mostKiB = std::max(mostKiB, result.maxResidentKiB);
+    found &= result.out.find(kVersionText) != std::string::npos;
+  }
+  std::printf("\n%s: %d runs\n", label.c_str(), runs);
+  std::printf("fwver : best %.1f ms, median %.1f ms, most memory %.1f MiB\n", 1000 * best(times),
+              1000 * median(times), mostKiB / 1024.0);
+  std::printf("report: %s\n", found ? "version found" : "VERSION MISSING");
+  summary.push_back({label, median(times), "", 0, 0.020});
+  summary.push_back({"  its most memory", mostKiB / 1024.0, "", 0, 8, "MiB"});
+  return found;
+}
+
+// Times fwver --by-address against the plain run on the image `file` in
+// `dir`, whose version is at 0x82000, and adds its row, named `label`, with
+// its goal; false when the reading by address misses the version.
+bool compareByAddress(const std::string& label, const std::string& fwver, const std::string& dir,
+                      const std::string& file, double mib, int runs) {
+  warmUp({"cat", file}, dir);
+  std::vector<Timed> commands = {{"--by-address", {fwver, "--by-address", file}, {}},
+                                 {"plain", {fwver, file}, {}}};
+  takeTurns(commands, dir, runs);
+  report("read by address, against the plain run", mib, commands);
+  summary.push_back({label, median(commands[0].times), "plain", median(commands[1].times), 1.2});
+  return reportAsBuilt(fwver, {"--by-address", file}, dir, true);
+}
+
 // Times fwver on a 64-bit ELF file in `dir` whose 4 GiB section is a hole
-// of a sparse file, the version in a small section at 0x82000 after it,
-// and adds its time and its most memory, each with its goal, to the table;
-// false when the version is missing.
+// of a sparse file, the version in a small section at 0x82000 after it.
 bool timeSparseElf(const std::string& fwver, const std::string& dir, int runs) {
   ElfBuilder elf(true, false, 183 /* AArch64 */);
   const uint64_t big = uint64_t{4} << 30;
@@ -195,25 +236,24 @@ bool timeSparseElf(const std::string& fwver, const std::string& dir, int runs) {
                               elf.placeHole(big), big));
   elf.addSection(".fw_version", 0x82000, kVersionData);
   elf.writeTo(dir + "/big.elf");
-  std::vector<double> times;
-  long mostKiB = 0;
-  bool found = true;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    const ProcessResult result = runProcess({fwver, "big.elf"}, dir);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    times.push_back(took.count());
-    mostKiB = std::max(mostKiB, result.maxResidentKiB);
-    found &= result.out.find(kVersionText) != std::string::npos;
-  }
-  std::printf("\nELF of %.1f GiB, its 4 GiB section a hole: %d runs\n",
-              static_cast<double>(elf.size()) / (1 << 30), runs);
-  std::printf("fwver : best %.1f ms, median %.1f ms, most memory %.1f MiB\n", 1000 * best(times),
-              1000 * median(times), mostKiB / 1024.0);
-  std::printf("report: %s\n", found ? "version found" : "VERSION MISSING");
-  summary.push_back({"ELF, a 4 GiB section a hole", median(times), "", 0, 0.020});
-  summary.push_back({"  its most memory", mostKiB / 1024.0, "", 0, 8, "MiB"});
+  const bool found = timeSparseRead("ELF, a 4 GiB section a hole", {fwver, "big.elf"}, dir, runs);
   std::filesystem::remove(dir + "/big.elf");
+  return found;
+}
+
+// Times fwver on a raw binary of 4 GiB in `dir`, a hole but for the
+// version at 0xFFFFFF00.
+bool timeSparseBin(const std::string& fwver, const std::string& dir, int runs) {
+  const std::string path = dir + "/big.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(0xFFFFFF00);
+    out.write(reinterpret_cast<const char*>(kVersionData.data()), 4);
+  }
+  std::filesystem::resize_file(path, uint64_t{4} << 30);
+  const bool found = timeSparseRead("4 GiB .bin, --location 0xFFFFFF00",
+                                    {fwver, "--location", "0xFFFFFF00", "big.bin"}, dir, runs);
+  std::filesystem::remove(path);
   return found;
 }
 
@@ -358,6 +398,8 @@ bool runSrecCases(const Settings& settings, const std::string& dir) {
                                 dir, "big.srec", mib, settings.runs);
   asBuilt &= compareLocations(size + " .srec, two --location values", settings.fwver, dir,
                               "big.srec", mib, settings.runs);
+  asBuilt &= compareByAddress(size + " .srec, --by-address", settings.fwver, dir, "big.srec", mib,
+                              settings.runs);
   std::filesystem::remove(dir + "/big.srec");
   asBuilt &= writeAndCompare({"worst case, every line passes the quick look",
                               size + " .srec worst case", 0, 2.0},
@@ -383,6 +425,8 @@ bool runHexCases(const Settings& settings, const std::string& dir) {
   const double hexMib = mibOf(writeIhexImage(dir + "/big.hex", settings.megabytes));
   bool asBuilt = compareOnImage({"Intel HEX image", size + " .hex image"}, settings.fwver, dir,
                                 "big.hex", hexMib, settings.runs);
+  asBuilt &= compareByAddress(size + " .hex, --by-address", settings.fwver, dir, "big.hex",
+                              hexMib, settings.runs);
   std::filesystem::remove(dir + "/big.hex");
   const double noneMib = mibOf(writeIhexImage(dir + "/none.hex", settings.megabytes, false));
   asBuilt &= compareDetail("an Intel HEX image", size + " .hex, no version", 1.2, settings.fwver,
@@ -471,6 +515,7 @@ bool runCases(const Settings& settings, const std::string& dir) {
   bool right = runSrecCases(settings, dir);
   right &= runHexCases(settings, dir);
   right &= timeSparseElf(settings.fwver, dir, settings.runs);
+  right &= timeSparseBin(settings.fwver, dir, settings.runs);
   right &= compareManySections(settings.fwver, dir, false, 1.0, settings.runs);
   right &= compareManySections(settings.fwver, dir, true, 1.5, settings.runs);
   if (settings.large > 0) right &= runLargeCases(settings, dir);
