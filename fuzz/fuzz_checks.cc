@@ -85,6 +85,24 @@ LocationSet locationsChosenBy(const uint8_t* data, size_t size, uint32_t step) {
           true};
 }
 
+// `request` read by address.
+ReadRequest byAddress(ReadRequest request) {
+  request.byAddress = true;
+  return request;
+}
+
+// Checks that a reading by address found what the reference reading of
+// `records` by address does, and that a file without a version is explained.
+void checkByAddress(const ImageRead& read, const std::vector<ReferenceBytes>& records,
+                    const LocationSet& set, Detail detail, const char* what) {
+  check((read.version.valid ? read.version.versionText() : "none") ==
+            referenceVersionByAddress(records, set),
+        what);
+  check(detail != Detail::kExplained || read.version.valid ||
+            !noVersionReason(read.missed, set).empty(),
+        "a file without a version read by address is explained");
+}
+
 }  // namespace
 
 void checkSRecordLine(const uint8_t* data, size_t size) {
@@ -151,6 +169,16 @@ void checkSrecImage(const uint8_t* data, size_t size) {
               "the near misses are those of decoding every line");
       }
     }
+    const std::vector<ReferenceBytes> records = referenceSrecRecords(content);
+    for (const CandidateScanner& scanner : availableCandidateScanners()) {
+      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+        auto file = disk.openForRead("f");
+        const ImageRead read = findSrecVersionLine(
+            *file, "f", byAddress(ReadRequest(detail, *set, pool, 0)), scanner, blockSize);
+        checkByAddress(read, records, *set, detail,
+                       "S-record reading by address agrees with the records in memory");
+      }
+    }
   }
 }
 
@@ -180,6 +208,16 @@ void checkIhexImage(const uint8_t* data, size_t size) {
               "a file without a version is explained");
       }
     }
+    const std::vector<ReferenceBytes> records = referenceIhexRecords(content);
+    for (const IhexScanner& scanner : availableIhexScanners()) {
+      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+        auto file = disk.openForRead("f");
+        const ImageRead read = findIhexVersionRecord(
+            *file, "f", byAddress(ReadRequest(detail, *set, pool, 0)), scanner, blockSize);
+        checkByAddress(read, records, *set, detail,
+                       "Intel HEX reading by address agrees with the records in memory");
+      }
+    }
   }
 }
 
@@ -198,6 +236,11 @@ void checkSbinImage(const uint8_t* data, size_t size) {
     check(detail != Detail::kExplained || read.version.valid ||
               !noVersionReason(read.missed, chosen).empty(),
           "a file without a version is explained");
+    for (const LocationSet* set : {&builtInLocations(), &chosen}) {
+      checkByAddress(readSbinImage("f", disk, byAddress(ReadRequest(detail, *set))),
+                     referenceSbinRecords(content), *set, detail,
+                     "the walk by address agrees with the records in memory");
+    }
   }
 }
 
@@ -224,6 +267,9 @@ void checkElfImage(const uint8_t* data, size_t size) {
                 (read.address == expected.address && read.position &&
                  read.position->value == expected.offset && read.section == expected.section),
             "the ELF reading finds the record of the walk in memory");
+      checkByAddress(readElfImage("f", disk, byAddress(ReadRequest(detail, *set))),
+                     referenceElfRecordsInOrder(content), *set, detail,
+                     "the ELF reading by address agrees with the records in memory");
     }
   }
 }

@@ -81,6 +81,9 @@ bool AddressFields::fill(Field& field, uint64_t address, uint64_t length, const 
 
 bool AddressFields::take(uint64_t address, uint64_t length, const ReadBytes& read,
                          const Place& at) {
+  // Addresses are 32 bits: a record holds no byte past them.
+  const uint64_t top = uint64_t{UINT32_MAX} + 1;
+  length = address >= top ? 0 : std::min(length, top - address);
   if (!wants(address, length)) return true;
   for (Field& field : fields_) {
     if (!fill(field, address, length, read, at)) return false;

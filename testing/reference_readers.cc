@@ -495,3 +495,100 @@ std::string randomSbinImage(std::mt19937& random) {
   }
   return image;
 }
+
+std::vector<ReferenceBytes> referenceSrecRecords(const std::string& content) {
+  std::vector<ReferenceBytes> records;
+  for (const std::string& line : referenceTextLines(content)) {
+    const ReferenceRecord record = referenceDecode(line);
+    if (record.fault != ReferenceRecord::kGood || record.type < 1 || record.type > 3) continue;
+    records.push_back({record.address, std::string(record.data.begin(), record.data.end())});
+  }
+  return records;
+}
+
+std::vector<ReferenceBytes> referenceIhexRecords(const std::string& content) {
+  std::vector<ReferenceBytes> records;
+  uint32_t base = 0;
+  for (const std::string& line : referenceTextLines(content)) {
+    if (line.empty() || line[0] != ':' || line.size() < 11) continue;
+    const auto hex = [&](size_t from, size_t size) {
+      return line.substr(from, size).find_first_not_of("0123456789abcdefABCDEF") ==
+             std::string::npos;
+    };
+    const auto byte = [&](size_t at) {
+      return static_cast<unsigned>(std::stoul(line.substr(at, 2), nullptr, 16));
+    };
+    if (!hex(1, 8)) continue;
+    const unsigned count = byte(1), type = byte(7);
+    if (line.size() < 11 + 2 * count || !hex(9, 2 + 2 * count)) continue;
+    unsigned sum = 0;
+    std::string data;
+    for (size_t at = 1; at < 11 + 2 * count; at += 2) sum += byte(at);
+    for (unsigned i = 0; i < count; ++i) data.push_back(static_cast<char>(byte(9 + 2 * i)));
+    if (sum % 256 != 0) continue;
+    if (type == 1) break;
+    const auto at = [&](size_t i) { return static_cast<uint8_t>(data[i]); };
+    if ((type == 2 || type == 4) && count == 2) {
+      base = (uint32_t{at(0)} << 8 | at(1)) << (type == 2 ? 4 : 16);
+    } else if (type == 0) {
+      records.push_back({uint32_t(base + (byte(3) << 8 | byte(5))), data});
+    }
+  }
+  return records;
+}
+
+std::vector<ReferenceBytes> referenceSbinRecords(const std::string& content) {
+  std::vector<ReferenceBytes> records;
+  for (uint64_t offset = 2; offset + 14 <= content.size();) {
+    const uint64_t dataLength = littleEndian32(content, offset + 6);
+    if (offset + 14 + dataLength > content.size()) break;
+    records.push_back({littleEndian32(content, offset + 2), content.substr(offset + 14, dataLength)});
+    offset += 14 + dataLength;
+  }
+  return records;
+}
+
+std::vector<ReferenceBytes> referenceElfRecordsInOrder(const std::string& content) {
+  std::vector<ElfRecordInMemory> records;
+  try {
+    records = referenceElfRecords(content);
+  } catch (const BrokenElf&) {
+    return {};
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const ElfRecordInMemory& a, const ElfRecordInMemory& b) {
+                     return a.address < b.address;
+                   });
+  std::vector<ReferenceBytes> bytes;
+  for (const ElfRecordInMemory& r : records) {
+    if (r.address <= 0xFFFFFFFFu) bytes.push_back({r.address, content.substr(r.offset, r.size)});
+  }
+  return bytes;
+}
+
+std::string referenceVersionByAddress(const std::vector<ReferenceBytes>& records,
+                                      const LocationSet& set) {
+  for (const VersionLocation& location : set.locations) {
+    const uint64_t start = uint64_t{location.targetAddress} + location.versionOffset;
+    std::string field;
+    for (uint64_t a = start; a < start + location.layout.size; ++a) {
+      const ReferenceBytes* holder = nullptr;
+      for (const ReferenceBytes& r : records) {
+        if (a < 0x100000000 && a >= r.address && a - r.address < r.bytes.size()) {
+          holder = &r;
+          break;
+        }
+      }
+      if (holder == nullptr) break;
+      field += holder->bytes[a - holder->address];
+    }
+    if (field.size() != location.layout.size ||
+        field.find_first_not_of('\xFF') == std::string::npos) {
+      continue;
+    }
+    const auto version =
+        decideField(location, reinterpret_cast<const uint8_t*>(field.data()), "f");
+    if (version) return textOf(version);
+  }
+  return "none";
+}

@@ -61,6 +61,31 @@ struct ReferenceElfVersion {
 ReferenceElfVersion referenceElfVersion(const std::string& content,
                                         const LocationSet& set = builtInLocations());
 
+// One record of an image as a reference reading finds it: its address and
+// its bytes.
+struct ReferenceBytes {
+  uint64_t address;
+  std::string bytes;
+};
+
+// The data records of a file, in file order, each decoded the plain way:
+// S1-S3 lines of an S-record file (to the first 0x1A), Intel HEX records
+// of type 00 at their base (to the first of type 01), every record of a
+// segmented binary file up to the first that runs past its end, and the
+// records of an ELF file in load-address order (none when a table is
+// damaged).
+std::vector<ReferenceBytes> referenceSrecRecords(const std::string& content);
+std::vector<ReferenceBytes> referenceIhexRecords(const std::string& content);
+std::vector<ReferenceBytes> referenceSbinRecords(const std::string& content);
+std::vector<ReferenceBytes> referenceElfRecordsInOrder(const std::string& content);
+
+// The version that reading `records` by address gives: each byte held by
+// the first record in order that holds it, below 2^32, the locations of
+// `set` tried in order, a field of 0xFF bytes passed over; "none" when no
+// field gives one.
+std::string referenceVersionByAddress(const std::vector<ReferenceBytes>& records,
+                                      const LocationSet& set);
+
 // A random S-record file that often holds lines at and near the version
 // locations, damaged ones among them.
 std::string randomSrecImage(std::mt19937& random);
