@@ -21,17 +21,17 @@ namespace {
 // One reading of the records of a file, in file order.
 class IhexReading {
  public:
-  // With `fields`, reads by address: its near scan (`plan` is a field
-  // plan) passes the data records that may hold the fields' bytes.
+  // With `fields`, reads by address: `plan` is a field plan, whose scans
+  // pass the data records that may hold the fields' bytes.
   IhexReading(TextReader& reader, const IhexScanPlan& plan, const std::string& name,
               bool explain, ImageRead* read, AddressFields* fields = nullptr)
       : reader_(reader), plan_(plan), name_(name), explain_(explain), read_(read),
-        fields_(fields), pattern_(explain || fields ? &plan.nearPattern : &plan.locationPattern) {}
+        fields_(fields), pattern_(explain ? &plan.nearPattern : &plan.locationPattern) {}
 
   // The scan for the base as it now stands.
   size_t scan(const IhexScanner& scanner, const char* text, size_t from, size_t end,
               uint32_t* marks, LineTally* tally) const {
-    return scanFor(plan_, explain_ || fields_, pattern_, scanner, text, from, end, marks, tally);
+    return scanFor(plan_, explain_, pattern_, scanner, text, from, end, marks, tally);
   }
 
   // The scan of `pattern` (null: every line) with the plan's exact look at
@@ -71,8 +71,10 @@ class IhexReading {
 bool IhexReading::take(uint64_t mark) {
   if (*reader_.textAt(mark - 1) != '\n') return false;  // no line starts there
   const std::string_view head = reader_.lineHeadReadWholeAt(mark);
-  // Lines are counted only for the lines a reading names.
-  const auto line = [&] { return RecordPosition::line(reader_.lineNumberAt(mark)); };
+  // Lines are counted only for the lines an explained reading names.
+  const auto line = [&] {
+    return RecordPosition::line(explain_ ? reader_.lineNumberAt(mark) : 0);
+  };
   const LineVerdict verdict = decodeIhexLine(record_, head);
   if (!verdict) {
     if (explain_) noteRefused(verdict, head, mark);
@@ -116,8 +118,7 @@ bool IhexReading::take(uint64_t mark) {
 
 void IhexReading::setBase(uint32_t base) {
   base_ = base;
-  const CandidatePattern* aligned =
-      explain_ || fields_ ? &plan_.nearPattern : &plan_.locationPattern;
+  const CandidatePattern* aligned = explain_ ? &plan_.nearPattern : &plan_.locationPattern;
   const CandidatePattern* pattern = (base & 0xFFFF) == 0 ? aligned : nullptr;
   if (pattern != pattern_) {
     pattern_ = pattern;
@@ -147,11 +148,11 @@ ImageRead readIhexImage(const std::string& name, Disk& disk, const ReadRequest& 
 ImageRead findIhexVersionRecord(File& file, const std::string& name, const ReadRequest& request,
                                 const IhexScanner& scanner, size_t blockSize) {
   const bool explain = request.detail == Detail::kExplained;
-  // By address, the near scan of the field plan passes the records that
-  // may hold the fields' bytes.
+  // By address, the scans of the field plan pass the records that may hold
+  // the fields' bytes.
   std::optional<AddressFields> fields;
   if (request.byAddress) fields.emplace(request.locations());
-  const bool near = explain || fields;
+  const bool near = explain;
   const IhexScanPlan& plan = request.plans->plan(fields ? makeIhexFieldPlan : makeIhexScanPlan);
   TextReader reader(file, kIhexLineSpan, kIhexReach, blockSize, request.pool,
                     readAheadHelpers(request.pool, file.size(), request.readAheadFrom));

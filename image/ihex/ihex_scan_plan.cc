@@ -21,13 +21,15 @@ IhexScanPlan makeIhexFieldPlan(const LocationSet& set) {
   const LocationSet ends = fieldEnds(set);
   IhexScanPlan plan = makeIhexScanPlan(ends);
   plan.nearBelow = kIhexMostBelow + widestField(set) - 1;
+  plan.locationBelow = plan.nearBelow;
+  plan.locationPattern = makeCandidatePattern(ends, plan.nearBelow, false, DigitLeads());
   plan.nearPattern = makeCandidatePattern(ends, plan.nearBelow, true, DigitLeads());
   return plan;
 }
 
 size_t keepIhexMarks(const IhexScanPlan& plan, bool near, const char* text, size_t end,
                      uint32_t* marks, size_t count) {
-  const uint32_t below = near ? plan.nearBelow : 0;
+  const uint32_t below = near ? plan.nearBelow : plan.locationBelow;
   size_t kept = 0;
   for (size_t m = 0; m < count; ++m) {
     const char* p = text + marks[m];

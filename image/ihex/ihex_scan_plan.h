@@ -18,7 +18,9 @@ struct IhexScanPlan {
   // holds under a base that is a multiple of 64 KiB.
   uint16_t lowBits[kMostLocations] = {};
   size_t count = 0;
-  // How far below a location the near scan passes a record's address.
+  // How far below a location the scan for the version alone, and the near
+  // scan, pass a record's address.
+  uint32_t locationBelow = 0;
   uint32_t nearBelow = 255 - 1;
 };
 
@@ -29,15 +31,15 @@ constexpr uint32_t kIhexMostBelow = 255 - 1;
 // The plan for the locations of `set`.
 IhexScanPlan makeIhexScanPlan(const LocationSet& set);
 
-// The plan of a reading by address of `set`: its near scan passes every
-// record that can hold a byte of a version field; its locations are the
-// fields' last bytes (fieldEnds).
+// The plan of a reading by address of `set`: both its scans pass every
+// record that can hold a byte of a version field, the near one counting
+// lines; its locations are the fields' last bytes (fieldEnds).
 IhexScanPlan makeIhexFieldPlan(const LocationSet& set);
 
 // Keeps of the `count` marks of a scan of `text` (up to `end`) for the
 // plan's location pattern (`near`: its near pattern) those whose address
-// field holds, exactly, a location's low bits (near: or up to the plan's
-// nearBelow below them), and those that a look at cannot yet drop: a
+// field holds a location's low bits or up to the plan's locationBelow
+// (near: nearBelow) below them, and those that a look at cannot yet drop: a
 // record that may set the base, the text's end, a line whose field runs
 // past `end`. The pattern's places pass many more. Returns how many it
 // kept, in order.

@@ -66,6 +66,7 @@ SrecScanPlan makeSrecFieldPlan(const LocationSet& set) {
   const LocationSet ends = fieldEnds(set);
   SrecScanPlan plan = makeSrecScanPlan(ends);
   plan.nearBelow = kSRecordMostDataBytes - 1 + widestField(set) - 1;
+  plan.locationPattern = makeCandidatePattern(ends, plan.nearBelow, false, plan.leads);
   plan.nearPattern = makeCandidatePattern(ends, plan.nearBelow, true, plan.leads);
   return plan;
 }

@@ -53,9 +53,9 @@ struct SrecScanPlan {
 // (RunPlans).
 SrecScanPlan makeSrecScanPlan(const LocationSet& set);
 
-// The plan of a reading by address of `set`: its near scan passes every
-// line that can hold a byte of a version field; its locations are the
-// fields' last bytes (fieldEnds).
+// The plan of a reading by address of `set`: both its scans pass every
+// line that can hold a byte of a version field, the near one counting
+// lines; its locations are the fields' last bytes (fieldEnds).
 SrecScanPlan makeSrecFieldPlan(const LocationSet& set);
 
 #endif  // FWVER_IMAGE_SREC_SREC_SCAN_PLAN_H_

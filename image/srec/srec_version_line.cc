@@ -290,7 +290,8 @@ ReadEnd explainVersion(TextReader& reader, const CandidateScanner& scanner,
 bool takeFieldLine(uint64_t start, size_t lead, TextReader& reader, SRecordLine& record,
                    AddressFields& fields, bool explain, ImageRead* read) {
   record.reset();
-  const auto line = [&] { return RecordPosition::line(reader.lineNumberAt(start)); };
+  // Lines are counted only for the lines an explained reading names.
+  const auto line = [&] { return RecordPosition::line(explain ? reader.lineNumberAt(start) : 0); };
   const std::string_view head = reader.lineHeadReadWholeAt(start);
   const LineVerdict verdict = decodeSRecordLine(record, head);
   if (!verdict) {
@@ -305,14 +306,16 @@ bool takeFieldLine(uint64_t start, size_t lead, TextReader& reader, SRecordLine&
   return fields.decided();
 }
 
-// By address: the data lines that the near scan of the field plan points
-// at give the fields their bytes, until the fields decide.
+// By address: the data lines that a scan of the field plan points at give
+// the fields their bytes, until the fields decide; explained, the near
+// scan, which counts lines.
 ReadEnd readFields(TextReader& reader, const CandidateScanner& scanner, const SrecScanPlan& plan,
                    AddressFields& fields, bool explain, ImageRead* read) {
   SRecordLine record;
+  const CandidatePattern& pattern = explain ? plan.nearPattern : plan.locationPattern;
   const auto scan = [&](const char* text, size_t from, size_t end, uint32_t* marks,
                         LineTally* tally) {
-    return scanKeeping(scanner, plan.nearPattern, plan, plan.nearLineStarts,
+    return scanKeeping(scanner, pattern, plan, plan.nearLineStarts,
                        mayStartNearVersionLocation, text, from, end, marks, tally);
   };
   return reader.forEachMark(scan, [&](uint64_t mark) {
