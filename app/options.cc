@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/image_formats.h"
 #include "version/expected_version.h"
 #include "version/version_layout.h"
 
@@ -172,6 +173,16 @@ void takeBase(const std::string& value, RunLocations, Options* options) {
   options->base = *base;
 }
 
+// --type's value: the kind of a format of the table.
+void takeType(const std::string& value, RunLocations, Options* options) {
+  const ImageFormat* format = formatOfKind(value);
+  if (format == nullptr) {
+    refuse(options, "invalid type '" + value + "' for --type: the types are " + kindList());
+    return;
+  }
+  options->type = format;
+}
+
 // The options that take a value.
 struct ValueOption {
   const char* name;
@@ -181,6 +192,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--expect", takeExpect},
     {"--location", takeLocation},
     {"--base", takeBase},
+    {"--type", takeType},
 };
 
 // Takes the value option that `args[*i]` spells, as "--name value" or
@@ -206,6 +218,16 @@ bool takeValueOption(const std::vector<std::string>& args, size_t* i, RunLocatio
   return false;
 }
 
+// The argument "-": standard input, which can be read only once.
+void takeStandardInput(Options* options) {
+  for (const std::string& pattern : options->patterns) {
+    if (pattern == kStandardInput) {
+      refuse(options, "'-' is given twice: standard input can be read only once");
+      return;
+    }
+  }
+}
+
 // Takes the arguments in order; `run` as for takeExpect.
 Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
   Options options;
@@ -216,10 +238,12 @@ Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
       optionsEnded = true;
     } else if (optionsEnded ||
                !(takeFlag(arg, &options) || takeValueOption(args, &i, run, &options))) {
-      options.patterns.push_back(arg);
-      if (!optionsEnded && !arg.empty() && arg[0] == '-') {
+      if (arg == kStandardInput) {
+        takeStandardInput(&options);
+      } else if (!optionsEnded && !arg.empty() && arg[0] == '-') {
         options.dashPatterns.push_back(arg);
       }
+      options.patterns.push_back(arg);
     }
   }
   if (options.expect) options.check = true;

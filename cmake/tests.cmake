@@ -9,6 +9,7 @@ include(GoogleTest)
 
 add_executable(fwver_tests
   app/fwver_test.cc
+  app/image_formats_test.cc
   app/json_text_test.cc
   app/options_test.cc
   app/ordered_outcomes_test.cc
