@@ -266,6 +266,7 @@ TEST(ParseOptionsTest, UsageNamesEveryOptionAndLocation) {
   const std::string usage = usageText();
   for (const char* text : {"-h, --help", "-V, --version", "--json", "--check",
                            "--expect VERSION", "--location ADDRESS[+OFFSET][:LAYOUT]",
+                           "--type FORMAT",
                            "-v, --verbose",
                            "0x82000 0x86000 0x86008 0x108010 0x3D8010 0x3DC010", "man fwver"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;

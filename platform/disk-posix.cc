@@ -218,7 +218,7 @@ class PosixDisk : public Disk {
     StandardInput input;
     struct stat st;
     if (fstat(0, &st) != 0) {
-      input.error = errorText(errno);
+      input.error = errno == EBADF ? "no standard input" : errorText(errno);
       return input;
     }
     if (!S_ISREG(st.st_mode)) return copiedStandardInput();
