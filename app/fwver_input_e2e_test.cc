@@ -62,6 +62,7 @@ struct InputCase {
   std::string err;
   int exitCode;
   std::vector<std::string> environment = {};
+  long inputOffset = 0;  // of the file, where standard input's position stands
 };
 
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
@@ -88,6 +89,11 @@ std::vector<InputCase> cases() {
        "\nVersion: 10.20.30.40 - -\n", "", 0},
       {"AmongPatterns", {{"app.s19", srec}}, Input::kPipe, elf, {"-v", "app.s19", "-", "none.srec"},
        "\nVersion: 1.2.3.4 - app.s19\nVersion: 2.0.1.9 - -\n", "none.srec: no such file\n", 0},
+      // Read from where its position stands, as its lines are numbered.
+      {"FileFromItsPosition", {}, Input::kFile, srec, {"--json", "-"},
+       "{\"name\":\"-\",\"kind\":\"srec\",\"outcome\":\"version\",\"version\":\"1.2.3.4\","
+       "\"numbers\":[1,2,3,4],\"address\":\"0x82000\",\"line\":5}\n",
+       "", 0, {}, static_cast<long>(srec.find('\n') + 1)},
       {"RandomBytesRefused", {}, Input::kPipe, randomBytes(), {"-v", "--check", "-"},
        kUnknownType, kRefused, 2},
       {"RandomBytesInJson", {}, Input::kFile, randomBytes(), {"--json", "-"},
@@ -156,6 +162,7 @@ TEST_P(FwverInputE2ETest, WritesExactlyTheReport) {
   if (c.input == Input::kFile) {
     dir.write("in", c.inputBytes);
     options.stdinPath = dir / "in";
+    options.stdinOffset = c.inputOffset;
   }
   const ProcessResult result = runProgramUnderTest(c.args, dir.path(), options);
   EXPECT_EQ(result.out, withPlatformLineEnds(c.out)) << endOf(result);

@@ -11,7 +11,8 @@
 //     version in its last line: fwver, fwver on one thread
 //     (FWVER_THREADS=1), wc -l, cat;
 //   - the same image with two --location values, against the built-in
-//     locations;
+//     locations; and read from a pipe (cat | fwver -), against the pipe
+//     written to a file (cat | cat > copy);
 //   - an image of the same size in which every line passes the quick look
 //     (its low address digits are a location's, its address is not): the
 //     worst case, with fwver, wc -l and cat;
@@ -182,6 +183,27 @@ bool compareLocations(const std::string& label, const std::string& fwver, const 
   report("two chosen locations, against the built-in ones", mib, commands);
   summary.push_back({label, median(commands[0].times), "built-in", median(commands[1].times)});
   return reportAsBuilt(fwver, chosen, dir, true);
+}
+
+// Times fwver reading the image `file` in `dir` from a pipe (cat FILE |
+// fwver -) against the pipe written to a file (cat FILE | cat > copy), the
+// work that holding standard input in a temporary file takes, and adds its
+// row, named `label`; false when the version is missing.
+bool compareStandardInput(const std::string& label, const std::string& fwver,
+                          const std::string& dir, const std::string& file, double mib, int runs) {
+  const std::string piped = "cat '" + file + "' | '" + fwver + "' -";
+  warmUp({"cat", file}, dir);
+  std::vector<Timed> commands = {{"cat | fwver -", {"sh", "-c", piped + " > /dev/null"}, {}},
+                                 {"cat | cat", {"sh", "-c", "cat '" + file + "' | cat > copy"}, {}}};
+  takeTurns(commands, dir, runs);
+  std::filesystem::remove(dir + "/copy");
+  report("standard input through a pipe, against the pipe written to a file", mib, commands);
+  summary.push_back({label, median(commands[0].times), "cat | cat > file",
+                     median(commands[1].times)});
+  const std::string out = runProcess({"sh", "-c", piped}, dir).out;
+  const bool found = out.find(kVersionText) != std::string::npos;
+  std::printf("report: %s\n", found ? "version found" : "VERSION MISSING");
+  return found;
 }
 
 // Times fwver on a 64-bit ELF file in `dir` whose 4 GiB section is a hole
@@ -358,6 +380,8 @@ bool runSrecCases(const Settings& settings, const std::string& dir) {
                                 dir, "big.srec", mib, settings.runs);
   asBuilt &= compareLocations(size + " .srec, two --location values", settings.fwver, dir,
                               "big.srec", mib, settings.runs);
+  asBuilt &= compareStandardInput(size + " .srec on a pipe (-)", settings.fwver, dir,
+                                  "big.srec", mib, settings.runs);
   std::filesystem::remove(dir + "/big.srec");
   asBuilt &= writeAndCompare({"worst case, every line passes the quick look",
                               size + " .srec worst case", 0, 2.0},

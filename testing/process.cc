@@ -20,6 +20,7 @@ namespace {
   const int in = inPipe >= 0                  ? inPipe
                  : !options.stdinPath.empty() ? open(options.stdinPath.c_str(), O_RDONLY)
                                               : open("/dev/null", O_RDONLY);
+  if (inPipe < 0 && options.stdinOffset > 0) lseek(in, options.stdinOffset, SEEK_SET);
   dup2(in, 0);
   if (options.stdoutPath.empty()) {
     dup2(outPipe, 1);

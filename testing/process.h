@@ -22,7 +22,8 @@ std::string endOf(const ProcessResult& result);
 
 // How to start the child, beyond its arguments and directory.
 struct ProcessOptions {
-  std::string stdinPath;          // standard input comes from this file
+  std::string stdinPath;          // standard input comes from this file,
+  long stdinOffset = 0;           // from this offset of it on
   // Else standard input is a pipe that a process of its own writes these
   // bytes into and then closes; none: /dev/null.
   std::optional<std::string> stdinPipe;
