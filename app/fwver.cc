@@ -13,6 +13,7 @@
 #include "app/ordered_outcomes.h"
 #include "app/image_formats.h"
 #include "app/outcome_writer.h"
+#include "app/standard_input.h"
 #include "app/text_report.h"
 #include "app/verbose_notes.h"
 #include "platform/directory_search.h"
@@ -43,15 +44,17 @@ struct Run {
   ReadRequest request;  // on the run's threads
   ReadRequest alone;    // the same, on the caller's thread alone
   const std::optional<std::string>& expect;
+  const ImageFormat* type;  // --type's format; null: by the name
   OutcomeWriter& writers;
+  StandardInputItem standardInput;
 };
 
-// Reads one match by the format of its extension, or tells that its type
-// is unknown. Safe to run on several threads at once. Shared with other
-// files, it gives nothing when the files open at once took every file
-// handle: alone, the open is tried again.
+// Reads one match as --type's format, else by the format of its extension,
+// or tells that its type is unknown. Safe to run on several threads at
+// once. Shared with other files, it gives nothing when the files open at
+// once took every file handle: alone, the open is tried again.
 std::optional<Outcome> examine(const DirectoryMatch& match, const Run& run, Sharing sharing) {
-  const ImageFormat* format = formatForName(match.bareName);
+  const ImageFormat* format = run.type != nullptr ? run.type : formatForName(match.bareName);
   if (format == nullptr) {
     return outcomeOf(match.path, OutcomeResult::kUnknownType, unknownTypeReason());
   }
@@ -66,18 +69,28 @@ std::optional<Outcome> examine(const DirectoryMatch& match, const Run& run, Shar
   return outcome;
 }
 
+// Reads standard input (StandardInputItem), as examine reads a match.
+std::optional<Outcome> examineStandardInput(Run& run, Sharing sharing) {
+  const ReadRequest& request = sharing == Sharing::kAlone ? run.alone : run.request;
+  std::optional<Outcome> outcome =
+      run.standardInput.examine(run.platform.disk, run.type, request, run.request, sharing);
+  if (outcome && outcome->result == OutcomeResult::kVersion) outcome->expected = run.expect;
+  return outcome;
+}
+
 // A pattern that matched nothing.
 Outcome noMatch(const std::string& pattern) {
   return outcomeOf(pattern, OutcomeResult::kNoMatch,
                    hasWildcard(pattern) ? "nothing matches" : "no such file");
 }
 
-// One outcome of the report to come: a match to examine, or an outcome known
-// without reading anything (a search that failed, a pattern that matched
-// nothing).
+// One outcome of the report to come: a match to examine, standard input,
+// or an outcome known without reading anything (a search that failed, a
+// pattern that matched nothing).
 struct Item {
   const DirectoryMatch* match = nullptr;
-  Outcome known;  // when match is null
+  Outcome known;  // when match is null and standardInput false
+  bool standardInput = false;
 };
 
 // Whether a search gave the report anything of its own: a match, or its
@@ -102,6 +115,10 @@ std::vector<Item> itemsOf(const std::vector<std::string>& patterns,
   std::vector<Item> items;
   items.reserve(count);
   for (size_t i = 0; i < patterns.size(); ++i) {
+    if (patterns[i] == kStandardInput) {
+      items.push_back({nullptr, {}, true});
+      continue;
+    }
     const PatternSearch& search = searches[i];
     if (search.failed) {
       items.push_back({nullptr, outcomeOf(patterns[i], OutcomeResult::kSearchFailed,
@@ -137,24 +154,42 @@ std::vector<size_t> sameNameBefore(const std::vector<Item>& items) {
   return before;
 }
 
-// Searches every pattern, then examines all their matches, several at once
-// on the run's threads, writing the outcomes in the order of the report.
-// Without patterns: every ".srec" file of the current directory, then every
-// ".sbin" file, the two counting as one pattern.
+// What searching each of `patterns` gave, in their order; "-", standard
+// input, is not searched and gives nothing. A shell's list of names is
+// looked up on the threads of `pool` too.
+std::vector<PatternSearch> searchesOf(const std::vector<std::string>& patterns, Disk& disk,
+                                      WorkPool& pool) {
+  std::vector<std::string> searched;
+  for (const std::string& pattern : patterns) {
+    if (pattern != kStandardInput) searched.push_back(pattern);
+  }
+  std::vector<PatternSearch> found = findMatchesOfEach(
+      disk, searched,
+      [&pool](size_t count, const std::function<void(size_t)>& fn) { forEachIndex(pool, count, fn); });
+  if (found.size() == patterns.size()) return found;
+  std::vector<PatternSearch> searches(patterns.size());
+  for (size_t i = 0, next = 0; i < patterns.size(); ++i) {
+    if (patterns[i] != kStandardInput) searches[i] = std::move(found[next++]);
+  }
+  return searches;
+}
+
+// Searches every pattern, then examines all their matches and standard
+// input, several at once on the run's threads, writing the outcomes in the
+// order of the report. Without patterns: every ".srec" file of the current
+// directory, then every ".sbin" file, the two counting as one pattern.
 void examinePatterns(const std::vector<std::string>& given, Run& run) {
   static const std::vector<std::string> kBuiltIn = {"*.srec", "*.sbin"};
   const bool builtIn = given.empty();
   const std::vector<std::string>& patterns = builtIn ? kBuiltIn : given;
-  // A shell's list of names is looked up on the run's threads too.
-  WorkPool& pool = *run.request.pool;
-  const std::vector<PatternSearch> searches = findMatchesOfEach(
-      run.platform.disk, patterns,
-      [&pool](size_t count, const std::function<void(size_t)>& fn) { forEachIndex(pool, count, fn); });
+  const std::vector<PatternSearch> searches =
+      searchesOf(patterns, run.platform.disk, *run.request.pool);
   const std::vector<Item> items = itemsOf(patterns, searches, builtIn);
   examineInOrder(
       items.size(), *run.request.pool,
       run.platform.disk.opensShared() ? std::vector<size_t>() : sameNameBefore(items),
       [&](size_t i, Sharing sharing) -> std::optional<Outcome> {
+        if (items[i].standardInput) return examineStandardInput(run, sharing);
         if (items[i].match == nullptr) return items[i].known;
         return examine(*items[i].match, run, sharing);
       },
@@ -196,7 +231,7 @@ int examineAll(const Options& options, Platform& platform) {
   request.base = options.base;
   ReadRequest alone = request;
   alone.pool = nullptr;
-  Run run{platform, request, alone, options.expect, writers};
+  Run run{platform, request, alone, options.expect, options.type, writers, {}};
   examinePatterns(options.patterns, run);
   writers.finish();
   // The notes are part of the report that -v asks for: lost, the run failed.

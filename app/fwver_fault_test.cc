@@ -24,6 +24,7 @@
 
 #include "read/block_read_ahead.h"
 #include "platform/directory_search.h"
+#include "testing/elf_builder.h"
 #include "testing/image_builder.h"
 #include "testing/process.h"
 
@@ -31,7 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One image file of a scene and the version it holds.
+// One image file of a scene and the version it holds. The image named "-"
+// is no file: it comes to fwver's standard input through a pipe.
 struct Image {
   std::string name;
   std::string content;
@@ -47,6 +49,9 @@ struct Scene {
   std::vector<std::string> args;
   bool listsDirectory;  // a pattern or the no-argument mode lists it
   bool forNotes = false;  // only for the sweeps with -v: nothing to lose without
+  // Its image "-" comes through a pipe, which, cut short, cannot tell it
+  // from one that ended there.
+  bool pipes = false;
   // The threads fwver reads on. On more than one, the order of the calls,
   // and their number, change from run to run: a sweep then strikes calls
   // spread over those of the fault-free run, and a call it strikes may not
@@ -158,8 +163,18 @@ std::vector<Image> directoryFiles() {
   };
 }
 
+// An ELF image with the version 1.2.3.4 at 0x82000, after its code.
+std::string smallElf() {
+  ElfBuilder elf(false, false);
+  elf.loadSection(elf.addSection(".text", 0x80000, filled(64, 0xAA)), 0x80000);
+  elf.loadSection(elf.addSection(".fw_version", 0x82000, {3, 4, 1, 2}), 0x82000);
+  return elf.build();
+}
+
 // The scenes. The late S-record file spans two read blocks; the late
-// ".sbin" makes the walk jump from header to header.
+// ".sbin" makes the walk jump from header to header. Standard input comes
+// through a pipe, which may fail, be cut at any read (read_eof) or be
+// empty.
 const std::vector<Scene>& scenes() {
   using Files = std::vector<Image>;
   static const std::vector<Scene> all = {
@@ -199,10 +214,20 @@ const std::vector<Scene>& scenes() {
        {"blank.sbin", "blank.srec"}, false, true},
       {"DirectoryNoArguments", directoryFiles, {}, true},
       {"DirectoryWildcard", directoryFiles, {"*.s*"}, true},
+      {"StdinSrec",
+       [] {
+         return Files{{"-", srecFiller(2600, 0x1000) + srecLine(3, 0x3DC010, {30, 40, 10, 20}) +
+                                "\n",
+                       "10.20.30.40"}};
+       },
+       {"-"}, false, false, true},
+      {"StdinElf", [] { return Files{{"-", smallElf(), "1.2.3.4"}}; }, {"-", "--type", "elf"},
+       false, false, true},
+      {"StdinEmpty", [] { return Files{{"-", "", ""}}; }, {"-"}, false, false, true},
       {"SrecAhead", [] { return Files{{"large.srec", largeSrec(), "10.20.30.40"}}; },
-       {"large.srec"}, false, false, 4},
+       {"large.srec"}, false, false, false, 4},
       {"SbinAhead", [] { return Files{{"large.sbin", largeSbin(), "7.6.9.8"}}; },
-       {"large.sbin"}, false, false, 4},
+       {"large.sbin"}, false, false, false, 4},
   };
   return all;
 }
@@ -224,10 +249,11 @@ bool jsonFits(const FaultKind& fault, const Scene& scene) {
 }
 
 // The cases of the sweep with -v and --check: the faults that cut a reading
-// short or lose notes.
+// short or lose notes. A pipe that ends early is no file that shrank.
 bool checkFits(const FaultKind& fault, const Scene& scene) {
   const std::string kind = fault.name;
-  return strikes(fault, scene) && (kind == "read_eof" || kind == "truncate" || kind == "stderr");
+  return strikes(fault, scene) && ((kind == "read_eof" && !scene.pipes) || kind == "truncate" ||
+                                   kind == "stderr");
 }
 
 // Every fault with every scene that `fits` it.
@@ -332,8 +358,13 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
   }
 
   // Writes the scene's files afresh: a fault may have cut or grown them.
-  void makeScene() {
+  // The image "-" goes to `options`, for the run's standard input.
+  void makeScene(ProcessOptions* options) {
     for (const Image& image : files_) {
+      if (image.name == "-") {
+        options->stdinPipe = image.content;
+        continue;
+      }
       std::ofstream(root_ + "/" + image.name, std::ios::binary | std::ios::trunc)
           << image.content;
     }
@@ -342,9 +373,9 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
   // Runs fwver under the library with its call `n` failing (0: none), and
   // reads how many calls it counted and whether one failed.
   ProcessResult run(long n, long* calls, long* injected) {
-    makeScene();
-    fs::remove(log_);
     ProcessOptions options;
+    makeScene(&options);
+    fs::remove(log_);
     options.environment = {"LD_PRELOAD=" FWVER_FAULT_PRELOAD,
                            std::string("FWVER_FAULT=") + GetParam().fault.name,
                            "FWVER_FAULT_N=" + std::to_string(n),

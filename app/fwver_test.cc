@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/image_formats.h"
 #include "app/options.h"
 #include "platform/memory_disk.h"
 #include "platform/platform.h"
@@ -133,8 +134,80 @@ TEST_F(RunFwverTest, VerboseExplainsOnStandardErrorAndLeavesTheReport) {
   EXPECT_EQ(err_.str(),
             "blank.sbin: no record starts at a version location (0x82000, 0x86000, "
             "0x86008, 0x108010, 0x3D8010, 0x3DC010)\n"
-            "notes.txt: unknown file type: only .srec, .sbin, .hex, .ihex, .ihx, .elf, .axf and .bin files are read\n"
+            "notes.txt: unknown file type: only .srec, .s19, .s28, .s37, .mot, .sx, .sbin, .hex, "
+            ".ihex, .ihx, .mcs, .a43, .elf, .axf, .out and .bin files are read\n"
             "gone.srec: no such file\n");
+}
+
+// Standard input, "-": read as --type's format or as its first bytes tell,
+// reported as "-" in the order of the arguments; refused with a reason
+// when neither names its format.
+TEST_F(RunFwverTest, StandardInputIsReadByTypeOrFirstBytes) {
+  const std::string hex = ihexLine(4, 0, {0x00, 0x08}) + "\n" +
+                          ihexLine(0, 0x2000, {7, 8, 5, 6}) + "\n" + ihexLine(1, 0, {}) + "\n";
+  const std::string sbin = sbinImage({sbinRecord(0x86008, {30, 40, 10, 20})});
+  const char* const kReport = "\nVersion: 5.6.7.8 - -\n";
+  const std::string kUnknown = "Invalid Command Line - unknown file type";
+  const struct {
+    const char* name;
+    std::optional<std::string> input;  // none: the disk has no standard input
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int exitCode;
+  } cases[] = {
+      {"ihex by ':'", hex, {"-"}, kReport, "", 0},
+      {"srec by 'S'", srecLine(2, 0x82000, {7, 8, 5, 6}) + "\n", {"-"}, kReport, "", 0},
+      {"sbin by --type", sbin, {"--type", "sbin", "-"}, "\nVersion: 10.20.30.40 - -\n", "", 0},
+      {"--type over the first bytes", hex, {"-v", "--type", "srec", "-"}, "",
+       "-: not S-record text: no line starts with 'S'\n", 0},
+      {"among patterns", hex, {"a.srec", "-", "b.sbin"},
+       "\nVersion: 1.2.3.4     - a.srec\nVersion: 5.6.7.8     - -\n"
+       "Version: 10.20.30.40 - b.sbin\n", "", 0},
+      {"no format by its bytes", sbin, {"-v", "--check", "-", "a.srec"},
+       kUnknown + "\nVersion: 1.2.3.4 - a.srec\n", "-: " + standardInputTypeReason(false) + "\n",
+       2},
+      {"empty", std::string(), {"-v", "-"}, kUnknown, "-: " + standardInputTypeReason(true) + "\n",
+       0},
+      {"no standard input", std::nullopt, {"--check", "-v", "-"}, "Unable to open -\n",
+       "-: no standard input\n", 2},
+      {"JSON", hex, {"--json", "-"},
+       "{\"name\":\"-\",\"kind\":\"ihex\",\"outcome\":\"version\",\"version\":\"5.6.7.8\","
+       "\"numbers\":[5,6,7,8],\"address\":\"0x82000\",\"line\":2}\n", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryDisk disk;
+    disk.addFile("a.srec", srecLine(2, 0x82000, {3, 4, 1, 2}) + "\n");
+    disk.addFile("b.sbin", sbin);
+    if (c.input) disk.setStandardInput(*c.input);
+    std::ostringstream out, err;
+    Platform platform{startUp_, disk, out, err, 4};
+    std::vector<std::string> args = {"fwver"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(runFwver(args, platform), c.exitCode);
+    EXPECT_EQ(out.str(), c.out);
+    EXPECT_EQ(err.str(), c.err);
+    EXPECT_EQ(disk.standardInputOpens(), 1);
+    EXPECT_EQ(disk.openFiles(), 0);
+  }
+}
+
+// A pipe whose reading fails is a file that cannot be read.
+TEST_F(RunFwverTest, AFailedReadOfStandardInputIsTold) {
+  disk_.failStandardInput("reading standard input failed: input/output error");
+  EXPECT_EQ(run({"fwver", "--check", "-v", "-", "a.srec"}), 2);
+  EXPECT_EQ(out_.str(), "Unable to read -\n\nVersion: 1.2.3.4 - a.srec\n");
+  EXPECT_EQ(err_.str(), "-: reading standard input failed: input/output error\n");
+}
+
+// --type reads every match as its format, whatever the name says.
+TEST_F(RunFwverTest, TypeReadsEveryMatchAsItsFormat) {
+  disk_.addFile("fw.txt", srecLine(2, 0x82000, {7, 8, 5, 6}) + "\n");
+  disk_.addFile("fw", srecLine(2, 0x82000, {0, 0, 9, 9}) + "\n");
+  EXPECT_EQ(run({"fwver", "-v", "--type", "srec", "fw.txt", "fw", "b.sbin"}), 0);
+  EXPECT_EQ(out_.str(), "\nVersion: 5.6.7.8 - fw.txt\nVersion: 9.9.0.0 - fw\n");
+  EXPECT_EQ(err_.str(), "b.sbin: not S-record text: no line starts with 'S'\n");
 }
 
 TEST_F(RunFwverTest, AnUnknownOptionStopsTheRunUnlessItNamesAnEntry) {

@@ -1,5 +1,6 @@
 #include "app/image_formats.h"
 
+#include <cstring>
 #include <vector>
 
 #include "image/bin/bin_image.h"
@@ -13,13 +14,28 @@ namespace {
 
 using Unit = RecordPosition::Unit;
 
+// The usual names of each format: S-record as SEGGER, Renesas and
+// Freescale tools write it (.s19 to .sx), Intel HEX from Xilinx (.mcs) and
+// IAR's MSP430 tools (.a43), ELF as IAR, Keil and TI's compilers name it
+// (.out).
 constexpr ImageFormat kFormats[] = {
-    {"srec", {".srec"}, Unit::kLine, readSrecImage},
+    {"srec", {".srec", ".s19", ".s28", ".s37", ".mot", ".sx"}, Unit::kLine, readSrecImage, "S"},
     {"sbin", {".sbin"}, Unit::kOffset, readSbinImage},
-    {"ihex", {".hex", ".ihex", ".ihx"}, Unit::kLine, readIhexImage},
-    {"elf", {".elf", ".axf"}, Unit::kOffset, readElfImage},
+    {"ihex", {".hex", ".ihex", ".ihx", ".mcs", ".a43"}, Unit::kLine, readIhexImage, ":"},
+    {"elf", {".elf", ".axf", ".out"}, Unit::kOffset, readElfImage, "\x7F" "ELF"},
     {"bin", {".bin"}, Unit::kOffset, readBinImage},
 };
+
+// `items` joined as a sentence lists them: "a, b and c", or with
+// `last` "or": "a, b or c".
+std::string listed(const std::vector<const char*>& items, const char* last = "and") {
+  std::string list;
+  for (size_t i = 0; i < items.size(); ++i) {
+    list += i == 0 ? "" : i + 1 == items.size() ? std::string(" ") + last + " " : ", ";
+    list += items[i];
+  }
+  return list;
+}
 
 }  // namespace
 
@@ -33,6 +49,40 @@ const ImageFormat* formatForName(std::string_view bareName) {
   return nullptr;
 }
 
+const ImageFormat* formatOfKind(std::string_view kind) {
+  for (const ImageFormat& format : kFormats) {
+    if (kind == format.kind) return &format;
+  }
+  return nullptr;
+}
+
+const ImageFormat* formatForHead(const uint8_t* head, size_t size) {
+  for (const ImageFormat& format : kFormats) {
+    if (format.magic == nullptr) continue;
+    const size_t length = std::strlen(format.magic);
+    if (size >= length && std::memcmp(head, format.magic, length) == 0) return &format;
+  }
+  return nullptr;
+}
+
+std::string kindList() {
+  std::vector<const char*> kinds;
+  for (const ImageFormat& format : kFormats) kinds.push_back(format.kind);
+  return listed(kinds);
+}
+
+std::string standardInputTypeReason(bool empty) {
+  std::vector<const char*> told, all;
+  for (const ImageFormat& format : kFormats) {
+    if (format.magic != nullptr) told.push_back(format.kind);
+    all.push_back(format.kind);
+  }
+  const std::string what =
+      empty ? "standard input is empty"
+            : "the first bytes of standard input tell no format (" + listed(told, "or") + ")";
+  return "unknown file type: " + what + "; name its format with --type " + listed(all, "or");
+}
+
 std::string unknownTypeReason() {
   std::vector<const char*> all;
   for (const ImageFormat& format : kFormats) {
@@ -40,10 +90,5 @@ std::string unknownTypeReason() {
       if (known != nullptr) all.push_back(known);
     }
   }
-  std::string list;
-  for (size_t i = 0; i < all.size(); ++i) {
-    list += i == 0 ? "" : i + 1 == all.size() ? " and " : ", ";
-    list += all[i];
-  }
-  return "unknown file type: only " + list + " files are read";
+  return "unknown file type: only " + listed(all) + " files are read";
 }

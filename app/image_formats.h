@@ -4,6 +4,8 @@
 #ifndef FWVER_APP_IMAGE_FORMATS_H_
 #define FWVER_APP_IMAGE_FORMATS_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,15 +14,33 @@
 
 // One format of image.
 struct ImageFormat {
-  const char* kind;                // its JSON "kind"
-  const char* extensions[4];       // that select it, with the dot; the rest null
+  const char* kind;                // its JSON "kind", and --type's name for it
+  const char* extensions[8];       // that select it, with the dot; the rest null
   RecordPosition::Unit placement;  // how its records are placed: by line or offset
   ImageReader read;
+  // The first bytes that tell an image of the format on standard input;
+  // null for a format that has none, which only --type names there.
+  const char* magic = nullptr;
 };
 
 // The format of a match by its extension, in any letter case; null for a
 // name of no known format.
 const ImageFormat* formatForName(std::string_view bareName);
+
+// The format whose kind is `kind`, exactly; null for none.
+const ImageFormat* formatOfKind(std::string_view kind);
+
+// The format whose magic the `size` bytes at `head` start with; null for
+// none.
+const ImageFormat* formatForHead(const uint8_t* head, size_t size);
+
+// Every kind of the table, "srec, sbin, ... and bin".
+std::string kindList();
+
+// Why standard input of no format that its first bytes tell is not read
+// (`empty`: it holds no byte): the kinds that those bytes tell, and every
+// kind that --type names.
+std::string standardInputTypeReason(bool empty);
 
 // Why a match of no known format is not read: "unknown file type: only
 // .srec, .sbin, ... files are read", every extension of the table.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/image_formats.h"
 #include "version/expected_version.h"
 #include "version/version_layout.h"
 
@@ -172,6 +173,16 @@ void takeBase(const std::string& value, RunLocations, Options* options) {
   options->base = *base;
 }
 
+// --type's value: the kind of a format of the table.
+void takeType(const std::string& value, RunLocations, Options* options) {
+  const ImageFormat* format = formatOfKind(value);
+  if (format == nullptr) {
+    refuse(options, "invalid type '" + value + "' for --type: the types are " + kindList());
+    return;
+  }
+  options->type = format;
+}
+
 // The options that take a value.
 struct ValueOption {
   const char* name;
@@ -181,6 +192,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--expect", takeExpect},
     {"--location", takeLocation},
     {"--base", takeBase},
+    {"--type", takeType},
 };
 
 // Takes the value option that `args[*i]` spells, as "--name value" or
@@ -206,6 +218,16 @@ bool takeValueOption(const std::vector<std::string>& args, size_t* i, RunLocatio
   return false;
 }
 
+// The argument "-": standard input, which can be read only once.
+void takeStandardInput(Options* options) {
+  for (const std::string& pattern : options->patterns) {
+    if (pattern == kStandardInput) {
+      refuse(options, "'-' is given twice: standard input can be read only once");
+      return;
+    }
+  }
+}
+
 // Takes the arguments in order; `run` as for takeExpect.
 Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
   Options options;
@@ -216,10 +238,12 @@ Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
       optionsEnded = true;
     } else if (optionsEnded ||
                !(takeFlag(arg, &options) || takeValueOption(args, &i, run, &options))) {
-      options.patterns.push_back(arg);
-      if (!optionsEnded && !arg.empty() && arg[0] == '-') {
+      if (arg == kStandardInput) {
+        takeStandardInput(&options);
+      } else if (!optionsEnded && !arg.empty() && arg[0] == '-') {
         options.dashPatterns.push_back(arg);
       }
+      options.patterns.push_back(arg);
     }
   }
   if (options.expect) options.check = true;
@@ -242,11 +266,13 @@ LocationSet locationsOf(const Options& options) {
 
 const char* usageText() {
   return "Usage: fwver [OPTION]... [PATTERN]...\n"
-         "Reports the firmware version stored in S-record (.srec), segmented\n"
-         "binary (.sbin), Intel HEX (.hex, .ihex, .ihx) and ELF (.elf, .axf) images,\n"
-         "by extension in any letter case. Each PATTERN is a file name or a wildcard\n"
-         "pattern (* and ?, in the last component); with none, every *.srec and then\n"
-         "every *.sbin of the current directory is read.\n"
+         "Reports the firmware version stored in S-record (.srec, .s19, .s28, .s37,\n"
+         ".mot, .sx), segmented binary (.sbin), Intel HEX (.hex, .ihex, .ihx, .mcs,\n"
+         ".a43) and ELF (.elf, .axf, .out) images, by extension in any letter case.\n"
+         "Each PATTERN is a file name or a wildcard pattern (* and ?, in the last\n"
+         "component); with none, every *.srec and then every *.sbin of the current\n"
+         "directory is read. The PATTERN - reads standard input, as --type says, or\n"
+         "as its first bytes tell an S-record, Intel HEX or ELF image.\n"
          "\n"
          "Options:\n"
          "  -h, --help     show this text and exit\n"
@@ -273,6 +299,9 @@ const char* usageText() {
          "                 passed over\n"
          "      --base ADDRESS\n"
          "                 the address of a raw binary's (.bin) first byte; 0 without it\n"
+         "      --type FORMAT\n"
+         "                 read every match, and standard input, as FORMAT, whatever\n"
+         "                 its name: srec, sbin, ihex, elf or bin\n"
          "  -v, --verbose  say on standard error why a file gave no version or was\n"
          "                 not read, which pattern matched nothing or could not be\n"
          "                 searched, which version is not --expect's, and the\n"

@@ -8,6 +8,11 @@
 
 #include "version/version_locations.h"
 
+struct ImageFormat;
+
+// The argument that names standard input.
+constexpr const char kStandardInput[] = "-";
+
 // What the command line asks for.
 struct Options {
   bool help = false;     // -h, --help
@@ -17,6 +22,9 @@ struct Options {
   bool verbose = false;  // -v, --verbose
   bool byAddress = false;  // --by-address: a version field may lie anywhere in records
   uint32_t base = 0;       // --base ADDRESS: where a raw image's first byte stands
+  // --type FORMAT: every match is read as this format, whatever its name;
+  // null: each by its name, and standard input by its first bytes.
+  const ImageFormat* type = nullptr;
   // --expect VERSION: the version or tag every match must have
   // (versionMatches): four numbers as the report writes them ("1.2.3.4"),
   // or a tag as given. It implies --check.
@@ -27,9 +35,10 @@ struct Options {
   // The first option whose value is wrong, as the message that says so.
   std::string usageError;
   // Every argument that is no option, in order; none: the current directory.
+  // "-" (kStandardInput) among them, once at most, names standard input.
   std::vector<std::string> patterns;
-  // Patterns before "--" that start with '-': an unknown option unless they
-  // match an entry.
+  // Patterns before "--" that start with '-', "-" itself aside: an unknown
+  // option unless they match an entry.
   std::vector<std::string> dashPatterns;
 };
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
+
+#include "app/image_formats.h"
 
 namespace {
 
@@ -38,7 +41,9 @@ TEST(ParseOptionsTest, TakesOnlyExactSpellingsBeforeTheEnd) {
       // After "--" everything is a pattern, "--" itself included.
       {{"--check", "--", "--json", "-v", "--"}, "---c-", {"--json", "-v", "--"}, {}},
       {{"--"}, "-----", {}, {}},
-      {{"-", ""}, "-----", {"-", ""}, {"-"}},
+      // "-" names standard input, never an option.
+      {{"-", ""}, "-----", {"-", ""}, {}},
+      {{"--", "-", "-v"}, "-----", {"-", "-v"}, {}},
   };
   for (const auto& c : cases) {
     Args args = {"fwver"};
@@ -196,6 +201,54 @@ TEST(ParseOptionsTest, TakesLayoutsAndTheTagsTheyPrint) {
   }
 }
 
+// --type names a format of the table by its kind; "-", standard input, may
+// stand once among the patterns, after "--" too.
+TEST(ParseOptionsTest, TakesTypeAndStandardInput) {
+  const char* const kTwice = "'-' is given twice: standard input can be read only once";
+  const struct {
+    Args args;
+    const char* type;  // the format's kind; "" for none
+    Args patterns;
+    std::string error;
+  } cases[] = {
+      {{"--type", "elf", "-"}, "elf", {"-"}, ""},
+      {{"--type=bin", "a.x"}, "bin", {"a.x"}, ""},
+      {{"--type", "ELF"}, "", {}, "invalid type 'ELF' for --type: the types are " + kindList()},
+      {{"--type", ".srec"}, "", {}, "invalid type '.srec' for --type: the types are " + kindList()},
+      {{"--type"}, "", {}, "option '--type' needs a value"},
+      {{"a.srec", "-", "b.srec"}, "", {"a.srec", "-", "b.srec"}, ""},
+      {{"-", "a.srec", "-"}, "", {"-", "a.srec", "-"}, kTwice},
+      {{"-", "--", "-"}, "", {"-", "-"}, kTwice},
+  };
+  for (const auto& c : cases) {
+    Args args = {"fwver"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Options options = parseOptions(args);
+    EXPECT_EQ(options.type ? options.type->kind : "", std::string(c.type));
+    EXPECT_EQ(options.patterns, c.patterns);
+    EXPECT_TRUE(options.dashPatterns.empty());
+    EXPECT_EQ(options.usageError, c.error);
+  }
+  // Every kind of the table, later rows' too, is a type.
+  std::string kinds = kindList();
+  for (const char* separator : {", ", " and "}) {
+    const size_t length = std::strlen(separator);
+    for (size_t at; (at = kinds.find(separator)) != std::string::npos;) {
+      kinds.replace(at, length, " ");
+    }
+  }
+  std::istringstream words(kinds);
+  int count = 0;
+  for (std::string kind; words >> kind; ++count) {
+    const Options options = parseOptions({"fwver", "--type", kind});
+    EXPECT_EQ(options.usageError, "") << kind;
+    ASSERT_NE(options.type, nullptr) << kind;
+    EXPECT_EQ(options.type->kind, kind);
+  }
+  EXPECT_GE(count, 5);
+}
+
 TEST(ParseOptionsTest, TakesAtMostSixteenLocations) {
   Args args = {"fwver"};
   for (int i = 0; i <= 16; ++i) {
@@ -213,6 +266,7 @@ TEST(ParseOptionsTest, UsageNamesEveryOptionAndLocation) {
   const std::string usage = usageText();
   for (const char* text : {"-h, --help", "-V, --version", "--json", "--check",
                            "--expect VERSION", "--location ADDRESS[+OFFSET][:LAYOUT]",
+                           "--type FORMAT",
                            "-v, --verbose",
                            "0x82000 0x86000 0x86008 0x108010 0x3D8010 0x3DC010", "man fwver"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;

@@ -11,7 +11,9 @@
 //     version in its last line: fwver, fwver on one thread
 //     (FWVER_THREADS=1), wc -l, cat;
 //   - the same image with two --location values, against the built-in
-//     locations; and read with --by-address, against the plain run;
+//     locations; read with --by-address, against the plain run; and read
+//     from a pipe (cat | fwver -), against the pipe written to a file
+//     (cat | cat > copy);
 //   - an image of the same size in which every line passes the quick look
 //     (its low address digits are a location's, its address is not): the
 //     worst case, with fwver, wc -l and cat;
@@ -227,6 +229,27 @@ bool compareByAddress(const std::string& label, const std::string& fwver, const 
   return reportAsBuilt(fwver, {"--by-address", file}, dir, true);
 }
 
+// Times fwver reading the image `file` in `dir` from a pipe (cat FILE |
+// fwver -) against the pipe written to a file (cat FILE | cat > copy), the
+// work that holding standard input in a temporary file takes, and adds its
+// row, named `label`; false when the version is missing.
+bool compareStandardInput(const std::string& label, const std::string& fwver,
+                          const std::string& dir, const std::string& file, double mib, int runs) {
+  const std::string piped = "cat '" + file + "' | '" + fwver + "' -";
+  warmUp({"cat", file}, dir);
+  std::vector<Timed> commands = {{"cat | fwver -", {"sh", "-c", piped + " > /dev/null"}, {}},
+                                 {"cat | cat", {"sh", "-c", "cat '" + file + "' | cat > copy"}, {}}};
+  takeTurns(commands, dir, runs);
+  std::filesystem::remove(dir + "/copy");
+  report("standard input through a pipe, against the pipe written to a file", mib, commands);
+  summary.push_back({label, median(commands[0].times), "cat | cat > file",
+                     median(commands[1].times)});
+  const std::string out = runProcess({"sh", "-c", piped}, dir).out;
+  const bool found = out.find(kVersionText) != std::string::npos;
+  std::printf("report: %s\n", found ? "version found" : "VERSION MISSING");
+  return found;
+}
+
 // Times fwver on a 64-bit ELF file in `dir` whose 4 GiB section is a hole
 // of a sparse file, the version in a small section at 0x82000 after it.
 bool timeSparseElf(const std::string& fwver, const std::string& dir, int runs) {
@@ -400,6 +423,8 @@ bool runSrecCases(const Settings& settings, const std::string& dir) {
                               "big.srec", mib, settings.runs);
   asBuilt &= compareByAddress(size + " .srec, --by-address", settings.fwver, dir, "big.srec", mib,
                               settings.runs);
+  asBuilt &= compareStandardInput(size + " .srec on a pipe (-)", settings.fwver, dir,
+                                  "big.srec", mib, settings.runs);
   std::filesystem::remove(dir + "/big.srec");
   asBuilt &= writeAndCompare({"worst case, every line passes the quick look",
                               size + " .srec worst case", 0, 2.0},

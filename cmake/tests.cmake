@@ -9,6 +9,7 @@ include(GoogleTest)
 
 add_executable(fwver_tests
   app/fwver_test.cc
+  app/image_formats_test.cc
   app/json_text_test.cc
   app/options_test.cc
   app/ordered_outcomes_test.cc
@@ -45,13 +46,14 @@ target_compile_definitions(fwver_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_
 gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
 
 add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_elf_e2e_test.cc
-  app/fwver_layouts_e2e_test.cc app/fwver_limits_e2e_test.cc app/fwver_names_e2e_test.cc
-  app/fwver_address_e2e_test.cc)
+  app/fwver_input_e2e_test.cc app/fwver_layouts_e2e_test.cc app/fwver_limits_e2e_test.cc
+  app/fwver_names_e2e_test.cc app/fwver_address_e2e_test.cc)
 target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 # ThreadSanitizer keeps shadow memory beside every byte the tool touches,
 # AddressSanitizer shadow memory and a quarantine of freed blocks; the
 # memory the end-to-end cases allow grows with them.
 target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}"
+  FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   FWVER_MEMORY_FACTOR=$<IF:$<BOOL:${FWVER_TSAN}>,4,$<IF:$<BOOL:${FWVER_SANITIZE}>,2,1>>
   $<$<OR:$<BOOL:${FWVER_SANITIZE}>,$<BOOL:${FWVER_TSAN}>>:FWVER_SANITIZED>)
 # Each platform's listing leaves out the suites of the other's cases.

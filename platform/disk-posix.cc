@@ -1,10 +1,12 @@
 // The real disk on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/disk.h"
@@ -17,10 +19,11 @@ std::string errorText(int error) {
   return asPhrase(std::strerror(error));
 }
 
-// A regular file read with pread, so reads at any offset need no seek.
+// A regular file read with pread, so reads at any offset need no seek: the
+// bytes from `start` on of the file that `fd` opens, which it closes.
 class PosixFile : public File {
  public:
-  PosixFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  PosixFile(int fd, uint64_t size, uint64_t start = 0) : fd_(fd), size_(size), start_(start) {}
   ~PosixFile() override { close(fd_); }
 
   int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
@@ -28,7 +31,7 @@ class PosixFile : public File {
     size_t done = 0;
     while (done < size) {
       const ssize_t n = pread(fd_, out + done, size - done,
-                              static_cast<off_t>(offset + done));
+                              static_cast<off_t>(start_ + offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return -1;
       if (n == 0) break;
@@ -44,15 +47,18 @@ class PosixFile : public File {
 
   uint64_t dataFrom(uint64_t offset) override {
 #ifdef SEEK_DATA
-    const off_t data = lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
-    if (data > static_cast<off_t>(offset) && static_cast<uint64_t>(data) <= size_) {
-      return static_cast<uint64_t>(data);
+    const uint64_t at = start_ + offset;
+    const off_t data = lseek(fd_, static_cast<off_t>(at), SEEK_DATA);
+    if (data > static_cast<off_t>(at) && static_cast<uint64_t>(data) <= start_ + size_) {
+      return static_cast<uint64_t>(data) - start_;
     }
     // No data after `offset`: a hole to the end, unless the file shrank,
     // which its reads then tell.
     if (data < 0 && errno == ENXIO) {
       const off_t end = lseek(fd_, 0, SEEK_END);
-      if (end >= 0 && static_cast<uint64_t>(end) >= size_ && offset < size_) return size_;
+      if (end >= 0 && static_cast<uint64_t>(end) >= start_ + size_ && offset < size_) {
+        return size_;
+      }
     }
 #endif
     return offset;
@@ -61,7 +67,95 @@ class PosixFile : public File {
  private:
   int fd_;
   uint64_t size_;
+  uint64_t start_;
 };
+
+// The bytes that a pipe's copy reads and writes at a time.
+constexpr size_t kCopyBlock = 256 * 1024;
+
+// A new file open for reading and writing that no directory lists, in
+// $TMPDIR or /tmp: gone once it is closed. -1 when none can be made, with
+// errno set.
+int unlinkedTemporaryFile() {
+  const char* dir = std::getenv("TMPDIR");
+  const std::string directory = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+#ifdef O_TMPFILE
+  const int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string name = directory + "/fwver-XXXXXX";
+  const int made = mkstemp(&name[0]);
+  if (made < 0) return -1;
+  unlink(name.c_str());
+  fcntl(made, F_SETFD, FD_CLOEXEC);
+  return made;
+}
+
+// Reads up to `size` bytes of descriptor `fd`, waiting for them where it
+// does not block; as read() returns.
+ssize_t readWaiting(int fd, char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t n = read(fd, buffer, size);
+    if (n >= 0 || errno != EAGAIN) {
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+    pollfd wait = {fd, POLLIN, 0};
+    poll(&wait, 1, -1);
+  }
+}
+
+// Writes the `size` bytes at `data` to `fd`; false with errno when that fails.
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies what `from` holds up to its end into `to`, through the
+// kCopyBlock bytes at `block`: the bytes copied, or -1 with `*error` set
+// when a read or a write fails.
+int64_t copyToEnd(int from, int to, char* block, std::string* error) {
+  int64_t copied = 0;
+  for (;;) {
+    const ssize_t n = readWaiting(from, block, kCopyBlock);
+    if (n == 0) return copied;
+    if (n < 0) {
+      *error = "reading standard input failed: " + errorText(errno);
+      return -1;
+    }
+    if (!writeAll(to, block, static_cast<size_t>(n))) {
+      *error = "standard input cannot be held in a temporary file: " + errorText(errno);
+      return -1;
+    }
+    copied += n;
+  }
+}
+
+// Standard input that is no regular file, copied to its end into an
+// unlinked temporary file.
+StandardInput copiedStandardInput() {
+  StandardInput input;
+  const std::unique_ptr<char[]> block(new char[kCopyBlock]);
+  const int fd = unlinkedTemporaryFile();
+  if (fd < 0) {
+    input.error = "standard input cannot be held in a temporary file: " + errorText(errno);
+    return input;
+  }
+  const int64_t size = copyToEnd(0, fd, block.get(), &input.error);
+  if (size < 0) {
+    close(fd);
+    input.readFailed = true;
+    return input;
+  }
+  input.file = std::make_unique<PosixFile>(fd, static_cast<uint64_t>(size));
+  return input;
+}
 
 class PosixDisk : public Disk {
  public:
@@ -118,6 +212,27 @@ class PosixDisk : public Disk {
       return std::nullopt;
     }
     return name;
+  }
+
+  StandardInput openStandardInput() override {
+    StandardInput input;
+    struct stat st;
+    if (fstat(0, &st) != 0) {
+      input.error = errno == EBADF ? "no standard input" : errorText(errno);
+      return input;
+    }
+    if (!S_ISREG(st.st_mode)) return copiedStandardInput();
+    // A file of its own, so that closing it leaves descriptor 0 alone.
+    const int fd = fcntl(0, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      input.error = errorText(errno);
+      return input;
+    }
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    const uint64_t start = position > 0 ? static_cast<uint64_t>(position) : 0;
+    const uint64_t end = static_cast<uint64_t>(st.st_size);
+    input.file = std::make_unique<PosixFile>(fd, end > start ? end - start : 0, start);
+    return input;
   }
 
  private:

@@ -11,17 +11,19 @@
 
 namespace {
 
-// A regular file read at explicit offsets, so reads need no seek.
+// A regular file read at explicit offsets, so reads need no seek: the bytes
+// from `start` on of the file that `handle` opens, which it closes.
 class Win32File : public File {
  public:
-  Win32File(HANDLE handle, uint64_t size) : handle_(handle), size_(size) {}
+  Win32File(HANDLE handle, uint64_t size, uint64_t start = 0)
+      : handle_(handle), size_(size), start_(start) {}
   ~Win32File() override { CloseHandle(handle_); }
 
   int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
     char* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < size) {
-      const uint64_t at = offset + done;
+      const uint64_t at = start_ + offset + done;
       OVERLAPPED overlapped = {};
       overlapped.Offset = static_cast<DWORD>(at);
       overlapped.OffsetHigh = static_cast<DWORD>(at >> 32);
@@ -43,6 +45,7 @@ class Win32File : public File {
  private:
   HANDLE handle_;
   uint64_t size_;
+  uint64_t start_;
 };
 
 // The system's own message for `error` in a user's words, English where
@@ -156,6 +159,99 @@ bool isAbsent(DWORD error) {
   }
 }
 
+// The bytes that a pipe's copy reads and writes at a time.
+constexpr DWORD kCopyBlock = 256 * 1024;
+
+// A new file open for reading and writing in the user's temporary
+// directory, deleted by the system once it is closed; INVALID_HANDLE_VALUE
+// when none can be made, with the system's error set.
+HANDLE unlinkedTemporaryFile() {
+  wchar_t directory[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+  if (length == 0 || length > MAX_PATH) return INVALID_HANDLE_VALUE;
+  if (GetTempFileNameW(directory, L"fwv", 0, name) == 0) return INVALID_HANDLE_VALUE;
+  const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    DeleteFileW(name);
+    SetLastError(error);
+  }
+  return file;
+}
+
+// Copies what `from` holds up to its end into `to`, through the
+// kCopyBlock bytes at `block`: the bytes copied, or -1 with `*error` set
+// when a read or a write fails. A pipe ends when its writer closes it.
+int64_t copyToEnd(HANDLE from, HANDLE to, char* block, std::string* error) {
+  int64_t copied = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(from, block, kCopyBlock, &got, nullptr)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return copied;
+      *error = "reading standard input failed: " + errorText(code);
+      return -1;
+    }
+    if (got == 0) return copied;
+    for (DWORD written = 0; written < got;) {
+      DWORD n = 0;
+      if (!WriteFile(to, block + written, got - written, &n, nullptr) || n == 0) {
+        *error = "standard input cannot be held in a temporary file: " +
+                 errorText(GetLastError());
+        return -1;
+      }
+      written += n;
+    }
+    copied += got;
+  }
+}
+
+// Standard input that is no file on a disk (a pipe, the console), copied
+// to its end into a temporary file that the system deletes.
+StandardInput copiedStandardInput(HANDLE in) {
+  StandardInput input;
+  const std::unique_ptr<char[]> block(new char[kCopyBlock]);
+  const HANDLE file = unlinkedTemporaryFile();
+  if (file == INVALID_HANDLE_VALUE) {
+    input.error = "standard input cannot be held in a temporary file: " +
+                  errorText(GetLastError());
+    return input;
+  }
+  const int64_t size = copyToEnd(in, file, block.get(), &input.error);
+  if (size < 0) {
+    CloseHandle(file);
+    input.readFailed = true;
+    return input;
+  }
+  input.file = std::make_unique<Win32File>(file, static_cast<uint64_t>(size));
+  return input;
+}
+
+// Standard input that is a file on a disk, read in place from where its
+// position stands, through a handle of its own.
+StandardInput fileStandardInput(HANDLE in) {
+  StandardInput input;
+  HANDLE own = nullptr;
+  LARGE_INTEGER size, position, zero = {};
+  if (!DuplicateHandle(GetCurrentProcess(), in, GetCurrentProcess(), &own, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    input.error = errorText(GetLastError());
+    return input;
+  }
+  if (!GetFileSizeEx(own, &size)) {
+    input.error = errorText(GetLastError());
+    CloseHandle(own);
+    return input;
+  }
+  if (!SetFilePointerEx(own, zero, &position, FILE_CURRENT)) position.QuadPart = 0;
+  const uint64_t start = static_cast<uint64_t>(position.QuadPart);
+  const uint64_t end = static_cast<uint64_t>(size.QuadPart);
+  input.file = std::make_unique<Win32File>(own, end > start ? end - start : 0, start);
+  return input;
+}
+
 class Win32Disk : public Disk {
  public:
   using Disk::openForRead;
@@ -215,6 +311,17 @@ class Win32Disk : public Disk {
       return name;
     }
     return search.name();
+  }
+
+  StandardInput openStandardInput() override {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+      StandardInput input;
+      input.error = "no standard input";
+      return input;
+    }
+    if (GetFileType(in) == FILE_TYPE_DISK) return fileStandardInput(in);
+    return copiedStandardInput(in);
   }
 
  private:

@@ -7,6 +7,12 @@ std::unique_ptr<File> refuseOpen(std::string* error, std::string why) {
   return nullptr;
 }
 
+StandardInput Disk::openStandardInput() {
+  StandardInput input;
+  input.error = "no standard input";
+  return input;
+}
+
 std::string asPhrase(std::string message) {
   while (!message.empty() && std::string_view("\r\n .").find(message.back()) !=
                                  std::string_view::npos) {

@@ -37,6 +37,13 @@ struct DirectoryListing {
   std::string error;               // kFailed: why, in a user's words ("permission denied", "input/output error")
 };
 
+// What opening standard input gave: a file, or why there is none.
+struct StandardInput {
+  std::unique_ptr<File> file;  // null when standard input cannot be read
+  bool readFailed = false;     // null file: its bytes could not all be read or held
+  std::string error;           // null file: why, in a user's words
+};
+
 // Files and directories by name.
 class Disk {
  public:
@@ -68,6 +75,14 @@ class Disk {
   // permission) is given back as it stands, so that opening it fails aloud.
   virtual std::optional<std::string> findEntry(const std::string& directory,
                                                const std::string& name) = 0;
+
+  // Standard input as a file, to be asked for once a run: a regular file
+  // is read in place, from where its position stands to its end; anything
+  // else (a pipe, a terminal) is read to its end in one pass, with bounded
+  // memory, into an unlinked temporary file that the file reads, so that
+  // every reader can read it as it reads a file. A disk without standard
+  // input refuses it.
+  virtual StandardInput openStandardInput();
 };
 
 // The disk of the machine the tool runs on.

@@ -103,3 +103,27 @@ std::optional<std::string> MemoryDisk::findEntry(const std::string& directory,
   if (entries_.count(directory + name) == 0) return std::nullopt;
   return name;
 }
+
+void MemoryDisk::setStandardInput(std::string content) {
+  standardInput_ = Entry{Kind::kFile, std::move(content), std::numeric_limits<uint64_t>::max()};
+}
+
+void MemoryDisk::failStandardInput(std::string error) {
+  standardInput_ = Entry{Kind::kUnreadable, "", 0};
+  standardInputError_ = std::move(error);
+}
+
+StandardInput MemoryDisk::openStandardInput() {
+  ++standardInputOpens_;
+  // A pipe gives its bytes once: a second open finds it at its end.
+  if (standardInputOpens_ > 1 && standardInput_) standardInput_->content.clear();
+  if (!standardInput_) return Disk::openStandardInput();
+  StandardInput input;
+  if (standardInput_->kind != Kind::kFile) {
+    input.readFailed = true;
+    input.error = standardInputError_;
+    return input;
+  }
+  input.file = std::make_unique<MemoryFile>(*standardInput_, &openFiles_);
+  return input;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/disk.h"
@@ -25,6 +26,13 @@ class MemoryDisk : public Disk {
   void failListing(const std::string& directory, size_t entries,
                    std::string error);
 
+  // Makes `content` what standard input holds, read from its pipe once.
+  void setStandardInput(std::string content);
+  // Makes reading standard input fail with `error`, as a pipe's read may.
+  void failStandardInput(std::string error);
+  // How many times standard input was opened.
+  int standardInputOpens() const { return standardInputOpens_; }
+
   // How many files have been opened and are still open.
   int openFiles() const { return openFiles_; }
 
@@ -34,6 +42,7 @@ class MemoryDisk : public Disk {
   DirectoryListing listDirectory(const std::string& directory) override;
   std::optional<std::string> findEntry(const std::string& directory,
                                        const std::string& name) override;
+  StandardInput openStandardInput() override;
 
  private:
   enum class Kind { kFile, kDirectory, kUnreadable };
@@ -53,6 +62,9 @@ class MemoryDisk : public Disk {
   std::map<std::string, Entry> entries_;
   std::map<std::string, ListingFault> listingFaults_;
   int openFiles_ = 0;
+  std::optional<Entry> standardInput_;  // none: there is no standard input
+  std::string standardInputError_;      // when reading it fails
+  int standardInputOpens_ = 0;
 };
 
 #endif  // FWVER_PLATFORM_MEMORY_DISK_H_

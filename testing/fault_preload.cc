@@ -6,7 +6,7 @@
 //   FWVER_FAULT_LOG  a file that gets "calls C injected I" when fwver exits
 // Only calls made while main() runs count, so that the start-up and the end
 // of the C and C++ run-times stay out of the sweep; reads count only on the
-// files that fwver itself opened.
+// files that fwver itself opened and on standard input.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -90,7 +90,9 @@ bool strikes(Fault kind) {
   return hit;
 }
 
-bool isImage(int fd) { return fd >= 0 && fd < kMaxFd && imageFd[fd]; }
+// Whether fwver reads an image through `fd`: a file it opened, or its
+// standard input.
+bool isImage(int fd) { return fd == 0 || (fd > 0 && fd < kMaxFd && imageFd[fd]); }
 
 // Opens the file behind `fd` again, for writing, without the calls that
 // this library counts.
@@ -101,18 +103,18 @@ int reopenForWrite(int fd, int flags) {
 }
 
 // Changes the file behind `fd` before the read at `offset`, as the truncate
-// and grow faults say.
+// and grow faults say. A pipe is left alone: what it brings is what its
+// writer wrote, which a cut or a growth of a file does not stand for.
 void changeFile(Fault kind, int fd, off_t offset) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
   const int out = reopenForWrite(fd, kind == Fault::kGrow ? O_APPEND : 0);
   if (out < 0) return;
   if (kind == Fault::kGrow) {
     syscall(SYS_write, out, kGrowth, sizeof kGrowth - 1);
   } else {
-    struct stat st;
-    if (fstat(fd, &st) == 0) {
-      const off_t end = st.st_size;
-      syscall(SYS_ftruncate, out, offset < end ? offset + (end - offset) / 2 : offset);
-    }
+    const off_t end = st.st_size;
+    syscall(SYS_ftruncate, out, offset < end ? offset + (end - offset) / 2 : offset);
   }
   syscall(SYS_close, out);
 }

@@ -15,9 +15,12 @@ namespace {
 // the program with `environment`.
 [[noreturn]] void execChild(const std::vector<std::string>& argv,
                             const std::string& directory,
-                            const ProcessOptions& options, int outPipe,
+                            const ProcessOptions& options, int inPipe, int outPipe,
                             int errPipe, char* const* environment) {
-  const int in = open("/dev/null", O_RDONLY);
+  const int in = inPipe >= 0                  ? inPipe
+                 : !options.stdinPath.empty() ? open(options.stdinPath.c_str(), O_RDONLY)
+                                              : open("/dev/null", O_RDONLY);
+  if (inPipe < 0 && options.stdinOffset > 0) lseek(in, options.stdinOffset, SEEK_SET);
   dup2(in, 0);
   if (options.stdoutPath.empty()) {
     dup2(outPipe, 1);
@@ -43,6 +46,25 @@ namespace {
   args.push_back(nullptr);
   execvpe(args[0], args.data(), environment);
   _exit(127);
+}
+
+// Starts a process that writes `data` into the pipe `in` and closes it, and
+// closes the pipe's writing end here; the process's id, or -1. A reader
+// that leaves the pipe ends the writing.
+pid_t startPipeWriter(const std::string& data, int in[2], int out[2], int err[2]) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_IGN);
+    for (int fd : {in[0], out[0], out[1], err[0], err[1]}) close(fd);
+    for (size_t done = 0; done < data.size();) {
+      const ssize_t n = write(in[1], data.data() + done, data.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(in[1]);
+  return pid;
 }
 
 // This process's environment with `settings` ("NAME=value") added, each
@@ -123,15 +145,21 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
     dup2(closed[1], out[1]);
     close(closed[1]);
   }
+  int in[2] = {-1, -1};
+  if (options.stdinPipe && pipe(in) != 0) return result;
   const pid_t pid = fork();
   if (pid == 0) {
     close(out[0]);
     close(err[0]);
-    execChild(argv, directory, options, out[1], err[1], environment.data());
+    if (in[1] >= 0) close(in[1]);
+    execChild(argv, directory, options, in[0], out[1], err[1], environment.data());
   }
+  const pid_t writer = options.stdinPipe ? startPipeWriter(*options.stdinPipe, in, out, err) : -1;
+  if (in[0] >= 0) close(in[0]);
   close(out[1]);
   close(err[1]);
   drain(out[0], err[0], &result);
+  if (writer > 0) waitpid(writer, nullptr, 0);
   int status = 0;
   rusage usage = {};
   wait4(pid, &status, 0, &usage);

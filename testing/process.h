@@ -3,6 +3,7 @@
 #ifndef FWVER_TESTING_PROCESS_H_
 #define FWVER_TESTING_PROCESS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ std::string endOf(const ProcessResult& result);
 
 // How to start the child, beyond its arguments and directory.
 struct ProcessOptions {
+  std::string stdinPath;          // standard input comes from this file,
+  long stdinOffset = 0;           // from this offset of it on
+  // Else standard input is a pipe that a process of its own writes these
+  // bytes into and then closes; none: /dev/null.
+  std::optional<std::string> stdinPipe;
   std::string stdoutPath;         // standard output goes here, not captured
   std::string stderrPath;         // standard error goes here, not captured
   bool stdoutClosedPipe = false;  // standard output is a pipe nobody reads

@@ -1,0 +1,33 @@
+// Examining standard input, the argument "-": its file, the format it is
+// read as, and the outcome under the name "-".
+#ifndef FWVER_APP_STANDARD_INPUT_H_
+#define FWVER_APP_STANDARD_INPUT_H_
+
+#include <optional>
+
+#include "app/ordered_outcomes.h"
+#include "app/outcome.h"
+#include "image/image_read.h"
+#include "platform/disk.h"
+
+struct ImageFormat;
+
+// Standard input as a run examines it: opened at its first examination,
+// and kept for one made again alone, since a pipe's bytes can be read only
+// once.
+class StandardInputItem {
+ public:
+  // Reads standard input from `disk` as `type`, or, without one, as the
+  // format that its first bytes tell (formatForHead); the outcome's reason
+  // asks for --type when they tell none. Shared, it gives nothing when the
+  // files open at once took every file handle and standard input's open was
+  // refused before a byte of it was read. `request` reads; `explained` is
+  // the run's, which decides the reasons.
+  std::optional<Outcome> examine(Disk& disk, const ImageFormat* type, const ReadRequest& request,
+                                 const ReadRequest& explained, Sharing sharing);
+
+ private:
+  std::optional<StandardInput> input_;
+};
+
+#endif  // FWVER_APP_STANDARD_INPUT_H_
