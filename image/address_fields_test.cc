@@ -132,16 +132,43 @@ std::string asElf(uint64_t* at) {
   return elf.build();
 }
 
+// kMemory in one format.
+struct FormatImage {
+  const char* name;
+  std::string content;
+  ImageReader read;
+  RecordPosition first;  // the record of the version's first byte
+};
+
+// Reads `f` by address for `set`, whose location at `address` decides, and
+// by the record rule, which finds no record at a location.
+void expectReadByAddress(const FormatImage& f, const LocationSet& set, uint32_t address) {
+  MemoryDisk disk;
+  disk.addFile(f.name, f.content);
+  for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+    ReadRequest request(detail, set);
+    request.base = 0x81FF0;
+    request.byAddress = true;
+    const ImageRead read = f.read(f.name, disk, request);
+    ASSERT_EQ(read.result, ReadResult::kVersion) << f.name << " " << read.missed.fields.size();
+    EXPECT_EQ(read.version.versionText(), "1.2.3.4") << f.name;
+    EXPECT_EQ(read.address, address) << f.name;
+    if (detail == Detail::kExplained || f.first.unit == RecordPosition::Unit::kOffset) {
+      ASSERT_TRUE(read.position) << f.name;
+      EXPECT_EQ(read.position->value, f.first.value) << f.name;
+    }
+    // By the record rule no record starts there.
+    request.byAddress = false;
+    if (f.read != readBinImage) {
+      EXPECT_EQ(f.read(f.name, disk, request).result, ReadResult::kNoVersion) << f.name;
+    }
+  }
+}
+
 TEST(AddressFieldsTest, EveryFormatReadsTheFieldByAddress) {
-  const LocationSet set = chosen({chosenLocation(0x82006, 0)});
   uint64_t sectionAt;
   const std::string elf = asElf(&sectionAt);
-  const struct {
-    const char* name;
-    std::string content;
-    ImageReader read;
-    RecordPosition first;  // the record of the version's first byte
-  } formats[] = {
+  const FormatImage formats[] = {
       {"f.srec", asSrec(), readSrecImage, RecordPosition::line(3)},
       {"f.hex", asIhex(), readIhexImage, RecordPosition::line(3)},
       {"f.sbin", asSbin(), readSbinImage, RecordPosition::offset(2 + 30)},
@@ -149,27 +176,16 @@ TEST(AddressFieldsTest, EveryFormatReadsTheFieldByAddress) {
       {"f.bin", std::string(kMemory.begin(), kMemory.end()), readBinImage,
        RecordPosition::offset(0)},
   };
-  for (const auto& f : formats) {
-    MemoryDisk disk;
-    disk.addFile(f.name, f.content);
-    for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-      ReadRequest request(detail, set);
-      request.base = 0x81FF0;
-      request.byAddress = true;
-      const ImageRead read = f.read(f.name, disk, request);
-      ASSERT_EQ(read.result, ReadResult::kVersion) << f.name << " " << read.missed.fields.size();
-      EXPECT_EQ(read.version.versionText(), "1.2.3.4") << f.name;
-      EXPECT_EQ(read.address, 0x82006u) << f.name;
-      if (detail == Detail::kExplained || f.first.unit == RecordPosition::Unit::kOffset) {
-        ASSERT_TRUE(read.position) << f.name;
-        EXPECT_EQ(read.position->value, f.first.value) << f.name;
-      }
-      // By the record rule no record starts there.
-      request.byAddress = false;
-      if (f.read != readBinImage) {
-        EXPECT_EQ(f.read(f.name, disk, request).result, ReadResult::kNoVersion) << f.name;
-      }
-    }
+  const struct {
+    LocationSet set;
+    uint32_t address;  // the deciding location's
+  } sets[] = {
+      {chosen({chosenLocation(0x82006, 0)}), 0x82006},
+      // Two fields that end at one address.
+      {chosen({chosenLocation(0x82004, 2), chosenLocation(0x82006, 0)}), 0x82004},
+  };
+  for (const auto& s : sets) {
+    for (const FormatImage& f : formats) expectReadByAddress(f, s.set, s.address);
   }
 }
 
