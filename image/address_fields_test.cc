@@ -75,6 +75,11 @@ TEST(AddressFieldsTest, FillsEachFieldFromWhicheverRecordsHoldIt) {
        "(every byte 0xFF); records hold 2 of the 4 bytes at 0x86000-0x86003; no record holds "
        "0x90000-0x90003; 0xA0000-0xA0003 holds the byte 0x07 at 0xA0001, in the version string "
        "of str:4: only printable ASCII may come before its first NUL"},
+      {"fields that run or lie past 32-bit addresses",
+       chosen({chosenLocation(0xFFFFFFFE, 0), chosenLocation(0xFFFFFFFF, 65531)}),
+       {{0xFFFFFFF0, filled(16, 0)}},
+       "none: read by address, no version field gives a version: records hold 2 of the 4 bytes "
+       "at 0xFFFFFFFE-0x100000001; no record holds 0x10000FFFA-0x10000FFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(verdict(c.set, c.records), c.expected) << c.what;
 }
