@@ -194,4 +194,28 @@ TEST(AddressFieldsTest, EveryFormatReadsTheFieldByAddress) {
   }
 }
 
+// A field across 0x10000 or 0x1000000, its lines of two address widths:
+// the line below the boundary has fewer address digits than the field's end.
+TEST(AddressFieldsTest, SrecLinesOfEitherAddressWidthHoldAField) {
+  const struct {
+    uint32_t field;
+    std::string text;
+  } cases[] = {
+      {0xFFFE, srecLine(1, 0xFFF0, concat(filled(14, 0), {3, 4})) + "\n" +
+                   srecLine(2, 0x10000, {1, 2}) + "\n"},
+      {0xFFFFFE, srecLine(2, 0xFFFFF0, concat(filled(14, 0), {3, 4})) + "\n" +
+                     srecLine(3, 0x1000000, {1, 2}) + "\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryDisk disk;
+    disk.addFile("f.srec", c.text);
+    for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+      ReadRequest request(detail, chosen({chosenLocation(c.field, 0)}));
+      request.byAddress = true;
+      const ImageRead read = readSrecImage("f.srec", disk, request);
+      EXPECT_EQ(read.version.versionText(), "1.2.3.4") << std::hex << c.field;
+    }
+  }
+}
+
 }  // namespace
