@@ -32,7 +32,8 @@
 //     0xFFFFFF00, read with --location 0xFFFFFF00;
 //   - 64-bit ELF files of a million section headers (64 MB), the version's
 //     the last, the others null entries in a hole, or sections that take
-//     no memory: fwver, cat;
+//     no memory: fwver, cat; and one whose every section holds the
+//     version's field, read with --by-address: fwver's time and most memory;
 //   - a LARGE_MEGABYTES (default 1024, 0 skips these) S-record image like
 //     the first: fwver, wc -l, cat; then fwver with FWVER_THREADS=2 and =1
 //     against reading the file on two threads and on one, each thread
@@ -191,10 +192,10 @@ bool compareLocations(const std::string& label, const std::string& fwver, const 
 }
 
 // Times `argv` (fwver on a large sparse file in `dir`) and adds its time
-// and its most memory, each with its goal, to the table as `label`; false
-// when the version is missing.
+// and its most memory, each with its goal (`goal` seconds, 8 MiB), to the
+// table as `label`; false when the version is missing.
 bool timeSparseRead(const std::string& label, const std::vector<std::string>& argv,
-                    const std::string& dir, int runs) {
+                    const std::string& dir, int runs, double goal = 0.020) {
   std::vector<double> times;
   long mostKiB = 0;
   bool found = true;
@@ -210,7 +211,7 @@ bool timeSparseRead(const std::string& label, const std::vector<std::string>& ar
   std::printf("fwver : best %.1f ms, median %.1f ms, most memory %.1f MiB\n", 1000 * best(times),
               1000 * median(times), mostKiB / 1024.0);
   std::printf("report: %s\n", found ? "version found" : "VERSION MISSING");
-  summary.push_back({label, median(times), "", 0, 0.020});
+  summary.push_back({label, median(times), "", 0, goal});
   summary.push_back({"  its most memory", mostKiB / 1024.0, "", 0, 8, "MiB"});
   return found;
 }
@@ -282,8 +283,9 @@ bool timeSparseBin(const std::string& fwver, const std::string& dir, int runs) {
 
 // A 64-bit ELF file of `count` section headers, their count in section 0,
 // the last the version's section at 0x82000; the others null entries in a
-// hole (`dense` false) or sections that take no memory, written out.
-ElfBuilder manySections(uint64_t count, bool dense) {
+// hole (`dense` false) or sections that take no memory, written out, or
+// (`overVersion`) sections over the version's bytes at 0x82000 too.
+ElfBuilder manySections(uint64_t count, bool dense, bool overVersion = false) {
   ElfBuilder elf(true, false, 183 /* AArch64 */);
   const uint64_t version = elf.place(kVersionData);
   const auto field = [](Bytes& entries, size_t at, uint64_t value) {
@@ -302,7 +304,9 @@ ElfBuilder manySections(uint64_t count, bool dense) {
   const uint64_t table = elf.place(first);
   if (dense) {
     Bytes middle((count - 2) * 64, 0);
-    for (size_t at = 0; at < middle.size(); at += 64) section(middle, at, 0, 0);
+    const uint64_t flags = overVersion ? elf_values::kAlloc : 0;
+    const uint64_t address = overVersion ? 0x82000 : 0;
+    for (size_t at = 0; at < middle.size(); at += 64) section(middle, at, flags, address);
     elf.place(middle);
   } else {
     elf.placeHole((count - 2) * 64);
@@ -331,6 +335,18 @@ bool compareManySections(const std::string& fwver, const std::string& dir, bool 
   summary.push_back({"ELF, a million " + what, medianOf(commands, "fwver"), "cat",
                      medianOf(commands, "cat"), goal});
   const bool found = reportAsBuilt(fwver, {"many.elf"}, dir, true);
+  std::filesystem::remove(dir + "/many.elf");
+  return found;
+}
+
+// Times fwver --by-address on an ELF file in `dir` of a million sections,
+// every one over the version's field: the sections noted must not grow its
+// memory; false when the version is missing.
+bool timeManyOverVersion(const std::string& fwver, const std::string& dir, int runs) {
+  manySections(1000000, true, true).writeTo(dir + "/many.elf");
+  warmUp({"cat", "many.elf"}, dir);
+  const bool found = timeSparseRead("ELF, a million sections over the version, --by-address",
+                                    {fwver, "--by-address", "many.elf"}, dir, runs, 0.3);
   std::filesystem::remove(dir + "/many.elf");
   return found;
 }
@@ -543,6 +559,7 @@ bool runCases(const Settings& settings, const std::string& dir) {
   right &= timeSparseBin(settings.fwver, dir, settings.runs);
   right &= compareManySections(settings.fwver, dir, false, 1.0, settings.runs);
   right &= compareManySections(settings.fwver, dir, true, 1.5, settings.runs);
+  right &= timeManyOverVersion(settings.fwver, dir, settings.runs);
   if (settings.large > 0) right &= runLargeCases(settings, dir);
   right &= runSmallCases(settings, dir + "/small");
   return right;

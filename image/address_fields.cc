@@ -19,12 +19,15 @@ bool allErased(const uint8_t* bytes, size_t size) {
 }  // namespace
 
 LocationSet fieldEnds(const LocationSet& set) {
-  LocationSet ends = set;
-  for (VersionLocation& location : ends.locations) {
+  LocationSet ends{{}, set.chosen};
+  for (const VersionLocation& location : set.locations) {
     const uint64_t last = uint64_t{location.targetAddress} + location.versionOffset +
                           location.layout.size - 1;
-    location = chosenLocation(static_cast<uint32_t>(std::min<uint64_t>(last, UINT32_MAX)), 0,
-                              location.layout);
+    const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(last, UINT32_MAX));
+    // Two fields may end at one address; the scan plans want each address once.
+    const bool known = std::any_of(ends.locations.begin(), ends.locations.end(),
+                                   [end](const VersionLocation& e) { return e.targetAddress == end; });
+    if (!known) ends.locations.push_back(chosenLocation(end, 0, location.layout));
   }
   return ends;
 }

@@ -18,9 +18,9 @@
 #include "version/version_locations.h"
 
 // The locations whose target addresses are the last bytes of the version
-// fields of `set` (at most 0xFFFFFFFF): a text reading's near scan, which
-// passes lines that start up to a distance below a location, then passes
-// every line that can hold a byte of a field.
+// fields of `set` (at most 0xFFFFFFFF), each address once: a text
+// reading's near scan, which passes lines that start up to a distance
+// below a location, then passes every line that can hold a byte of a field.
 LocationSet fieldEnds(const LocationSet& set);
 
 // The most bytes of any version field of `set`.

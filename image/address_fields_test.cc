@@ -75,6 +75,11 @@ TEST(AddressFieldsTest, FillsEachFieldFromWhicheverRecordsHoldIt) {
        "(every byte 0xFF); records hold 2 of the 4 bytes at 0x86000-0x86003; no record holds "
        "0x90000-0x90003; 0xA0000-0xA0003 holds the byte 0x07 at 0xA0001, in the version string "
        "of str:4: only printable ASCII may come before its first NUL"},
+      {"fields that run or lie past 32-bit addresses",
+       chosen({chosenLocation(0xFFFFFFFE, 0), chosenLocation(0xFFFFFFFF, 65531)}),
+       {{0xFFFFFFF0, filled(16, 0)}},
+       "none: read by address, no version field gives a version: records hold 2 of the 4 bytes "
+       "at 0xFFFFFFFE-0x100000001; no record holds 0x10000FFFA-0x10000FFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(verdict(c.set, c.records), c.expected) << c.what;
 }
@@ -132,16 +137,43 @@ std::string asElf(uint64_t* at) {
   return elf.build();
 }
 
+// kMemory in one format.
+struct FormatImage {
+  const char* name;
+  std::string content;
+  ImageReader read;
+  RecordPosition first;  // the record of the version's first byte
+};
+
+// Reads `f` by address for `set`, whose location at `address` decides, and
+// by the record rule, which finds no record at a location.
+void expectReadByAddress(const FormatImage& f, const LocationSet& set, uint32_t address) {
+  MemoryDisk disk;
+  disk.addFile(f.name, f.content);
+  for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+    ReadRequest request(detail, set);
+    request.base = 0x81FF0;
+    request.byAddress = true;
+    const ImageRead read = f.read(f.name, disk, request);
+    ASSERT_EQ(read.result, ReadResult::kVersion) << f.name << " " << read.missed.fields.size();
+    EXPECT_EQ(read.version.versionText(), "1.2.3.4") << f.name;
+    EXPECT_EQ(read.address, address) << f.name;
+    if (detail == Detail::kExplained || f.first.unit == RecordPosition::Unit::kOffset) {
+      ASSERT_TRUE(read.position) << f.name;
+      EXPECT_EQ(read.position->value, f.first.value) << f.name;
+    }
+    // By the record rule no record starts there.
+    request.byAddress = false;
+    if (f.read != readBinImage) {
+      EXPECT_EQ(f.read(f.name, disk, request).result, ReadResult::kNoVersion) << f.name;
+    }
+  }
+}
+
 TEST(AddressFieldsTest, EveryFormatReadsTheFieldByAddress) {
-  const LocationSet set = chosen({chosenLocation(0x82006, 0)});
   uint64_t sectionAt;
   const std::string elf = asElf(&sectionAt);
-  const struct {
-    const char* name;
-    std::string content;
-    ImageReader read;
-    RecordPosition first;  // the record of the version's first byte
-  } formats[] = {
+  const FormatImage formats[] = {
       {"f.srec", asSrec(), readSrecImage, RecordPosition::line(3)},
       {"f.hex", asIhex(), readIhexImage, RecordPosition::line(3)},
       {"f.sbin", asSbin(), readSbinImage, RecordPosition::offset(2 + 30)},
@@ -149,26 +181,39 @@ TEST(AddressFieldsTest, EveryFormatReadsTheFieldByAddress) {
       {"f.bin", std::string(kMemory.begin(), kMemory.end()), readBinImage,
        RecordPosition::offset(0)},
   };
-  for (const auto& f : formats) {
+  const struct {
+    LocationSet set;
+    uint32_t address;  // the deciding location's
+  } sets[] = {
+      {chosen({chosenLocation(0x82006, 0)}), 0x82006},
+      // Two fields that end at one address.
+      {chosen({chosenLocation(0x82004, 2), chosenLocation(0x82006, 0)}), 0x82004},
+  };
+  for (const auto& s : sets) {
+    for (const FormatImage& f : formats) expectReadByAddress(f, s.set, s.address);
+  }
+}
+
+// A field across 0x10000 or 0x1000000, its lines of two address widths:
+// the line below the boundary has fewer address digits than the field's end.
+TEST(AddressFieldsTest, SrecLinesOfEitherAddressWidthHoldAField) {
+  const struct {
+    uint32_t field;
+    std::string text;
+  } cases[] = {
+      {0xFFFE, srecLine(1, 0xFFF0, concat(filled(14, 0), {3, 4})) + "\n" +
+                   srecLine(2, 0x10000, {1, 2}) + "\n"},
+      {0xFFFFFE, srecLine(2, 0xFFFFF0, concat(filled(14, 0), {3, 4})) + "\n" +
+                     srecLine(3, 0x1000000, {1, 2}) + "\n"},
+  };
+  for (const auto& c : cases) {
     MemoryDisk disk;
-    disk.addFile(f.name, f.content);
+    disk.addFile("f.srec", c.text);
     for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-      ReadRequest request(detail, set);
-      request.base = 0x81FF0;
+      ReadRequest request(detail, chosen({chosenLocation(c.field, 0)}));
       request.byAddress = true;
-      const ImageRead read = f.read(f.name, disk, request);
-      ASSERT_EQ(read.result, ReadResult::kVersion) << f.name << " " << read.missed.fields.size();
-      EXPECT_EQ(read.version.versionText(), "1.2.3.4") << f.name;
-      EXPECT_EQ(read.address, 0x82006u) << f.name;
-      if (detail == Detail::kExplained || f.first.unit == RecordPosition::Unit::kOffset) {
-        ASSERT_TRUE(read.position) << f.name;
-        EXPECT_EQ(read.position->value, f.first.value) << f.name;
-      }
-      // By the record rule no record starts there.
-      request.byAddress = false;
-      if (f.read != readBinImage) {
-        EXPECT_EQ(f.read(f.name, disk, request).result, ReadResult::kNoVersion) << f.name;
-      }
+      const ImageRead read = readSrecImage("f.srec", disk, request);
+      EXPECT_EQ(read.version.versionText(), "1.2.3.4") << std::hex << c.field;
     }
   }
 }

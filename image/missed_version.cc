@@ -104,9 +104,10 @@ std::string checksumReason(const MissedVersion& missed) {
   return text + ")";
 }
 
-// A version field's span of addresses: "0x82000-0x82003".
+// A version field's span of addresses: "0x82000-0x82003"; one that an
+// offset takes past 0xFFFFFFFF is shown where it lies.
 std::string fieldText(const MissedVersion::FieldMiss& f) {
-  return spanAddressText(f.start) + "-" + spanAddressText(f.start + f.size - 1);
+  return addressText(f.start) + "-" + addressText(f.start + f.size - 1);
 }
 
 std::string fieldMissText(const MissedVersion::FieldMiss& f) {
@@ -124,7 +125,7 @@ std::string fieldMissText(const MissedVersion::FieldMiss& f) {
   }
   if (f.refusal.empty) return fieldText(f) + " holds an empty version string";
   return fieldText(f) + " holds " + characterText(f.refusal.byte) + " at " +
-         spanAddressText(f.start + f.refusal.at) + ", in the version string of " +
+         addressText(f.start + f.refusal.at) + ", in the version string of " +
          layoutName(f.layout) + ": only printable ASCII may come before its first NUL";
 }
 

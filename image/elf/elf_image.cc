@@ -60,6 +60,10 @@ bool comesBefore(const ElfRecord& a, const ElfRecord& b) {
   return a.address != b.address ? a.address < b.address : a.index < b.index;
 }
 
+// Read by address: how many records that overlap a field are noted before
+// those that hold none of its bytes first are let go.
+constexpr size_t kMostFieldRecords = 4096;
+
 // Whether `segment` holds `section`'s bytes in the file and its address
 // in memory, by binutils' rule (ELF_SECTION_IN_SEGMENT).
 bool holds(const ElfSegment& segment, const ElfSection& section, uint64_t bytes) {
@@ -121,6 +125,10 @@ class ElfReading {
   // Read by address: feeds the records that hold bytes of version fields
   // to the fields in the records' order, and concludes.
   bool finishByAddress();
+  // Read by address: sorts the records noted in order and keeps those that
+  // hold a field's byte before any other, so that many records over one
+  // field keep memory small; reads nothing.
+  void keepFieldHolders();
   // The load address of `section`, which has `bytes` bytes in the file.
   uint64_t loadAddress(const ElfSection& section, uint64_t bytes) const;
   // The name at `offset` of the name table; "" when there is none there.
@@ -320,7 +328,10 @@ bool ElfReading::take(const ElfRecord& record) {
   // covers one. A record after the deciding one in order is only checked.
   if (record.address > 0xFFFFFFFFu || (decided_ && !comesBefore(record, *decided_))) return true;
   if (fields_) {
-    if (fields_->wants(record.address, record.size)) fieldRecords_.push_back(record);
+    ElfRecord below32 = record;  // its bytes up to 0xFFFFFFFF, which alone can hold a field's
+    below32.size = std::min(record.size, (uint64_t{1} << 32) - record.address);
+    if (fields_->wants(below32.address, below32.size)) fieldRecords_.push_back(below32);
+    if (fieldRecords_.size() == kMostFieldRecords) keepFieldHolders();
     return true;
   }
   const uint32_t address = static_cast<uint32_t>(record.address);
@@ -394,8 +405,25 @@ bool ElfReading::finish() {
          sectionName(*firstCovering_->name, &missed_->covering->section);
 }
 
+void ElfReading::keepFieldHolders() {
+  std::sort(fieldRecords_.begin(), fieldRecords_.end(), comesBefore);
+  AddressFields held(set_);
+  const auto zeros = [](uint64_t, size_t size, uint8_t* into) {
+    std::memset(into, 0, size);
+    return true;
+  };
+  const auto nowhere = [] { return RecordPosition::offset(0); };
+  std::vector<ElfRecord> holders;
+  for (const ElfRecord& record : fieldRecords_) {
+    if (!held.wants(record.address, record.size)) continue;
+    held.take(record.address, record.size, zeros, nowhere);
+    holders.push_back(record);
+  }
+  fieldRecords_ = std::move(holders);
+}
+
 bool ElfReading::finishByAddress() {
-  std::stable_sort(fieldRecords_.begin(), fieldRecords_.end(), comesBefore);
+  keepFieldHolders();
   for (const ElfRecord& record : fieldRecords_) {
     const auto readAt = [&](uint64_t offset, size_t size, uint8_t* into) {
       return readBytes(record.offset + offset, into, size);

@@ -719,4 +719,31 @@ TEST(ReadElfImageTest, ReadsOnlyTheTablesAndTheVersionBytes) {
   }
 }
 
+// Read by address, thousands of sections over one field, more than a
+// reading keeps at once: the first in load-address order holds its bytes,
+// whether the table lists it first or last. Section i starts below(i)
+// bytes under 0x82000, all of them at one offset, so that each gives
+// another version.
+TEST(ReadElfImageTest, ByAddressTheFirstOfThousandsOfOverlappingSectionsHoldsTheField) {
+  constexpr uint32_t kCount = 5000;
+  Bytes data = filled(kCount + 3, 0x11);
+  std::copy(kV1234.begin(), kV1234.end(), data.begin() + kCount - 1);
+  for (const bool lowestLast : {false, true}) {
+    const auto below = [lowestLast](uint32_t i) { return lowestLast ? i : kCount - 1 - i; };
+    ElfBuilder b(false, false);
+    const uint64_t offset = b.place(data);
+    for (uint32_t i = 0; i < kCount; ++i) {
+      b.addSection(sectionEntry(".s" + std::to_string(i), kProgBits, kAlloc, 0x82000 - below(i),
+                                offset, below(i) + 4));
+    }
+    MemoryDisk disk;
+    disk.addFile("f.elf", b.build());
+    ReadRequest request(Detail::kExplained, builtInLocations());
+    request.byAddress = true;
+    const ImageRead read = readElfImage("f.elf", disk, request);
+    EXPECT_EQ(read.version.versionText(), "1.2.3.4") << lowestLast;
+    EXPECT_EQ(read.section, ".s" + std::to_string(lowestLast ? kCount - 1 : 0));
+  }
+}
+
 }  // namespace

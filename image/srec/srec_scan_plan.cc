@@ -1,5 +1,6 @@
 #include "image/srec/srec_scan_plan.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "image/address_fields.h"
@@ -45,6 +46,16 @@ LineStart lineStart(size_t lead) {
   return {0xFFFF | fixedBits << 16, '\n' | uint64_t{'S'} << 8 | (first & fixedBits) << 16};
 }
 
+// Sets the leads of `plan` and the looks that each of them needs.
+void takeLeads(const DigitLeads& leads, SrecScanPlan* plan) {
+  plan->leads = leads;
+  for (size_t i = 0; i < leads.count; ++i) {
+    plan->addressTexts[i] = addressTexts(plan->locations, leads.leads[i]);
+    plan->lineStarts[i] = lineStart(leads.leads[i]);
+    plan->nearLineStarts[i] = {0xFFFF, '\n' | uint64_t{'S'} << 8};
+  }
+}
+
 }  // namespace
 
 SrecScanPlan makeSrecScanPlan(const LocationSet& set) {
@@ -52,20 +63,22 @@ SrecScanPlan makeSrecScanPlan(const LocationSet& set) {
   plan.locations = set;
   plan.locationPattern = makeLocationPattern(set);
   plan.nearPattern = makeNearPattern(set);
-  plan.leads = makeDigitLeads(set);
-  for (size_t i = 0; i < plan.leads.count; ++i) {
-    plan.addressTexts[i] = addressTexts(set, plan.leads.leads[i]);
-    plan.lineStarts[i] = lineStart(plan.leads.leads[i]);
-    plan.nearLineStarts[i] = {0xFFFF, '\n' | uint64_t{'S'} << 8};
-  }
+  takeLeads(makeDigitLeads(set), &plan);
   return plan;
 }
-
 
 SrecScanPlan makeSrecFieldPlan(const LocationSet& set) {
   const LocationSet ends = fieldEnds(set);
   SrecScanPlan plan = makeSrecScanPlan(ends);
   plan.nearBelow = kSRecordMostDataBytes - 1 + widestField(set) - 1;
+  // A line that holds a field's bytes may start below its end in fewer
+  // address digits (an S1 line just under 0x10000): the leads are those of
+  // the lowest such starts.
+  LocationSet lowest = ends;
+  for (VersionLocation& end : lowest.locations) {
+    end.targetAddress -= std::min(end.targetAddress, plan.nearBelow);
+  }
+  takeLeads(makeDigitLeads(lowest), &plan);
   plan.locationPattern = makeCandidatePattern(ends, plan.nearBelow, false, plan.leads);
   plan.nearPattern = makeCandidatePattern(ends, plan.nearBelow, true, plan.leads);
   return plan;
