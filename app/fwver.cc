@@ -228,7 +228,7 @@ int examineAll(const Options& options, Platform& platform) {
   WorkPool pool(platform.threads);
   ReadRequest request(explain ? Detail::kExplained : Detail::kVersion, locations, &pool);
   request.byAddress = options.byAddress;
-  request.base = options.base;
+  request.base = options.base.value_or(0);
   ReadRequest alone = request;
   alone.pool = nullptr;
   Run run{platform, request, alone, options.expect, options.type, writers, {}};

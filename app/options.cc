@@ -170,6 +170,10 @@ void takeBase(const std::string& value, RunLocations, Options* options) {
     refuse(options, "invalid address '" + value + "' for --base: hex with 0x or decimal");
     return;
   }
+  if (options->base) {
+    refuse(options, "--base is given twice");
+    return;
+  }
   options->base = *base;
 }
 
@@ -178,6 +182,10 @@ void takeType(const std::string& value, RunLocations, Options* options) {
   const ImageFormat* format = formatOfKind(value);
   if (format == nullptr) {
     refuse(options, "invalid type '" + value + "' for --type: the types are " + kindList());
+    return;
+  }
+  if (options->type) {
+    refuse(options, "--type is given twice");
     return;
   }
   options->type = format;

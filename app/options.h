@@ -21,7 +21,8 @@ struct Options {
   bool check = false;    // --check
   bool verbose = false;  // -v, --verbose
   bool byAddress = false;  // --by-address: a version field may lie anywhere in records
-  uint32_t base = 0;       // --base ADDRESS: where a raw image's first byte stands
+  // --base ADDRESS: where a raw image's first byte stands; none: 0.
+  std::optional<uint32_t> base;
   // --type FORMAT: every match is read as this format, whatever its name;
   // null: each by its name, and standard input by its first bytes.
   const ImageFormat* type = nullptr;

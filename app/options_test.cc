@@ -97,6 +97,9 @@ TEST(ParseOptionsTest, TakesExpectAndLocationValues) {
        "--location 0x10 is given twice"},
       {{"--expect", "1.2.3.4", "--expect=1.2.3.5"}, "1.2.3.4", "", "--expect is given twice"},
       {{"--expect=1.2.3.4", "--expect", "1.2.3.4"}, "1.2.3.4", "", "--expect is given twice"},
+      {{"--base", "0x80000", "--base=0"}, nullptr, "", "--base is given twice"},
+      {{"--base", "0x1_0000"}, nullptr, "",
+       "invalid address '0x1_0000' for --base: hex with 0x or decimal"},
       // After "--", a value option is a pattern like any other argument.
       {{"--", "--expect", "1.2.3.4"}, nullptr, "", ""},
   };
@@ -219,6 +222,7 @@ TEST(ParseOptionsTest, TakesTypeAndStandardInput) {
       {{"a.srec", "-", "b.srec"}, "", {"a.srec", "-", "b.srec"}, ""},
       {{"-", "a.srec", "-"}, "", {"-", "a.srec", "-"}, kTwice},
       {{"-", "--", "-"}, "", {"-", "-"}, kTwice},
+      {{"--type", "elf", "--type=bin"}, "elf", {}, "--type is given twice"},
   };
   for (const auto& c : cases) {
     Args args = {"fwver"};

@@ -348,10 +348,10 @@ ImageRead readSrecByAddress(TextReader& reader, File& file, const CandidateScann
 
 ImageRead findSrecVersionLine(File& file, const std::string& name, const ReadRequest& request,
                               const CandidateScanner& scanner, size_t blockSize) {
-  const SrecScanPlan& plan = request.plans->plan(makeSrecScanPlan);
   TextReader reader(file, kSRecordLineSpan, kCandidateReach, blockSize, request.pool,
                     readAheadHelpers(request.pool, file.size(), request.readAheadFrom));
   if (request.byAddress) return readSrecByAddress(reader, file, scanner, name, request);
+  const SrecScanPlan& plan = request.plans->plan(makeSrecScanPlan);
   ImageRead read;
   const ReadEnd end = request.detail == Detail::kExplained
                           ? explainVersion(reader, scanner, plan, file, name, &read)
