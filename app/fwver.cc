@@ -194,6 +194,7 @@ int examineAll(const Options& options, Platform& platform) {
   ReadRequest request(explain ? Detail::kExplained : Detail::kVersion, locations, &pool);
   request.byAddress = options.byAddress;
   request.base = options.base;
+  request.family = options.family;
   ReadRequest alone = request;
   alone.pool = nullptr;
   Run run{platform, request, alone, options.expect, writers};

@@ -219,7 +219,7 @@ std::vector<E2ECase> cases() {
        "blank.sbin: no record starts at a version location (0x82000, 0x86000, 0x86008, "
        "0x108010, 0x3D8010, 0x3DC010)\n"
        "d.srec: is a directory\n"
-       "notes.txt: unknown file type: only .srec, .sbin, .hex, .ihex, .ihx, .elf and .axf files are read\n"
+       "notes.txt: unknown file type: only .srec, .sbin, .hex, .ihex, .ihx, .elf, .axf, .bin, .uf2 and .dfu files are read\n"
        "gone.srec: no such file\n"},
       {"VerboseEveryReason",
        {file("sum.srec", "S20808200003040102C6\n"),
@@ -250,7 +250,7 @@ std::vector<E2ECase> cases() {
        "\"no record starts at a version location (0x82000, 0x86000, 0x86008, 0x108010, "
        "0x3D8010, 0x3DC010)\"}\n"
        "{\"name\":\"notes.txt\",\"kind\":null,\"outcome\":\"unknown_type\",\"reason\":"
-       "\"unknown file type: only .srec, .sbin, .hex, .ihex, .ihx, .elf and .axf files are read\"}\n"
+       "\"unknown file type: only .srec, .sbin, .hex, .ihex, .ihx, .elf, .axf, .bin, .uf2 and .dfu files are read\"}\n"
        "{\"name\":\"*.none\",\"kind\":null,\"outcome\":\"no_match\",\"reason\":"
        "\"nothing matches\"}\n",
        0, On::kBoth},

@@ -133,7 +133,7 @@ TEST_F(RunFwverTest, VerboseExplainsOnStandardErrorAndLeavesTheReport) {
   EXPECT_EQ(err_.str(),
             "blank.sbin: no record starts at a version location (0x82000, 0x86000, "
             "0x86008, 0x108010, 0x3D8010, 0x3DC010)\n"
-            "notes.txt: unknown file type: only .srec, .sbin, .hex, .ihex, .ihx, .elf and .axf files are read\n"
+            "notes.txt: unknown file type: only .srec, .sbin, .hex, .ihex, .ihx, .elf, .axf, .bin, .uf2 and .dfu files are read\n"
             "gone.srec: no such file\n");
 }
 

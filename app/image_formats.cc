@@ -3,10 +3,13 @@
 #include <vector>
 
 #include "image/bin/bin_image.h"
+#include "image/dfuse/dfuse_image.h"
 #include "image/elf/elf_image.h"
 #include "image/ihex/ihex_image.h"
 #include "image/sbin/sbin_image.h"
 #include "image/srec/srec_image.h"
+#include "image/titxt/ti_txt_image.h"
+#include "image/uf2/uf2_image.h"
 #include "platform/extension.h"
 
 namespace {
@@ -19,6 +22,10 @@ constexpr ImageFormat kFormats[] = {
     {"ihex", {".hex", ".ihex", ".ihx"}, Unit::kLine, readIhexImage},
     {"elf", {".elf", ".axf"}, Unit::kOffset, readElfImage},
     {"bin", {".bin"}, Unit::kOffset, readBinImage},
+    {"uf2", {".uf2"}, Unit::kOffset, readUf2Image},
+    {"dfuse", {".dfu"}, Unit::kOffset, readDfuseImage},
+    // No extension selects it: ".txt" names too many other files.
+    {"ti-txt", {}, Unit::kLine, readTiTxtImage},
 };
 
 }  // namespace

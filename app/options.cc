@@ -172,6 +172,16 @@ void takeBase(const std::string& value, RunLocations, Options* options) {
   options->base = *base;
 }
 
+// --family's value: the family ID of the UF2 blocks to read.
+void takeFamily(const std::string& value, RunLocations, Options* options) {
+  const auto family = numberOf(value);
+  if (!family) {
+    refuse(options, "invalid family '" + value + "' for --family: hex with 0x or decimal");
+    return;
+  }
+  options->family = *family;
+}
+
 // The options that take a value.
 struct ValueOption {
   const char* name;
@@ -181,6 +191,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--expect", takeExpect},
     {"--location", takeLocation},
     {"--base", takeBase},
+    {"--family", takeFamily},
 };
 
 // Takes the value option that `args[*i]` spells, as "--name value" or
@@ -243,10 +254,10 @@ LocationSet locationsOf(const Options& options) {
 const char* usageText() {
   return "Usage: fwver [OPTION]... [PATTERN]...\n"
          "Reports the firmware version stored in S-record (.srec), segmented\n"
-         "binary (.sbin), Intel HEX (.hex, .ihex, .ihx) and ELF (.elf, .axf) images,\n"
-         "by extension in any letter case. Each PATTERN is a file name or a wildcard\n"
-         "pattern (* and ?, in the last component); with none, every *.srec and then\n"
-         "every *.sbin of the current directory is read.\n"
+         "binary (.sbin), Intel HEX (.hex, .ihex, .ihx), ELF (.elf, .axf), UF2 (.uf2)\n"
+         "and DfuSe (.dfu) images, by extension in any letter case. Each PATTERN is\n"
+         "a file name or a wildcard pattern (* and ?, in the last component); with\n"
+         "none, every *.srec and then every *.sbin of the current directory is read.\n"
          "\n"
          "Options:\n"
          "  -h, --help     show this text and exit\n"
@@ -267,6 +278,9 @@ const char* usageText() {
          "                 (hex with 0x or decimal; OFFSET is 0 if left out), in\n"
          "                 LAYOUT: 2301 (the built-in order, b2.b3.b0.b1), 0123,\n"
          "                 3210, mcuboot, u32le, u32be, str:N or hex:N; up to 16 times\n"
+         "      --family ID\n"
+         "                 read only the UF2 blocks of family ID (hex with 0x or\n"
+         "                 decimal); without it, every block\n"
          "  -v, --verbose  say on standard error why a file gave no version or was\n"
          "                 not read, which pattern matched nothing or could not be\n"
          "                 searched, which version is not --expect's, and the\n"

@@ -17,6 +17,8 @@ struct Options {
   bool verbose = false;  // -v, --verbose
   bool byAddress = false;  // --by-address: a version field may lie anywhere in records
   uint32_t base = 0;       // --base ADDRESS: where a raw image's first byte stands
+  // --family ID: the only family of UF2 blocks read; none: every block.
+  std::optional<uint32_t> family;
   // --expect VERSION: the version or tag every match must have
   // (versionMatches): four numbers as the report writes them ("1.2.3.4"),
   // or a tag as given. It implies --check.
