@@ -14,6 +14,7 @@ add_executable(fwver_tests
   app/ordered_outcomes_test.cc
   app/thread_count_test.cc
   fuzz/fuzz_regression_test.cc
+  image/dfuse/dfuse_image_test.cc
   image/elf/elf_image_test.cc
   image/elf/elf_toolchain_test.cc
   image/ihex/ihex_candidates_test.cc
@@ -28,6 +29,8 @@ add_executable(fwver_tests
   image/srec/srec_objcopy_test.cc
   image/srec/srec_version_line_test.cc
   image/srec/srecord_line_test.cc
+  image/titxt/ti_txt_image_test.cc
+  image/uf2/uf2_image_test.cc
   platform/directory_search_test.cc
   platform/disk_test.cc
   platform/extension_test.cc
@@ -35,6 +38,7 @@ add_executable(fwver_tests
   read/read_window_test.cc
   read/text_reader_test.cc
   read/work_pool_test.cc
+  testing/read_outcome.cc
   version/expected_version_test.cc
   version/version_class_test.cc
   version/version_locations_test.cc

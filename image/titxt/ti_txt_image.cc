@@ -98,10 +98,12 @@ ImageRead findTiTxtVersion(File& file, const std::string& name, const ReadReques
   const TiTxtParser::State state = parser.state();
   if (state == TiTxtParser::State::kStopped) {
     end = ReadEnd::kStopped;
-  } else if (state == TiTxtParser::State::kFault) {
-    if (taker.missed()) taker.missed()->formatFault = parser.fault();
-  } else if (end == ReadEnd::kEnd && sections.endSection()) {
-    end = ReadEnd::kStopped;
+  } else if (end == ReadEnd::kEnd) {
+    // A fault ends the section it stands in, as the text's end does.
+    if (state == TiTxtParser::State::kFault && taker.missed()) {
+      taker.missed()->formatFault = parser.fault();
+    }
+    if (sections.endSection()) end = ReadEnd::kStopped;
   }
   if (taker.missed()) taker.missed()->emptyFile = file.size() == 0;
   endImageRead(taker.conclude(end), file, readTo, &read);

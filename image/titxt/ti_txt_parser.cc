@@ -32,6 +32,9 @@ void TiTxtParser::finish() {
 
 bool TiTxtParser::failLine(const std::string& what) {
   fault_ = "line " + std::to_string(line_) + " " + what;
+  pending_ = -1;
+  // The whole bytes before the fault are the section's.
+  if (!flush()) return false;
   state_ = State::kFault;
   return false;
 }
@@ -43,6 +46,12 @@ bool TiTxtParser::flush() {
   if (!sink_.bytes(held_, count)) return true;
   state_ = State::kStopped;
   return false;
+}
+
+bool TiTxtParser::commit() {
+  held_[heldCount_++] = static_cast<uint8_t>(pending_);
+  pending_ = -1;
+  return heldCount_ < sizeof held_ || flush();
 }
 
 bool TiTxtParser::startSection() {
@@ -100,21 +109,20 @@ bool TiTxtParser::afterAddress(char c) {
 bool TiTxtParser::inData(char c) {
   const uint8_t digit = digitOf(c);
   if (digit != 0xFF) {
-    if (byteEnded_) return failLine("holds a byte of more than two hex digits");
+    if (pending_ >= 0) return failLine("holds a byte of more than two hex digits");
     if (half_ == 0) {
       half_ = 0x10 | digit;
       return true;
     }
-    held_[heldCount_++] = static_cast<uint8_t>((half_ & 0xF) << 4 | digit);
+    pending_ = static_cast<int>((half_ & 0xF) << 4 | digit);
     half_ = 0;
-    byteEnded_ = true;
-    return heldCount_ < sizeof held_ || flush();
+    return true;
   }
   if (c != '\n' && !isBlank(c)) {
     return failLine("holds " + characterText(c) + " among its bytes");
   }
   if (half_ != 0) return failLine("holds a byte of one hex digit");
-  byteEnded_ = false;
+  if (pending_ >= 0 && !commit()) return false;
   if (c != '\n') return true;
   ++line_;
   place_ = Place::kLineStart;

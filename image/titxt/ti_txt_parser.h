@@ -4,7 +4,8 @@
 //   XX XX XX ...   the section's next bytes, two hex digits each, apart
 //   q              the text ends
 // Spaces, tabs and carriage returns may stand around the fields, and a line
-// may be empty. Any other line ends the text with a fault.
+// may be empty. Any other line ends the text with a fault, the whole bytes
+// before the fault the section's last.
 #ifndef FWVER_IMAGE_TITXT_TI_TXT_PARSER_H_
 #define FWVER_IMAGE_TITXT_TI_TXT_PARSER_H_
 
@@ -60,6 +61,9 @@ class TiTxtParser {
   bool failLine(const std::string& what);
   // Hands the bytes held to the sink; false when it stopped the text.
   bool flush();
+  // Holds the byte just read, which a space or the line's end made whole;
+  // false when the sink stopped the text.
+  bool commit();
   // The address line ended: its section starts.
   bool startSection();
 
@@ -74,10 +78,10 @@ class TiTxtParser {
   // The address being read: its value and digits.
   uint32_t address_ = 0;
   int addressDigits_ = 0;
-  // A byte's first digit read (0x10 | digit), or 0; and whether a byte
-  // just ended, so that a digit must not follow without a space.
+  // A byte's first digit read (0x10 | digit), or 0; and a byte of two
+  // digits that no space or line end has yet made whole, or -1.
   unsigned half_ = 0;
-  bool byteEnded_ = false;
+  int pending_ = -1;
   uint8_t held_[256];
   size_t heldCount_ = 0;
 };
