@@ -14,6 +14,7 @@ add_executable(fwver_tests
   app/ordered_outcomes_test.cc
   app/thread_count_test.cc
   fuzz/fuzz_regression_test.cc
+  image/container_tools_test.cc
   image/dfuse/dfuse_image_test.cc
   image/elf/elf_image_test.cc
   image/elf/elf_toolchain_test.cc
@@ -44,8 +45,24 @@ add_executable(fwver_tests
   version/version_locations_test.cc
 )
 target_link_libraries(fwver_tests PRIVATE fwver_fuzz_checks GTest::gtest_main)
-target_compile_definitions(fwver_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
+# The npm package uf2, an independent UF2 writer and reader, is installed
+# under the build by a test of its own that the tests which use it wait
+# for; without npm or the registry, those tests skip.
+set(FWVER_NPM_DIR ${CMAKE_BINARY_DIR}/npm)
+target_compile_definitions(fwver_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  FWVER_NPM_DIR="${FWVER_NPM_DIR}")
+gtest_discover_tests(fwver_tests TEST_PREFIX "unit." TEST_FILTER "-ContainerToolsTest.*")
+add_test(NAME tools.npm_install_uf2
+  COMMAND sh -c [[
+    [ -f "$0/node_modules/uf2/package.json" ] && exit 0
+    command -v npm >/dev/null || { echo "no npm: the tests of the uf2 package skip"; exit 0; }
+    mkdir -p "$0" && cd "$0" &&
+      timeout 300 npm install --no-audit --no-fund --no-save uf2@2.0.0 >npm.log 2>&1 ||
+      { cat npm.log; echo "npm install uf2 failed: the tests of the uf2 package skip"; }
+    exit 0]] ${FWVER_NPM_DIR})
+set_tests_properties(tools.npm_install_uf2 PROPERTIES FIXTURES_SETUP uf2_package)
+gtest_discover_tests(fwver_tests TEST_PREFIX "tools." TEST_FILTER "ContainerToolsTest.*"
+  PROPERTIES FIXTURES_REQUIRED uf2_package)
 
 add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_elf_e2e_test.cc
   app/fwver_layouts_e2e_test.cc app/fwver_limits_e2e_test.cc app/fwver_names_e2e_test.cc)
