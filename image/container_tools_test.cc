@@ -223,7 +223,8 @@ TEST_F(ContainerToolsTest, EveryCutOfAnExampleGivesNoVersionItDoesNotHold) {
           ReadRequest request(detail);
           request.byAddress = byAddress;
           const ImageRead read = example.reader("f", disk, request);
-          ASSERT_EQ(read.result, read.version.valid ? ReadResult::kVersion : ReadResult::kNoVersion);
+          ASSERT_EQ(read.result,
+                    read.version.valid ? ReadResult::kVersion : ReadResult::kNoVersion);
           if (read.version.valid) {
             ASSERT_EQ(read.version.versionText(), "1.2.3.4") << cut;
           }

@@ -99,9 +99,11 @@ TEST(ReadDfuseImageTest, ExplainsASuffixOrAHeaderThatIsWrong) {
        "element 2 (offset 329) of target 0 (offset 11) runs past the end of its target"},
       {"fewer elements than its size holds", withDfuSuffix(patched(body, kFirstTarget + 270, 1)),
        "target 0 (offset 11) gives its elements 44 bytes, but its 1 elements hold 32"},
-      {"more targets than the prefix counts", withDfuSuffix(two.substr(0, 10) + '\x01' + two.substr(11)),
+      {"more targets than the prefix counts",
+       withDfuSuffix(two.substr(0, 10) + '\x01' + two.substr(11)),
        "the DfuSe image's 1 targets end at offset 329, but its prefix gives 647 bytes"},
-      {"a target past the prefix's count", withDfuSuffix(body.substr(0, 10) + '\x02' + body.substr(11)),
+      {"a target past the prefix's count",
+       withDfuSuffix(body.substr(0, 10) + '\x02' + body.substr(11)),
        "target 1 (offset 329) runs past the end of the image"},
   };
   for (const auto& c : cases) {
@@ -126,8 +128,8 @@ TEST(ReadDfuseImageTest, AChangedByteFailsTheCrcWhereverItIs) {
 
 TEST(ReadDfuseImageTest, ReadsOnlyTheLeadingBytesOfALargeElement) {
   const Bytes large = concat(concat(filled(60000, 0x33), {4, 3, 2, 1}), filled(2 << 20, 0x44));
-  const ReadRequest request(Detail::kExplained,
-                            LocationSet{{chosenLocation(0x20000, 60000, *layoutNamed("3210"))}, true});
+  const LocationSet at60000{{chosenLocation(0x20000, 60000, *layoutNamed("3210"))}, true};
+  const ReadRequest request(Detail::kExplained, at60000);
   EXPECT_EQ(readOutcome(readDfuseImage, dfuseImage({{0, "", {{0x20000, large}}}}), request),
             "1.2.3.4 at offset " + std::to_string(kFirstElement));
 }

@@ -79,7 +79,9 @@ bool TiTxtParser::atLineStart(char c) {
     place_ = Place::kAfterQuit;
     return true;
   }
-  if (digitOf(c) == 0xFF) return failLine("starts with " + characterText(c) + ", as no TI-TXT line does");
+  if (digitOf(c) == 0xFF) {
+    return failLine("starts with " + characterText(c) + ", as no TI-TXT line does");
+  }
   if (!inSection_) return failLine("holds bytes before any @ADDRESS line");
   place_ = Place::kData;
   return inData(c);
