@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/missed_version.h"
 #include "platform/memory_disk.h"
 #include "read/work_pool.h"
 #include "testing/container_builder.h"
@@ -110,33 +111,45 @@ TEST(ReadUf2ImageTest, KnowsABlockByItsMagics) {
 }
 
 // A large image of blocks of two families, its version block anywhere or
-// nowhere: read ahead on threads, the walk finds the block that the
-// reading in memory finds; a read that fails before it fails the reading.
+// nowhere, now and then a damaged block or a cut end: read ahead on
+// threads, the reading finds the block that the reading in memory finds,
+// and explains a file without one as the reading on one thread does; a
+// read that fails before the version fails the reading.
 TEST(ReadUf2ImageTest, ReadAheadAgreesWithTheReadingInMemory) {
   std::mt19937 random(41);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 8; ++round) {
     std::vector<Uf2Block> blocks;
     const size_t count = 24000;  // 12 MiB
-    const size_t versionAt = round == 5 ? count : random() % count;
+    const size_t versionAt = round >= 5 ? count : random() % count;  // none from round 5
     for (size_t i = 0; i < count; ++i) {
       const uint32_t family = random() % 2 ? kRp2040Family : kNrf52840Family;
       blocks.push_back(i == versionAt ? Uf2Block{0x82000, kV1234, 0x2000, family}
                                       : Uf2Block{0x100000 + 256 * uint32_t(i), filled(256, 1),
                                                  0x2000, family});
     }
-    const std::string image = uf2Image(blocks);
+    // A record at a location too short to hold a version.
+    const size_t shortAt = random() % count;
+    blocks[shortAt] = {0x86000, filled(16, 1), 0x2000, blocks[shortAt].family};
+    std::string image = uf2Image(blocks);
+    if (round == 6) image.resize(image.size() - 100);
+    if (round == 7) image = patched(image, 512 * (random() % count), 0);
     const std::vector<ReferenceRecord> records = referenceUf2Records(image, {});
     const ReferenceVersion expected = referenceRecordVersion(records, builtInLocations());
+    MemoryDisk disk;
+    disk.addFile("f.uf2", image);
+    if (expected.record) disk.addFailingFile("early.uf2", image, expected.record->position);
+    const ImageRead alone = readUf2Image("f.uf2", disk, Detail::kExplained);
     for (unsigned threads : {1, 3}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(threads) + " threads");
       WorkPool pool(threads + 1);
-      MemoryDisk disk;
-      disk.addFile("f.uf2", image);
-      disk.addFailingFile("early.uf2", image, versionAt * 512);
       const ReadRequest request(Detail::kExplained, builtInLocations(), &pool, 0);
       const ImageRead read = readUf2Image("f.uf2", disk, request);
       EXPECT_EQ(read.version.valid ? read.version.versionText() : "none", expected.version);
-      if (!expected.record) continue;
+      if (!expected.record) {
+        EXPECT_EQ(noVersionReason(read.missed, builtInLocations()),
+                  noVersionReason(alone.missed, builtInLocations()));
+        continue;
+      }
       EXPECT_EQ(read.position->value, expected.record->position);
       EXPECT_EQ(readUf2Image("early.uf2", disk, request).result, ReadResult::kUnableToRead);
     }
