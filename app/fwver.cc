@@ -229,6 +229,7 @@ int examineAll(const Options& options, Platform& platform) {
   ReadRequest request(explain ? Detail::kExplained : Detail::kVersion, locations, &pool);
   request.byAddress = options.byAddress;
   request.base = options.base.value_or(0);
+  request.family = options.family;
   ReadRequest alone = request;
   alone.pool = nullptr;
   Run run{platform, request, alone, options.expect, options.type, writers, {}};

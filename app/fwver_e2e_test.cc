@@ -220,7 +220,7 @@ std::vector<E2ECase> cases() {
        "0x108010, 0x3D8010, 0x3DC010)\n"
        "d.srec: is a directory\n"
        "notes.txt: unknown file type: only .srec, .s19, .s28, .s37, .mot, .sx, .sbin, .hex, "
-       ".ihex, .ihx, .mcs, .a43, .elf, .axf, .out and .bin files are read\n"
+       ".ihex, .ihx, .mcs, .a43, .elf, .axf, .out, .bin, .uf2 and .dfu files are read\n"
        "gone.srec: no such file\n"},
       {"VerboseEveryReason",
        {file("sum.srec", "S20808200003040102C6\n"),
@@ -252,7 +252,7 @@ std::vector<E2ECase> cases() {
        "0x3D8010, 0x3DC010)\"}\n"
        "{\"name\":\"notes.txt\",\"kind\":null,\"outcome\":\"unknown_type\",\"reason\":"
        "\"unknown file type: only .srec, .s19, .s28, .s37, .mot, .sx, .sbin, .hex, .ihex, .ihx, "
-       ".mcs, .a43, .elf, .axf, .out and .bin files are read\"}\n"
+       ".mcs, .a43, .elf, .axf, .out, .bin, .uf2 and .dfu files are read\"}\n"
        "{\"name\":\"*.none\",\"kind\":null,\"outcome\":\"no_match\",\"reason\":"
        "\"nothing matches\"}\n",
        0, On::kBoth},

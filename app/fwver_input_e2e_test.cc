@@ -69,8 +69,9 @@ void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
 const char kUnknownType[] = "Invalid Command Line - unknown file type";
 const std::string kRefused =
-    "-: unknown file type: the first bytes of standard input tell no format (srec, ihex or "
-    "elf); name its format with --type srec, sbin, ihex, elf or bin\n";
+    "-: unknown file type: the first bytes of standard input tell no format (srec, ihex, elf, "
+    "uf2 or dfuse); name its format with --type srec, sbin, ihex, elf, bin, uf2, dfuse or "
+    "ti-txt\n";
 const std::string kElfJson =
     "{\"name\":\"-\",\"kind\":\"elf\",\"outcome\":\"version\",\"version\":\"2.0.1.9\","
     "\"numbers\":[2,0,1,9],\"address\":\"0x82000\",\"offset\":132,\"section\":\".fw_version\"}\n";
@@ -85,6 +86,10 @@ std::vector<InputCase> cases() {
        "\nVersion: 2.0.1.9 - -\n", "", 0},
       {"ElfOnAPipeByItsMagic", {}, Input::kPipe, elf, {"--json", "-"}, kElfJson, "", 0},
       {"ElfFileByItsMagic", {}, Input::kFile, elf, {"--json", "-"}, kElfJson, "", 0},
+      {"Uf2OnAPipeByItsMagic", {}, Input::kPipe, example("app.uf2"), {"-"},
+       "\nVersion: 1.2.3.4 - -\n", "", 0},
+      {"DfuseOnAPipeByItsMagic", {}, Input::kPipe, example("app.dfu"), {"-"},
+       "\nVersion: 1.2.3.4 - -\n", "", 0},
       {"LargeSrecOnAPipe", {}, Input::kPipe, largeSrec(), {"-"},
        "\nVersion: 10.20.30.40 - -\n", "", 0},
       {"AmongPatterns", {{"app.s19", srec}}, Input::kPipe, elf, {"-v", "app.s19", "-", "none.srec"},
@@ -102,7 +107,7 @@ std::vector<InputCase> cases() {
        "", 0},
       {"AnEmptyPipe", {}, Input::kPipe, "", {"-v", "--check", "-"}, kUnknownType,
        "-: unknown file type: standard input is empty; name its format with --type srec, sbin, "
-       "ihex, elf or bin\n",
+       "ihex, elf, bin, uf2, dfuse or ti-txt\n",
        2},
       {"GivenTwice", {}, Input::kPipe, hex, {"-", "-"}, "",
        "fwver: '-' is given twice: standard input can be read only once (fwver --help lists "
@@ -112,8 +117,8 @@ std::vector<InputCase> cases() {
        {"-v", "--type", "ihex", "fw.img", "app.srec"}, "\nVersion: 1.2.3.4 - fw.img\n",
        "app.srec: not Intel HEX text: no line starts with ':'\n", 0},
       {"AWrongType", {}, Input::kNone, "", {"--type", "hex", "-"}, "",
-       "fwver: invalid type 'hex' for --type: the types are srec, sbin, ihex, elf and bin "
-       "(fwver --help lists the options)\n",
+       "fwver: invalid type 'hex' for --type: the types are srec, sbin, ihex, elf, bin, uf2, "
+       "dfuse and ti-txt (fwver --help lists the options)\n",
        2},
       {"UsualExtensions",
        {{"app.s19", srec}, {"app.mot", srec}, {"app.mcs", hex}, {"app.out", elf}},

@@ -135,7 +135,7 @@ TEST_F(RunFwverTest, VerboseExplainsOnStandardErrorAndLeavesTheReport) {
             "blank.sbin: no record starts at a version location (0x82000, 0x86000, "
             "0x86008, 0x108010, 0x3D8010, 0x3DC010)\n"
             "notes.txt: unknown file type: only .srec, .s19, .s28, .s37, .mot, .sx, .sbin, .hex, "
-            ".ihex, .ihx, .mcs, .a43, .elf, .axf, .out and .bin files are read\n"
+            ".ihex, .ihx, .mcs, .a43, .elf, .axf, .out, .bin, .uf2 and .dfu files are read\n"
             "gone.srec: no such file\n");
 }
 

@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "image/bin/bin_image.h"
+#include "image/dfuse/dfuse_image.h"
 #include "image/elf/elf_image.h"
 #include "image/ihex/ihex_image.h"
 #include "image/sbin/sbin_image.h"
 #include "image/srec/srec_image.h"
+#include "image/titxt/ti_txt_image.h"
+#include "image/uf2/uf2_image.h"
 #include "platform/extension.h"
 
 namespace {
@@ -24,6 +27,12 @@ constexpr ImageFormat kFormats[] = {
     {"ihex", {".hex", ".ihex", ".ihx", ".mcs", ".a43"}, Unit::kLine, readIhexImage, ":"},
     {"elf", {".elf", ".axf", ".out"}, Unit::kOffset, readElfImage, "\x7F" "ELF"},
     {"bin", {".bin"}, Unit::kOffset, readBinImage},
+    // UF2's first block starts with its two magic numbers, 0x0A324655 and
+    // 0x9E5D5157, little-endian.
+    {"uf2", {".uf2"}, Unit::kOffset, readUf2Image, "UF2\nWQ]\x9E"},
+    {"dfuse", {".dfu"}, Unit::kOffset, readDfuseImage, "DfuSe"},
+    // No extension selects it: ".txt" names too many other files.
+    {"ti-txt", {}, Unit::kLine, readTiTxtImage},
 };
 
 // `items` joined as a sentence lists them: "a, b and c", or with

@@ -57,13 +57,14 @@ TEST(ImageFormatsTest, FirstBytesTellTheTextFormatsAndElf) {
 }
 
 TEST(ImageFormatsTest, ReasonsListTheTable) {
-  EXPECT_EQ(kindList(), "srec, sbin, ihex, elf and bin");
+  EXPECT_EQ(kindList(), "srec, sbin, ihex, elf, bin, uf2, dfuse and ti-txt");
   EXPECT_EQ(standardInputTypeReason(false),
-            "unknown file type: the first bytes of standard input tell no format (srec, ihex "
-            "or elf); name its format with --type srec, sbin, ihex, elf or bin");
+            "unknown file type: the first bytes of standard input tell no format (srec, ihex, "
+            "elf, uf2 or dfuse); name its format with --type srec, sbin, ihex, elf, bin, uf2, "
+            "dfuse or ti-txt");
   EXPECT_EQ(standardInputTypeReason(true),
             "unknown file type: standard input is empty; name its format with --type srec, "
-            "sbin, ihex, elf or bin");
+            "sbin, ihex, elf, bin, uf2, dfuse or ti-txt");
 }
 
 }  // namespace

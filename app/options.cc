@@ -191,6 +191,16 @@ void takeType(const std::string& value, RunLocations, Options* options) {
   options->type = format;
 }
 
+// --family's value: the family ID of the UF2 blocks to read.
+void takeFamily(const std::string& value, RunLocations, Options* options) {
+  const auto family = numberOf(value);
+  if (!family) {
+    refuse(options, "invalid family '" + value + "' for --family: hex with 0x or decimal");
+    return;
+  }
+  options->family = *family;
+}
+
 // The options that take a value.
 struct ValueOption {
   const char* name;
@@ -201,6 +211,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--location", takeLocation},
     {"--base", takeBase},
     {"--type", takeType},
+    {"--family", takeFamily},
 };
 
 // Takes the value option that `args[*i]` spells, as "--name value" or
@@ -276,12 +287,12 @@ const char* usageText() {
   return "Usage: fwver [OPTION]... [PATTERN]...\n"
          "Reports the firmware version stored in S-record (.srec, .s19, .s28, .s37,\n"
          ".mot, .sx), segmented binary (.sbin), Intel HEX (.hex, .ihex, .ihx, .mcs,\n"
-         ".a43), ELF (.elf, .axf, .out) and raw binary (.bin) images, by extension\n"
-         "in any letter case.\n"
+         ".a43), ELF (.elf, .axf, .out), raw binary (.bin), UF2 (.uf2) and DfuSe\n"
+         "(.dfu) images, by extension in any letter case, and TI-TXT by --type.\n"
          "Each PATTERN is a file name or a wildcard pattern (* and ?, in the last\n"
          "component); with none, every *.srec and then every *.sbin of the current\n"
          "directory is read. The PATTERN - reads standard input, as --type says, or\n"
-         "as its first bytes tell an S-record, Intel HEX or ELF image.\n"
+         "as its first bytes tell an S-record, Intel HEX, ELF, UF2 or DfuSe image.\n"
          "\n"
          "Options:\n"
          "  -h, --help     show this text and exit\n"
@@ -310,7 +321,10 @@ const char* usageText() {
          "                 the address of a raw binary's (.bin) first byte; 0 without it\n"
          "      --type FORMAT\n"
          "                 read every match, and standard input, as FORMAT, whatever\n"
-         "                 its name: srec, sbin, ihex, elf or bin\n"
+         "                 its name: srec, sbin, ihex, elf, bin, uf2, dfuse or ti-txt\n"
+         "      --family ID\n"
+         "                 read only the UF2 blocks of family ID (hex with 0x or\n"
+         "                 decimal); without it, every block\n"
          "  -v, --verbose  say on standard error why a file gave no version or was\n"
          "                 not read, which pattern matched nothing or could not be\n"
          "                 searched, which version is not --expect's, and the\n"

@@ -26,6 +26,8 @@ struct Options {
   // --type FORMAT: every match is read as this format, whatever its name;
   // null: each by its name, and standard input by its first bytes.
   const ImageFormat* type = nullptr;
+  // --family ID: the only family of UF2 blocks read; none: every block.
+  std::optional<uint32_t> family;
   // --expect VERSION: the version or tag every match must have
   // (versionMatches): four numbers as the report writes them ("1.2.3.4"),
   // or a tag as given. It implies --check.

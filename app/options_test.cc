@@ -266,11 +266,35 @@ TEST(ParseOptionsTest, TakesAtMostSixteenLocations) {
   EXPECT_FALSE(locationsOf(parseOptions({"fwver"})).chosen);
 }
 
+TEST(ParseOptionsTest, TakesAFamilyOf32Bits) {
+  const struct {
+    Args args;
+    std::optional<uint32_t> family;
+    std::string error;
+  } cases[] = {
+      {{"fwver"}, std::nullopt, ""},
+      {{"fwver", "--family", "0xE48BFF56"}, 0xE48BFF56, ""},
+      {{"fwver", "--family=4294967295"}, 0xFFFFFFFF, ""},
+      {{"fwver", "--family", "0x100000000"}, std::nullopt,
+       "invalid family '0x100000000' for --family: hex with 0x or decimal"},
+      {{"fwver", "--family=RP2040"}, std::nullopt,
+       "invalid family 'RP2040' for --family: hex with 0x or decimal"},
+      {{"fwver", "--family"}, std::nullopt, "option '--family' needs a value"},
+  };
+  for (const auto& c : cases) {
+    const Options options = parseOptions(c.args);
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(options.family, c.family);
+    EXPECT_EQ(options.usageError, c.error);
+    EXPECT_TRUE(options.patterns.empty());
+  }
+}
+
 TEST(ParseOptionsTest, UsageNamesEveryOptionAndLocation) {
   const std::string usage = usageText();
   for (const char* text : {"-h, --help", "-V, --version", "--json", "--check",
                            "--expect VERSION", "--location ADDRESS[+OFFSET][:LAYOUT]",
-                           "--type FORMAT",
+                           "--type FORMAT", "--family ID",
                            "-v, --verbose",
                            "0x82000 0x86000 0x86008 0x108010 0x3D8010 0x3DC010", "man fwver"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "testing/container_builder.h"
 #include "version/version_locations.h"
 
 const Bytes kVersionData = {3, 4, 1, 2};
@@ -145,6 +146,25 @@ uint64_t writeSbinImage(const std::string& path, uint64_t megabytes, uint32_t re
   const std::string version = sbinRecord(0x82000, kVersionData);
   out << version;
   return written + version.size();
+}
+
+uint64_t writeUf2Image(const std::string& path, uint64_t megabytes) {
+  std::ofstream out(path, std::ios::binary);
+  const uint64_t blocks = (megabytes << 20) / 512;
+  std::string chunk;
+  for (uint64_t i = 0; i < blocks; ++i) {
+    const uint32_t address = 0x400000 + 256 * static_cast<uint32_t>(i);
+    chunk += uf2BlockBytes({address, filled(256, static_cast<uint8_t>(i))},
+                           static_cast<uint32_t>(i), static_cast<uint32_t>(blocks + 1));
+    if (chunk.size() >= (1 << 20)) {
+      out << chunk;
+      chunk.clear();
+    }
+  }
+  chunk += uf2BlockBytes({0x82000, kVersionData}, static_cast<uint32_t>(blocks),
+                         static_cast<uint32_t>(blocks + 1));
+  out << chunk;
+  return (blocks + 1) * 512;
 }
 
 std::vector<std::string> writeSmallImages(const std::string& dir, int count, uint64_t* size) {

@@ -1,5 +1,5 @@
-// The images the benchmark writes: large S-record, Intel HEX and ".sbin"
-// images of chosen sizes and line patterns, and many small ones.
+// The images the benchmark writes: large S-record, Intel HEX, ".sbin" and
+// UF2 images of chosen sizes and line patterns, and many small ones.
 #ifndef FWVER_BENCH_BENCH_IMAGES_H_
 #define FWVER_BENCH_BENCH_IMAGES_H_
 
@@ -49,6 +49,11 @@ uint64_t writeIhexImage(const std::string& path, uint64_t megabytes, bool withVe
 // bytes each from 0x400000 up, and the version in its last record; returns
 // its size in bytes.
 uint64_t writeSbinImage(const std::string& path, uint64_t megabytes, uint32_t recordBytes);
+
+// Writes a UF2 image of `megabytes` of blocks of 256 payload bytes from
+// 0x400000 up, and the version in its last block; returns its size in
+// bytes.
+uint64_t writeUf2Image(const std::string& path, uint64_t megabytes);
 
 // Writes `count` small ".srec" and `count` small ".sbin" images into `dir`,
 // each of a few dozen lines or records with the version on one of them;

@@ -26,6 +26,8 @@
 //   - an Intel HEX image of the same size: fwver, wc -l, cat, and with
 //     --by-address against the plain run; and one without a version,
 //     plainly, with -v and with --json;
+//   - a UF2 image of the same size, blocks of 256 payload bytes, the
+//     version in its last block: fwver, wc -l, cat;
 //   - a 64-bit ELF file whose 4 GiB section is a hole of a sparse file, the
 //     version in a small section after it: fwver's time and most memory;
 //     the same for a raw binary of 4 GiB, a hole but for the version at
@@ -476,6 +478,17 @@ bool runHexCases(const Settings& settings, const std::string& dir) {
   return asBuilt;
 }
 
+// The case of a UF2 image of MEGABYTES in `dir`, its version in its last
+// block: every block's header is read; false when the version is missing.
+bool runUf2Case(const Settings& settings, const std::string& dir) {
+  const std::string size = std::to_string(settings.megabytes) + " MiB";
+  const double mib = mibOf(writeUf2Image(dir + "/big.uf2", settings.megabytes));
+  const bool asBuilt = compareOnImage({"UF2 image", size + " .uf2 image", 1.0}, settings.fwver,
+                                      dir, "big.uf2", mib, settings.runs);
+  std::filesystem::remove(dir + "/big.uf2");
+  return asBuilt;
+}
+
 // The cases on images of LARGE_MEGABYTES in `dir`; false when a report is
 // not as an image was built or a reference read miscounted.
 bool runLargeCases(const Settings& settings, const std::string& dir) {
@@ -555,6 +568,7 @@ bool readCommandLine(int argc, char** argv, Settings* settings) {
 bool runCases(const Settings& settings, const std::string& dir) {
   bool right = runSrecCases(settings, dir);
   right &= runHexCases(settings, dir);
+  right &= runUf2Case(settings, dir);
   right &= timeSparseElf(settings.fwver, dir, settings.runs);
   right &= timeSparseBin(settings.fwver, dir, settings.runs);
   right &= compareManySections(settings.fwver, dir, false, 1.0, settings.runs);

@@ -15,6 +15,8 @@ add_executable(fwver_tests
   app/ordered_outcomes_test.cc
   app/thread_count_test.cc
   fuzz/fuzz_regression_test.cc
+  image/container_tools_test.cc
+  image/dfuse/dfuse_image_test.cc
   image/elf/elf_image_test.cc
   image/elf/elf_toolchain_test.cc
   image/ihex/ihex_candidates_test.cc
@@ -30,6 +32,8 @@ add_executable(fwver_tests
   image/srec/srec_objcopy_test.cc
   image/srec/srec_version_line_test.cc
   image/srec/srecord_line_test.cc
+  image/titxt/ti_txt_image_test.cc
+  image/uf2/uf2_image_test.cc
   platform/directory_search_test.cc
   platform/disk_test.cc
   platform/extension_test.cc
@@ -37,17 +41,34 @@ add_executable(fwver_tests
   read/read_window_test.cc
   read/text_reader_test.cc
   read/work_pool_test.cc
+  testing/read_outcome.cc
   version/expected_version_test.cc
   version/version_class_test.cc
   version/version_locations_test.cc
 )
 target_link_libraries(fwver_tests PRIVATE fwver_fuzz_checks GTest::gtest_main)
-target_compile_definitions(fwver_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-gtest_discover_tests(fwver_tests TEST_PREFIX "unit.")
+# The npm package uf2, an independent UF2 writer and reader, is installed
+# under the build by a test of its own that the tests which use it wait
+# for; without npm or the registry, those tests skip.
+set(FWVER_NPM_DIR ${CMAKE_BINARY_DIR}/npm)
+target_compile_definitions(fwver_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  FWVER_NPM_DIR="${FWVER_NPM_DIR}")
+gtest_discover_tests(fwver_tests TEST_PREFIX "unit." TEST_FILTER "-ContainerToolsTest.*")
+add_test(NAME tools.npm_install_uf2
+  COMMAND sh -c [[
+    [ -f "$0/node_modules/uf2/package.json" ] && exit 0
+    command -v npm >/dev/null || { echo "no npm: the tests of the uf2 package skip"; exit 0; }
+    mkdir -p "$0" && cd "$0" &&
+      timeout 300 npm install --no-audit --no-fund --no-save uf2@2.0.0 >npm.log 2>&1 ||
+      { cat npm.log; echo "npm install uf2 failed: the tests of the uf2 package skip"; }
+    exit 0]] ${FWVER_NPM_DIR})
+set_tests_properties(tools.npm_install_uf2 PROPERTIES FIXTURES_SETUP uf2_package)
+gtest_discover_tests(fwver_tests TEST_PREFIX "tools." TEST_FILTER "ContainerToolsTest.*"
+  PROPERTIES FIXTURES_REQUIRED uf2_package)
 
 add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_elf_e2e_test.cc
-  app/fwver_input_e2e_test.cc app/fwver_layouts_e2e_test.cc app/fwver_limits_e2e_test.cc
-  app/fwver_names_e2e_test.cc app/fwver_address_e2e_test.cc)
+  app/fwver_input_e2e_test.cc app/fwver_formats_e2e_test.cc app/fwver_layouts_e2e_test.cc
+  app/fwver_limits_e2e_test.cc app/fwver_names_e2e_test.cc app/fwver_address_e2e_test.cc)
 target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 # ThreadSanitizer keeps shadow memory beside every byte the tool touches,
 # AddressSanitizer shadow memory and a quarantine of freed blocks; the

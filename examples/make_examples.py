@@ -10,8 +10,9 @@ Each image holds a version at one of the six version locations:
       same order.
 
 The images are S-record text (.srec), segmented binary (.sbin), Intel HEX
-text (.hex) and ELF (.elf) files; in an ELF file, the records are its
-sections. One more, signed.hex, holds an MCUboot image header, whose
+text (.hex), ELF (.elf), UF2 (.uf2) and DfuSe (.dfu) files; in an ELF file,
+the records are its sections, in a UF2 file its blocks' payloads, in a DfuSe
+file its elements. One more, signed.hex, holds an MCUboot image header, whose
 version `fwver --location 0x10000+20:mcuboot` reads.
 
 Run it from anywhere: python3 examples/make_examples.py
@@ -162,6 +163,48 @@ def mcuboot_header(major, minor, revision, build, image_size):
         struct.pack("<BBHI", major, minor, revision, build) + bytes(4)
 
 
+def uf2_image(blocks, family):
+    """A UF2 file: one 512-byte block per pair of address and payload (at
+    most 476 bytes), all little-endian: the magics 0x0A324655 and 0x9E5D5157,
+    the flags (0x2000: a family ID is given), the target address, the
+    payload's size, the block's number, the count of blocks, the family ID,
+    the payload padded with zeros to 476 bytes, and the end magic
+    0x0AB16F30."""
+    out = b""
+    for number, (address, payload) in enumerate(blocks):
+        out += struct.pack("<8I", 0x0A324655, 0x9E5D5157, 0x2000, address, len(payload),
+                           number, len(blocks), family)
+        out += payload.ljust(476, b"\0") + struct.pack("<I", 0x0AB16F30)
+    return out
+
+
+def dfu_crc(data):
+    """The CRC of a DFU suffix: CRC-32, reflected, from 0xFFFFFFFF, not
+    inverted at the end."""
+    crc = 0xFFFFFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xEDB88320 if crc & 1 else crc >> 1
+    return crc
+
+
+def dfuse_image(name, elements):
+    """A DfuSe file of one target: the prefix ("DfuSe", version 1, the size
+    of the image without the suffix, 1 target), the target's prefix
+    ("Target", alternate setting 0, named, the name in 255 bytes, the size
+    of its elements and their count), the elements (address, size, bytes),
+    and the DFU suffix (bcdDevice, idProduct 0xDF11, idVendor 0x0483 as
+    STM32's boot loader has them, bcdDFU 0x011A, "UFD", its length 16 and
+    the CRC of every byte before the CRC)."""
+    body = b"".join(struct.pack("<II", a, len(d)) + d for a, d in elements)
+    target = b"Target" + struct.pack("<BI", 0, 1) + name.ljust(255, b"\0")
+    target += struct.pack("<II", len(body), len(elements)) + body
+    image = b"DfuSe" + struct.pack("<BIB", 1, 11 + len(target), 1) + target
+    image += struct.pack("<4H", 0xFFFF, 0xDF11, 0x0483, 0x011A) + b"UFD\x10"
+    return image + struct.pack("<I", dfu_crc(image))
+
+
 def code(size, seed):
     """Bytes that stand in for program code."""
     return bytes((seed * 7 + i * 13) & 0xFF for i in range(size))
@@ -201,6 +244,14 @@ IMAGES = {
     # bytes at file offset 132.
     "fw.elf": elf_image([(".text", 6, 0x80000, code(16, 11)),
                          (".fw_version", 2, 0x82000, version_bytes(2, 0, 1, 9))]),
+    # The image of app.srec in a UF2 file for the RP2040 (family 0xE48BFF56):
+    # its block at 0x82000 holds the version 1.2.3.4.
+    "app.uf2": uf2_image([(0x80000, code(64, 1)),
+                          (0x82000, version_bytes(1, 2, 3, 4) + code(12, 2))], 0xE48BFF56),
+    # The image of app.srec as an STM32 DfuSe file: two elements, the second
+    # at 0x82000.
+    "app.dfu": dfuse_image(b"Internal Flash", [(0x80000, code(64, 1)),
+                                              (0x82000, version_bytes(1, 2, 3, 4) + code(12, 2))]),
     # An image for MCUboot's slot at 0x10000, its header with the version
     # 1.2.3+4, as srec_cat writes it in Intel HEX with -Output_Block_Size 32:
     # a 04 record for the base 0x10000, then records of 32 data bytes.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/dfuse/dfuse_image.h"
 #include "image/elf/elf_image.h"
 #include "image/hex_digits.h"
 #include "image/ihex/ihex_image.h"
@@ -14,8 +15,12 @@
 #include "image/srec/srec_image.h"
 #include "image/srec/srec_version_line.h"
 #include "image/srec/srecord_line.h"
+#include "image/titxt/ti_txt_image.h"
+#include "image/uf2/uf2_image.h"
 #include "platform/memory_disk.h"
 #include "read/work_pool.h"
+#include "testing/container_builder.h"
+#include "testing/container_references.h"
 #include "testing/reference_readers.h"
 #include "version/version_layout.h"
 #include "version/version_locations.h"
@@ -101,6 +106,43 @@ void checkByAddress(const ImageRead& read, const std::vector<ReferenceBytes>& re
   check(detail != Detail::kExplained || read.version.valid ||
             !noVersionReason(read.missed, set).empty(),
         "a file without a version read by address is explained");
+}
+
+// Checks what `read` makes of a container at `set`, asked as `base` asks
+// (its pool and family), against the reference reading's `records`: at
+// both levels of detail, by the record rule the version of the first
+// record that gives one, explained with its place or a reason; by address
+// the version the records' bytes give.
+template <typename Read>
+void checkContainerRead(const Read& read, const std::vector<ReferenceRecord>& records,
+                        const LocationSet& set, ReadRequest base) {
+  const ReferenceVersion expected = referenceRecordVersion(records, set);
+  const std::string byAddress = referenceAddressVersion(records, set);
+  for (const bool address : {false, true}) {
+    for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+      ReadRequest request(detail, set, base.pool, 0);
+      request.family = base.family;
+      request.byAddress = address;
+      const ImageRead got = read(request);
+      check(got.result == (got.version.valid ? ReadResult::kVersion : ReadResult::kNoVersion),
+            "a readable file gives a version or none");
+      const std::string text = got.version.valid ? got.version.versionText() : "none";
+      check(text == (address ? byAddress : expected.version),
+            "the container reading agrees with the reading in memory");
+      if (detail != Detail::kExplained) continue;
+      check(got.version.valid || !noVersionReason(got.missed, set).empty(),
+            "a file without a version is explained");
+      check(address || !got.version.valid ||
+                (got.position && got.position->value == expected.record->position &&
+                 got.address == expected.record->address),
+            "the explained reading places the record of the reading in memory");
+    }
+  }
+}
+
+// The reading of the file "f" of `disk` by `reader`.
+auto readerOf(ImageReader reader, MemoryDisk& disk) {
+  return [reader, &disk](const ReadRequest& request) { return reader("f", disk, request); };
 }
 
 }  // namespace
@@ -271,5 +313,55 @@ void checkElfImage(const uint8_t* data, size_t size) {
                      referenceElfRecordsInOrder(content), *set, detail,
                      "the ELF reading by address agrees with the records in memory");
     }
+  }
+}
+
+void checkUf2Image(const uint8_t* data, size_t size) {
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  MemoryDisk disk;
+  disk.addFile("f", content);
+  const LocationSet chosen = locationsChosenBy(data, size, 0x100);
+  ReadRequest base;
+  base.pool = readPoolOf(data, size);
+  for (const std::optional<uint32_t> family :
+       {std::optional<uint32_t>(), size >= 32 ? std::optional<uint32_t>(
+                                                    data[28] | data[29] << 8 | data[30] << 16 |
+                                                    uint32_t{data[31]} << 24)
+                                              : std::optional<uint32_t>(kRp2040Family)}) {
+    base.family = family;
+    const std::vector<ReferenceRecord> records = referenceUf2Records(content, family);
+    for (const LocationSet* set : {&builtInLocations(), &chosen}) {
+      checkContainerRead(readerOf(readUf2Image, disk), records, *set, base);
+    }
+  }
+}
+
+void checkDfuseImage(const uint8_t* data, size_t size) {
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  const LocationSet chosen = locationsChosenBy(data, size, 0x100);
+  for (const std::string& file : {content, withDfuSuffix(content)}) {
+    MemoryDisk disk;
+    disk.addFile("f", file);
+    const std::vector<ReferenceRecord> records = referenceDfuseRecords(file);
+    for (const LocationSet* set : {&builtInLocations(), &chosen}) {
+      checkContainerRead(readerOf(readDfuseImage, disk), records, *set, ReadRequest());
+    }
+  }
+}
+
+void checkTiTxtImage(const uint8_t* data, size_t size) {
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  MemoryDisk disk;
+  disk.addFile("f", content);
+  const std::vector<ReferenceRecord> records = referenceTiTxtRecords(content);
+  const LocationSet chosen = locationsChosenBy(data, size, 0x10);
+  const size_t blockSize = blockSizeOf(data, size);
+  const auto inBlocks = [&](const ReadRequest& request) {
+    auto file = disk.openForRead("f");
+    return findTiTxtVersion(*file, "f", request, blockSize);
+  };
+  for (const LocationSet* set : {&builtInLocations(), &chosen}) {
+    checkContainerRead(readerOf(readTiTxtImage, disk), records, *set, ReadRequest());
+    checkContainerRead(inBlocks, records, *set, ReadRequest());
   }
 }

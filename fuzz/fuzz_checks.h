@@ -36,4 +36,19 @@ void checkSbinImage(const uint8_t* data, size_t size);
 // with its layout.
 void checkElfImage(const uint8_t* data, size_t size);
 
+// Reads the input as a UF2 file, for every family and for the family its
+// first block names, at the built-in locations and at ones the input
+// chooses, at both levels of detail, by the record rule and by address:
+// the same version as the plain reading in memory, explained with its
+// block's offset or a reason.
+void checkUf2Image(const uint8_t* data, size_t size);
+
+// Reads the input as a DfuSe file, and the input with a DFU suffix that
+// holds, as checkUf2Image does (without families).
+void checkDfuseImage(const uint8_t* data, size_t size);
+
+// Reads the input as a TI-TXT file, as checkUf2Image does (without
+// families), in blocks of the size the input chooses and in whole.
+void checkTiTxtImage(const uint8_t* data, size_t size);
+
 #endif  // FWVER_FUZZ_FUZZ_CHECKS_H_

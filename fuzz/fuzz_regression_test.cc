@@ -32,5 +32,8 @@ TEST(FuzzRegressionTest, SrecImages) { replay("srec_image", checkSrecImage); }
 TEST(FuzzRegressionTest, SbinImages) { replay("sbin_image", checkSbinImage); }
 TEST(FuzzRegressionTest, IhexImages) { replay("ihex_image", checkIhexImage); }
 TEST(FuzzRegressionTest, ElfImages) { replay("elf_image", checkElfImage); }
+TEST(FuzzRegressionTest, Uf2Images) { replay("uf2_image", checkUf2Image); }
+TEST(FuzzRegressionTest, DfuseImages) { replay("dfuse_image", checkDfuseImage); }
+TEST(FuzzRegressionTest, TiTxtImages) { replay("ti_txt_image", checkTiTxtImage); }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "image/missed_version.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "image/printable_text.h"
 #include "version/version_locations.h"
@@ -15,14 +14,6 @@ constexpr size_t kNamedLines = 8;
 std::string bytesAfterTextEnd(uint64_t after) {
   return after == 1 ? std::string("the byte after it is not read")
                     : "the " + std::to_string(after) + " bytes after it are not read";
-}
-
-// A character as a user can read it: printable ones quoted, others by value.
-std::string characterText(uint8_t c) {
-  if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
-  char text[16];
-  std::snprintf(text, sizeof text, "the byte 0x%02X", c);
-  return text;
 }
 
 // "the record" or, for an ELF section, "the section NAME", the name's
@@ -224,6 +215,7 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
            "-" + addressText(r->end) + " and covers " + addressText(r->location) +
            ", but a version record must start there";
   }
+  if (!missed.formatFault.empty()) return missed.formatFault;
   if (missed.cutRecord) {
     return "the record at offset " + std::to_string(*missed.cutRecord) +
            " runs past the end of the file";
@@ -243,6 +235,9 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
   if (missed.textEnd && missed.bytesAfterTextEnd > 0) {
     return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) + " ends the text; " +
            bytesAfterTextEnd(missed.bytesAfterTextEnd);
+  }
+  if (missed.absentFamily) {
+    return "no block names the family " + addressText(*missed.absentFamily);
   }
   if (missed.byAddress) return fieldsReason(missed);
   return "no record starts at a version location (" + locationListText(set) + ")";

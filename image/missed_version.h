@@ -91,6 +91,11 @@ struct MissedVersion {
   std::string damagedElf;  // read as ELF, why its tables cannot be read
   bool byAddress = false;  // read by address: `fields` says why each location gave none
   std::vector<FieldMiss> fields;
+  // Why the container's own structure ended the reading: a damaged UF2
+  // block, DfuSe header or TI-TXT line, or a DFU suffix that is refused.
+  std::string formatFault;
+  // Read for one family of UF2 blocks: no block names it.
+  std::optional<uint32_t> absentFamily;
 
   // Notes a record of `dataLength` data bytes that starts at `address`, at
   // `at`, that gave no version: short, covering, refused or none of them,

@@ -1,5 +1,7 @@
 #include "image/printable_text.h"
 
+#include <cstdio>
+
 std::string printableText(std::string_view bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text;
@@ -14,5 +16,12 @@ std::string printableText(std::string_view bytes) {
       text += kDigits[byte & 0xF];
     }
   }
+  return text;
+}
+
+std::string characterText(uint8_t c) {
+  if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
+  char text[16];
+  std::snprintf(text, sizeof text, "the byte 0x%02X", c);
   return text;
 }

@@ -3,6 +3,7 @@
 #ifndef FWVER_IMAGE_PRINTABLE_TEXT_H_
 #define FWVER_IMAGE_PRINTABLE_TEXT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@
 // backslash that starts an escape, written as \xNN (upper-case hex):
 // "v\x1B[2J" for the name that holds ESC [ 2 J.
 std::string printableText(std::string_view bytes);
+
+// A character as a reason names it: a printable one quoted ("'G'"), any
+// other by value ("the byte 0x07").
+std::string characterText(uint8_t c);
 
 #endif  // FWVER_IMAGE_PRINTABLE_TEXT_H_

@@ -22,7 +22,7 @@ constexpr uint64_t kMostSkipped = 4096;
 ReadWindow::ReadWindow(File& file, size_t blockSize, WorkPool* pool, unsigned helpers)
     : file_(file), pool_(pool), readThreads_(pool != nullptr ? helpers : 0),
       capacity_(static_cast<size_t>(std::min<uint64_t>(blockSize, std::max<uint64_t>(file.size(), kFirstRead)))),
-      block_(new uint8_t[capacity_]), data_(block_.get()),
+      block_(capacity_, false), data_(block()),
       readSize_(std::min(kFirstRead, capacity_)) {}
 
 ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const uint8_t** span) {
@@ -49,12 +49,12 @@ ReadWindow::Status ReadWindow::viewAfterRead(uint64_t offset, size_t size, const
   }
   readSize_ = onward ? std::min(2 * readSize_, capacity_) : std::min(kFirstRead, capacity_);
   readSize_ = std::max(readSize_, size);
-  const int64_t n = file_.readAt(offset, block_.get(), readSize_);
+  const int64_t n = file_.readAt(offset, block(), readSize_);
   if (n < 0) return Status::kError;
   start_ = offset;
   length_ = static_cast<size_t>(n);
   if (length_ < size) return Status::kShort;
-  *span = block_.get();
+  *span = block();
   return Status::kOk;
 }
 
@@ -76,7 +76,7 @@ void ReadWindow::startReadingAhead(uint64_t offset) {
 
 void ReadWindow::stopReadingAhead() {
   ahead_.reset();
-  data_ = block_.get();
+  data_ = block();
   start_ = 0;
   length_ = 0;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "read/aligned_buffer.h"
 #include "read/block_read_ahead.h"
 
 class File;
@@ -47,6 +48,7 @@ class ReadWindow {
   uint64_t readTo() const { return start_ + length_; }
 
  private:
+  uint8_t* block() { return reinterpret_cast<uint8_t*>(block_.data()); }
   // view for a span outside the window: reads the window anew from it.
   Status viewAfterRead(uint64_t offset, size_t size, const uint8_t** span);
   // Asks the processor for the bytes a little past `at`, up to the held
@@ -73,7 +75,9 @@ class ReadWindow {
   // No larger than the file needs, and not cleared: a window over a small
   // file costs little to make.
   const size_t capacity_;
-  std::unique_ptr<uint8_t[]> block_;
+  // On a cache line: a copy from the file into a block of the allocator's
+  // own placement (16 bytes into a page) ran at a fifth of the speed.
+  AlignedBuffer block_;
   const uint8_t* data_;  // the window's bytes: block_, or a block read ahead
   uint64_t start_ = 0;   // file offset of data_[0]
   size_t length_ = 0;    // valid bytes at data_

@@ -1,0 +1,112 @@
+// Runs the built fwver on UF2 and DfuSe images made here from their
+// published layouts (testing/container_builder.h): a version in each,
+// --family, a DfuSe file whose CRC fails, the reasons of -v and the JSON
+// kinds. Compares the exact bytes of standard output and error and the
+// exit code. FWVER_EXE names the program; a Windows build runs under wine,
+// with "\r\n" line ends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/container_builder.h"
+#include "testing/process.h"
+#include "testing/program_under_test.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+const Bytes kV1234 = {3, 4, 1, 2};
+const Bytes kV5678 = {7, 8, 5, 6};
+
+// boards.uf2: code and the version 1.2.3.4 for the RP2040, then 5.6.7.8
+// for the nRF52840, each in a block at 0x82000.
+std::string boardsUf2() {
+  std::vector<Uf2Block> blocks = uf2BlocksOf(0x80000, filled(512, 0xAA), kRp2040Family);
+  blocks.push_back({0x82000, kV1234, 0x2000, kRp2040Family});
+  blocks.push_back({0x82000, kV5678, 0x2000, kNrf52840Family});
+  return uf2Image(blocks);
+}
+
+// app.dfu: code and the version 1.2.3.4 at 0x82000, elements of one target.
+std::string appDfu() {
+  return dfuseImage({{0, "Internal Flash", {{0x08000000, filled(64, 0xAA)}, {0x82000, kV1234}}}});
+}
+
+// crc.dfu: app.dfu with the first code byte changed.
+std::string changedDfu() {
+  std::string file = appDfu();
+  file[11 + 274 + 8] ^= 0x01;
+  return file;
+}
+
+// cut.uf2: boards.uf2 whose third block lost its end magic.
+std::string damagedUf2() {
+  std::string file = boardsUf2();
+  file[2 * 512 + 508] = 0;
+  return file;
+}
+
+struct FormatCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string out;  // with "\n" line ends
+  std::string err;
+  int exitCode;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kUsage = " (fwver --help lists the options)\n";
+
+std::vector<FormatCase> formatCases() {
+  return {
+      {"EachFormat", {"boards.uf2", "app.dfu"},
+       "\nVersion: 1.2.3.4 - boards.uf2\nVersion: 1.2.3.4 - app.dfu\n", "", 0},
+      {"Family", {"--family", "0xADA52840", "boards.uf2", "app.dfu"},
+       "\nVersion: 5.6.7.8 - boards.uf2\nVersion: 1.2.3.4 - app.dfu\n", "", 0},
+      {"FamilyInDecimal", {"--family=3834380118", "boards.uf2"},
+       "\nVersion: 1.2.3.4 - boards.uf2\n", "", 0},
+      {"FamilyBadValue", {"--family", "RP2040", "boards.uf2"}, "",
+       "fwver: invalid family 'RP2040' for --family: hex with 0x or decimal" + kUsage, 2},
+      {"CrcFails", {"-v", "--check", "crc.dfu", "app.dfu"}, "\nVersion: 1.2.3.4 - app.dfu\n",
+       "crc.dfu: the DFU suffix's CRC is 0x2D1E4B61, but the file's bytes give 0x7ADB0378\n", 1},
+      {"VerboseReasons", {"-v", "--family", "0x12345678", "boards.uf2", "cut.uf2"}, "",
+       "boards.uf2: no block names the family 0x12345678\n"
+       "cut.uf2: block 2 (offset 1024) does not end with the UF2 end magic number\n",
+       0},
+      {"Json", {"--json", "--family", "0xADA52840", "boards.uf2", "app.dfu", "crc.dfu"},
+       "{\"name\":\"boards.uf2\",\"kind\":\"uf2\",\"outcome\":\"version\",\"version\":"
+       "\"5.6.7.8\",\"numbers\":[5,6,7,8],\"address\":\"0x82000\",\"offset\":1536}\n"
+       "{\"name\":\"app.dfu\",\"kind\":\"dfuse\",\"outcome\":\"version\",\"version\":"
+       "\"1.2.3.4\",\"numbers\":[1,2,3,4],\"address\":\"0x82000\",\"offset\":357}\n"
+       "{\"name\":\"crc.dfu\",\"kind\":\"dfuse\",\"outcome\":\"no_version\",\"reason\":"
+       "\"the DFU suffix's CRC is 0x2D1E4B61, but the file's bytes give 0x7ADB0378\"}\n",
+       "", 0},
+  };
+}
+
+class FwverFormatsE2ETest : public ::testing::TestWithParam<FormatCase> {
+ protected:
+  void SetUp() override {
+    dir_.write("boards.uf2", boardsUf2());
+    dir_.write("cut.uf2", damagedUf2());
+    dir_.write("app.dfu", appDfu());
+    dir_.write("crc.dfu", changedDfu());
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_P(FwverFormatsE2ETest, WritesExactlyTheReport) {
+  const FormatCase& c = GetParam();
+  const ProcessResult result = runProgramUnderTest(c.args, dir_.path());
+  EXPECT_EQ(result.out, withPlatformLineEnds(c.out));
+  EXPECT_EQ(result.err, withPlatformLineEnds(c.err));
+  EXPECT_EQ(result.exitCode, c.exitCode) << endOf(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FwverFormatsE2ETest, ::testing::ValuesIn(formatCases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,28 @@
+// The DFU suffix, the last 16 bytes of a DFU file:
+//   +0  2 bytes  bcdDevice, little-endian
+//   +2  2 bytes  idProduct
+//   +4  2 bytes  idVendor
+//   +6  2 bytes  bcdDFU (0x011A for DfuSe)
+//   +8  3 bytes  'U', 'F', 'D'
+//   +11 1 byte   bLength, 16
+//   +12 4 bytes  dwCRC, little-endian: dfuCrc of every byte before it
+#ifndef FWVER_IMAGE_DFUSE_DFU_SUFFIX_H_
+#define FWVER_IMAGE_DFUSE_DFU_SUFFIX_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "read/read_end.h"
+
+class File;
+
+constexpr uint64_t kDfuSuffixSize = 16;
+
+// Checks the suffix of `file` and its CRC, which reads the whole file in
+// large reads. None when both hold; else kEnd with the reason in `*fault`,
+// or, when a read failed (kError) or fell short (kShrank), where it ended
+// in `*readTo`.
+std::optional<ReadEnd> checkDfuSuffix(File& file, std::string* fault, uint64_t* readTo);
+
+#endif  // FWVER_IMAGE_DFUSE_DFU_SUFFIX_H_

@@ -1,0 +1,165 @@
+#include "image/dfuse/dfuse_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "image/dfuse/dfu_crc.h"
+#include "testing/container_builder.h"
+#include "testing/read_outcome.h"
+
+namespace {
+
+const Bytes kV1234 = {3, 4, 1, 2};
+const Bytes kV5678 = {7, 8, 5, 6};
+
+// Offsets in a body of dfuseBody: the prefix's fields, a target's, an
+// element's.
+constexpr size_t kFirstTarget = 11;
+constexpr size_t kFirstElement = kFirstTarget + 274;
+
+// `body` with the 4 bytes at `offset` set to `value`, little-endian.
+std::string patched(std::string body, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) body[offset + i] = static_cast<char>(value >> (8 * i));
+  return body;
+}
+
+std::string hex32(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+// The CRC that the last 4 bytes of a file store.
+uint32_t storedCrc(const std::string& file) {
+  uint32_t crc = 0;
+  for (int i = 0; i < 4; ++i) crc |= uint32_t(uint8_t(file[file.size() - 4 + i])) << (8 * i);
+  return crc;
+}
+
+const DfuseTarget kFlash{0, "Internal Flash", {{0x08000000, filled(24, 0xAA)}, {0x82000, kV1234}}};
+const DfuseTarget kOptions{1, "Option Bytes", {{0x86000, concat(filled(16, 0x55), kV5678)}}};
+
+TEST(ReadDfuseImageTest, TakesTheElementsOfEachTargetInFileOrder) {
+  const std::string body = dfuseBody({kFlash, kOptions});
+  const size_t second = kFirstElement + 8 + 24;  // the element at 0x82000
+  const size_t secondTarget = kFirstTarget + 274 + 44;
+  const struct {
+    const char* what;
+    std::string content;
+    std::string outcome;
+  } cases[] = {
+      {"the second element", withDfuSuffix(body), "1.2.3.4 at offset " + std::to_string(second)},
+      {"the second target", dfuseImage({{0, "", {{0x1000, {}}}}, kOptions}),
+       "5.6.7.8 at offset " + std::to_string(kFirstTarget + 274 + 8 + 274)},
+      {"the first in file order", dfuseImage({kOptions, kFlash}),
+       "5.6.7.8 at offset " + std::to_string(kFirstElement)},
+      {"a version before a damaged target", withDfuSuffix(patched(body, secondTarget, 0)),
+       "1.2.3.4 at offset " + std::to_string(second)},
+      {"a target without a name", dfuseImage({{0, "", {{0x3DC010, kV1234}}}}),
+       "1.2.3.4 at offset " + std::to_string(kFirstElement)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(readOutcome(readDfuseImage, c.content), c.outcome);
+  }
+}
+
+TEST(ReadDfuseImageTest, ExplainsASuffixOrAHeaderThatIsWrong) {
+  // One target of elements at no location: 24 bytes at 0x1000, 4 at 0x2000.
+  const DfuseTarget target{0, "Flash", {{0x1000, filled(24, 0xAA)}, {0x2000, {1, 2, 3, 4}}}};
+  const std::string body = dfuseBody({target});
+  const std::string two = dfuseBody({target, target});
+  const struct {
+    const char* what;
+    std::string content;
+    std::string reason;
+  } cases[] = {
+      {"empty", "", "the file is empty"},
+      {"too short", "abc", "the file holds 3 bytes, too few for a DFU suffix of 16"},
+      {"no suffix", body + std::string(16, 'x'),
+       "the file has no DFU suffix: its last 16 bytes do not hold 'UFD' and the length 16"},
+      {"a suffix alone", withDfuSuffix(""), "not a DfuSe file: no prefix before the DFU suffix"},
+      {"not DfuSe", withDfuSuffix("DfuSx" + body.substr(5)),
+       "not a DfuSe file: it does not start with 'DfuSe'"},
+      {"version 2", withDfuSuffix(body.substr(0, 5) + '\x02' + body.substr(6)),
+       "the DfuSe prefix gives version 2; only version 1 is read"},
+      {"an image size that disagrees", withDfuSuffix(patched(body, 6, 99)),
+       "the DfuSe prefix gives an image of 99 bytes, but the file holds 329 before its DFU "
+       "suffix"},
+      {"no 'Target'", withDfuSuffix(patched(body, kFirstTarget, 0)),
+       "target 0 (offset 11) does not start with 'Target'"},
+      {"a target past the image", withDfuSuffix(patched(body, kFirstTarget + 266, 5000)),
+       "target 0 (offset 11) gives its elements 5000 bytes, past the end of the image"},
+      {"an element past its target", withDfuSuffix(patched(body, kFirstElement + 4, 40)),
+       "element 0 (offset 285) of target 0 (offset 11) runs past the end of its target"},
+      {"more elements than its size holds", withDfuSuffix(patched(body, kFirstTarget + 270, 3)),
+       "element 2 (offset 329) of target 0 (offset 11) runs past the end of its target"},
+      {"fewer elements than its size holds", withDfuSuffix(patched(body, kFirstTarget + 270, 1)),
+       "target 0 (offset 11) gives its elements 44 bytes, but its 1 elements hold 32"},
+      {"more targets than the prefix counts",
+       withDfuSuffix(two.substr(0, 10) + '\x01' + two.substr(11)),
+       "the DfuSe image's 1 targets end at offset 329, but its prefix gives 647 bytes"},
+      {"a target past the prefix's count",
+       withDfuSuffix(body.substr(0, 10) + '\x02' + body.substr(11)),
+       "target 1 (offset 329) runs past the end of the image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(readOutcome(readDfuseImage, c.content), "none: " + c.reason);
+  }
+}
+
+TEST(ReadDfuseImageTest, AChangedByteFailsTheCrcWhereverItIs) {
+  const std::string file = dfuseImage({kFlash, kOptions});
+  for (size_t at = 0; at < file.size() - 16; at += 7) {
+    SCOPED_TRACE(at);
+    std::string changed = file;
+    changed[at] ^= 0x20;
+    // The CRC of the changed bytes, as the builder computes it bit by bit.
+    const uint32_t computed = storedCrc(withDfuSuffix(changed.substr(0, changed.size() - 16)));
+    EXPECT_EQ(readOutcome(readDfuseImage, changed),
+              "none: the DFU suffix's CRC is " + hex32(storedCrc(file)) +
+                  ", but the file's bytes give " + hex32(computed));
+  }
+}
+
+TEST(ReadDfuseImageTest, ReadsOnlyTheLeadingBytesOfALargeElement) {
+  const Bytes large = concat(concat(filled(60000, 0x33), {4, 3, 2, 1}), filled(2 << 20, 0x44));
+  const LocationSet at60000{{chosenLocation(0x20000, 60000, *layoutNamed("3210"))}, true};
+  const ReadRequest request(Detail::kExplained, at60000);
+  EXPECT_EQ(readOutcome(readDfuseImage, dfuseImage({{0, "", {{0x20000, large}}}}), request),
+            "1.2.3.4 at offset " + std::to_string(kFirstElement));
+}
+
+TEST(ReadDfuseImageTest, ReadByAddressFillsAFieldFromSeveralElements) {
+  const std::string file = dfuseImage(
+      {{0, "", {{0x81FFE, {9, 9, 3, 4}}}}, {1, "", {{0x82002, {1, 2}}, {0x82000, kV5678}}}});
+  ReadRequest request;
+  request.byAddress = true;
+  EXPECT_EQ(readOutcome(readDfuseImage, file, request),
+            "1.2.3.4 at offset " + std::to_string(kFirstElement));
+}
+
+// Eight bytes at a time, from any start and in any pieces, the CRC is the
+// one of a bit at a time (the builder's).
+TEST(DfuCrcTest, SlicesGiveTheCrcOfBits) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(random() % 100, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    const std::string file = withDfuSuffix(bytes);
+    const auto data = reinterpret_cast<const uint8_t*>(file.data());
+    uint32_t crc = kDfuCrcStart;
+    for (size_t at = 0, end = file.size() - 4; at < end;) {
+      const size_t piece = std::min<size_t>(random() % 20, end - at);
+      crc = dfuCrc(crc, data + at, piece);
+      at += piece;
+    }
+    EXPECT_EQ(crc, storedCrc(file));
+  }
+}
+
+}  // namespace
