@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "testing/reference_readers.h"
+
 namespace {
 
 uint32_t le32(const std::string& s, uint64_t at) {
@@ -132,24 +134,7 @@ ReferenceVersion referenceRecordVersion(const std::vector<ReferenceRecord>& reco
 
 std::string referenceAddressVersion(const std::vector<ReferenceRecord>& records,
                                     const LocationSet& set) {
-  for (const VersionLocation& location : set.locations) {
-    const uint64_t start = uint64_t{location.targetAddress} + location.versionOffset;
-    std::vector<uint8_t> field;
-    for (uint64_t a = start; a < start + location.layout.size; ++a) {
-      for (const ReferenceRecord& record : records) {
-        if (a >= record.address && a < record.address + uint64_t{record.data.size()}) {
-          field.push_back(static_cast<uint8_t>(record.data[a - record.address]));
-          break;
-        }
-      }
-    }
-    if (field.size() != location.layout.size ||
-        std::all_of(field.begin(), field.end(), [](uint8_t b) { return b == 0xFF; })) {
-      continue;
-    }
-    if (const auto version = decideField(location, field.data(), "f")) {
-      return version->versionText();
-    }
-  }
-  return "none";
+  std::vector<ReferenceBytes> bytes;
+  for (const ReferenceRecord& record : records) bytes.push_back({record.address, record.data});
+  return referenceVersionByAddress(bytes, set);
 }

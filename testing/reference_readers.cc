@@ -258,35 +258,12 @@ std::string referenceSbinVersion(const std::string& content, const LocationSet& 
 
 ReferenceVersionLine referenceIhexVersionLine(const std::string& content,
                                               const LocationSet& set) {
-  uint32_t base = 0;
-  uint64_t number = 0;
-  for (const std::string& line : referenceTextLines(content)) {
-    ++number;
-    if (line.empty() || line[0] != ':' || line.size() < 11) continue;
-    const auto hex = [&](size_t from, size_t size) {
-      return line.substr(from, size).find_first_not_of("0123456789abcdefABCDEF") ==
-             std::string::npos;
-    };
-    const auto byte = [&](size_t at) {
-      return static_cast<unsigned>(std::stoul(line.substr(at, 2), nullptr, 16));
-    };
-    if (!hex(1, 8)) continue;
-    const unsigned count = byte(1), type = byte(7);
-    if (line.size() < 11 + 2 * count || !hex(9, 2 + 2 * count)) continue;
-    unsigned sum = 0;
-    std::vector<uint8_t> data;
-    for (size_t at = 1; at < 11 + 2 * count; at += 2) sum += byte(at);
-    for (unsigned i = 0; i < count; ++i) data.push_back(static_cast<uint8_t>(byte(9 + 2 * i)));
-    if (sum % 256 != 0) continue;
-    const uint32_t address = base + (byte(3) << 8 | byte(5));
-    if (type == 1) break;
-    if ((type == 2 || type == 4) && count == 2) {
-      base = (data[0] << 8 | data[1]) << (type == 2 ? 4 : 16);
-    } else if (type == 0) {
-      data.resize(std::max<size_t>(data.size(), kVersionDataSpan));
-      const auto version = decideRecord(set, address, count, data.data(), "f");
-      if (version) return {textOf(version), address, 0, number};
-    }
+  for (const ReferenceBytes& r : referenceIhexRecords(content)) {
+    std::string data = r.bytes;
+    data.resize(std::max<size_t>(data.size(), kVersionDataSpan));
+    const auto version = decideRecord(set, static_cast<uint32_t>(r.address), r.bytes.size(),
+                                      reinterpret_cast<const uint8_t*>(data.data()), "f");
+    if (version) return {textOf(version), static_cast<uint32_t>(r.address), 0, r.line};
   }
   return {};
 }
@@ -509,7 +486,9 @@ std::vector<ReferenceBytes> referenceSrecRecords(const std::string& content) {
 std::vector<ReferenceBytes> referenceIhexRecords(const std::string& content) {
   std::vector<ReferenceBytes> records;
   uint32_t base = 0;
+  uint64_t number = 0;
   for (const std::string& line : referenceTextLines(content)) {
+    ++number;
     if (line.empty() || line[0] != ':' || line.size() < 11) continue;
     const auto hex = [&](size_t from, size_t size) {
       return line.substr(from, size).find_first_not_of("0123456789abcdefABCDEF") ==
@@ -531,7 +510,7 @@ std::vector<ReferenceBytes> referenceIhexRecords(const std::string& content) {
     if ((type == 2 || type == 4) && count == 2) {
       base = (uint32_t{at(0)} << 8 | at(1)) << (type == 2 ? 4 : 16);
     } else if (type == 0) {
-      records.push_back({uint32_t(base + (byte(3) << 8 | byte(5))), data});
+      records.push_back({uint32_t(base + (byte(3) << 8 | byte(5))), data, number});
     }
   }
   return records;

@@ -66,6 +66,7 @@ ReferenceElfVersion referenceElfVersion(const std::string& content,
 struct ReferenceBytes {
   uint64_t address;
   std::string bytes;
+  uint64_t line = 0;  // a text record's line number
 };
 
 // The data records of a file, in file order, each decoded the plain way:
