@@ -1,7 +1,7 @@
 // Runs the built fwver on UF2 and DfuSe images made here from their
-// published layouts (testing/container_builder.h): a version in each,
-// --family, a DfuSe file whose CRC fails, the reasons of -v and the JSON
-// kinds. Compares the exact bytes of standard output and error and the
+// published layouts (testing/container_builder.h) and on TI-TXT text: a
+// version in each, --family, a DfuSe file whose CRC fails, TI-TXT by
+// --type, reading by address, the reasons of -v and the JSON kinds. Compares the exact bytes of standard output and error and the
 // exit code. FWVER_EXE names the program; a Windows build runs under wine,
 // with "\r\n" line ends.
 #include <gtest/gtest.h>
@@ -47,6 +47,11 @@ std::string damagedUf2() {
   return file;
 }
 
+// app.txt: TI-TXT text of code at 0x80000 and a section at 0x82000 whose
+// bytes run over two lines; bad.txt: the version's line damaged.
+const char kAppTxt[] = "@80000\nAA BB CC DD\n@82000\n03 04 01 02 55 66\n77 88\nq\n";
+const char kBadTxt[] = "@82000\n03 04 01 zz\nq\n";
+
 struct FormatCase {
   const char* name;
   std::vector<std::string> args;
@@ -75,6 +80,21 @@ std::vector<FormatCase> formatCases() {
        "boards.uf2: no block names the family 0x12345678\n"
        "cut.uf2: block 2 (offset 1024) does not end with the UF2 end magic number\n",
        0},
+      {"TiTxtByType", {"--type", "ti-txt", "app.txt"}, "\nVersion: 1.2.3.4 - app.txt\n", "", 0},
+      {"TiTxtNamedByNoExtension", {"-v", "app.txt"}, "Invalid Command Line - unknown file type",
+       "app.txt: unknown file type: only .srec, .s19, .s28, .s37, .mot, .sx, .sbin, .hex, "
+       ".ihex, .ihx, .mcs, .a43, .elf, .axf, .out, .bin, .uf2 and .dfu files are read\n",
+       0},
+      {"TiTxtDamagedLine", {"-v", "--check", "--type", "ti-txt", "bad.txt"}, "",
+       "bad.txt: line 2 holds 'z' among its bytes\n", 1},
+      {"ByAddress",
+       {"--json", "--by-address", "--location", "0x82004:u32be", "--type=ti-txt", "app.txt"},
+       "{\"name\":\"app.txt\",\"kind\":\"ti-txt\",\"outcome\":\"version\",\"version\":"
+       "\"1432778632\",\"numbers\":[1432778632],\"layout\":\"u32be\",\"address\":"
+       "\"0x82004\",\"line\":3}\n",
+       "", 0},
+      {"ByAddressAcrossBlocks", {"--by-address", "--location", "0x81FFE", "split.uf2"},
+       "\nVersion: 1.2.3.4 - split.uf2\n", "", 0},
       {"Json", {"--json", "--family", "0xADA52840", "boards.uf2", "app.dfu", "crc.dfu"},
        "{\"name\":\"boards.uf2\",\"kind\":\"uf2\",\"outcome\":\"version\",\"version\":"
        "\"5.6.7.8\",\"numbers\":[5,6,7,8],\"address\":\"0x82000\",\"offset\":1536}\n"
@@ -93,6 +113,11 @@ class FwverFormatsE2ETest : public ::testing::TestWithParam<FormatCase> {
     dir_.write("cut.uf2", damagedUf2());
     dir_.write("app.dfu", appDfu());
     dir_.write("crc.dfu", changedDfu());
+    dir_.write("app.txt", kAppTxt);
+    dir_.write("bad.txt", kBadTxt);
+    // The version 1.2.3.4 at 0x81FFE, its halves in two blocks.
+    dir_.write("split.uf2", uf2Image({{0x81F00, concat(filled(254, 0), {3, 4}), 0, 0},
+                                      {0x82000, {1, 2}, 0, 0}}));
   }
 
   ScratchDir dir_;

@@ -189,6 +189,9 @@ void MissedVersion::noteTextEnd(std::optional<uint64_t> end, uint64_t fileSize,
 
 std::string noVersionReason(const MissedVersion& missed, const LocationSet& set) {
   if (missed.refused) return refusedVersionReason(*missed.refused);
+  // A fault that ended the reading comes before what the records before it
+  // missed by: it may have cut them short.
+  if (!missed.formatFault.empty()) return missed.formatFault;
   if (missed.shortRecord) {
     const MissedVersion::ShortRecord& r = *missed.shortRecord;
     const std::string reason = shortRecordReason(r);
@@ -215,7 +218,6 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
            "-" + addressText(r->end) + " and covers " + addressText(r->location) +
            ", but a version record must start there";
   }
-  if (!missed.formatFault.empty()) return missed.formatFault;
   if (missed.cutRecord) {
     return "the record at offset " + std::to_string(*missed.cutRecord) +
            " runs past the end of the file";
