@@ -29,11 +29,12 @@ IhexScanPlan makeIhexScanPlan(const LocationSet& set);
 
 // Keeps of the `count` marks of a scan of `text` (up to `end`) for the
 // plan's location pattern (`near`: its near pattern) those whose address
-// field holds, exactly, a location's low bits (near: or up to
-// kIhexMostBelow below them), and those that a look at cannot yet drop: a
-// record that may set the base, the text's end, a line whose field runs
-// past `end`. The pattern's places pass many more. Returns how many it
-// kept, in order.
+// field holds, exactly, a location's low bits (near: or, for a data
+// record, lies less than the record's count of data bytes below them, so
+// that the record covers the location), and those that a look at cannot
+// yet drop: a record that may set the base, the text's end, a line whose
+// fields run past `end`. The pattern's places pass many more, up to
+// kIhexMostBelow below a location. Returns how many it kept, in order.
 size_t keepIhexMarks(const IhexScanPlan& plan, bool near, const char* text, size_t end,
                      uint32_t* marks, size_t count);
 
