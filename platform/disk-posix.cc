@@ -120,6 +120,8 @@ class PosixDisk : public Disk {
     return name;
   }
 
+  bool findsNamesAsGiven() const override { return true; }
+
  private:
   // Marks `listing` failed for the system error `error`.
   static void fail(int error, DirectoryListing* listing) {

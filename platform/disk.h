@@ -68,6 +68,12 @@ class Disk {
   // permission) is given back as it stands, so that opening it fails aloud.
   virtual std::optional<std::string> findEntry(const std::string& directory,
                                                const std::string& name) = 0;
+
+  // Whether findEntry gives back every name it finds as it was given, in
+  // whatever letter case the file system keeps: an open of the name then
+  // finds what the look-up would, so that the look-up can wait for an open
+  // that fails (POSIX).
+  virtual bool findsNamesAsGiven() const { return false; }
 };
 
 // The disk of the machine the tool runs on.
