@@ -172,13 +172,19 @@ std::vector<PatternSearch> findMatchesOfEach(
     if (hasWildcard(last)) {
       wild.push_back(i);
       ++searchesLeft[parts.back().directory];
-    } else if (leaveLookUps && !last.empty() && !isDotEntry(last) && opensAnyway(last)) {
-      searches[i].matches.push_back({last, patterns[i], false});
     } else {
       plain.push_back(i);
     }
   }
-  const auto lookUp = [&](size_t k) { searches[plain[k]] = searchEntry(disk, parts[plain[k]]); };
+  const auto lookUp = [&](size_t k) {
+    const size_t i = plain[k];
+    const std::string& last = parts[i].last;
+    if (leaveLookUps && !last.empty() && !isDotEntry(last) && opensAnyway(last)) {
+      searches[i].matches.push_back({last, patterns[i], false});
+    } else {
+      searches[i] = searchEntry(disk, parts[i]);
+    }
+  };
   if (forEach) {
     forEach(plain.size(), lookUp);
   } else {
