@@ -163,7 +163,9 @@ void examinePatterns(const std::vector<std::string>& given, Run& run) {
   // look-up waits for an open that fails.
   const std::vector<PatternSearch> searches = findMatchesOfEach(
       run.platform.disk, patterns,
-      [&pool](size_t count, const std::function<void(size_t)>& fn) { forEachIndex(pool, count, fn); },
+      [&pool](size_t count, const std::function<void(size_t)>& fn) {
+        forEachIndex(pool, count, fn);
+      },
       [](std::string_view bareName) { return formatForName(bareName) != nullptr; });
   const std::vector<Item> items = itemsOf(patterns, searches, builtIn);
   examineInOrder(

@@ -16,7 +16,7 @@ struct DirectoryMatch {
   std::string path;      // the pattern's directory part, then bareName
   // False for a plain name whose entry was not looked up: whoever opens it
   // looks it up when the open fails, and it matched nothing when the disk
-  // finds no such entry then (unlookedMatch).
+  // finds no such entry then (unlookedMatchMissing).
   bool lookedUp = true;
 };
 

@@ -225,7 +225,9 @@ TEST(FindMatchesOfEachTest, LeavesTheLookUpOfANameThatIsOpenedAnyway) {
   disk.addFile("a.srec", "");
   disk.addFile("sub/x.srec", "");
   disk.addFile("notes.txt", "");
-  const auto opened = [](std::string_view name) { return name.size() > 5 && name.substr(name.size() - 5) == ".srec"; };
+  const auto opened = [](std::string_view name) {
+    return name.size() > 5 && name.substr(name.size() - 5) == ".srec";
+  };
   const std::vector<std::string> patterns = {"a.srec", "sub/x.srec", "missing.srec", "notes.txt",
                                              "gone.txt", "sub/", ".", "*.srec"};
   for (const bool asGiven : {true, false}) {

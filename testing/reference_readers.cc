@@ -394,7 +394,9 @@ std::string randomIhexImage(std::mt19937& random) {
     std::string line;
     switch (random() % 16) {
       case 0: line = ihexLine(4, 0, {uint8_t(target >> 24), uint8_t(target >> 16)}); break;
-      case 1: line = ihexLine(2, 0, {uint8_t(target >> 12), uint8_t((target >> 4) - random() % 2)}); break;
+      case 1:
+        line = ihexLine(2, 0, {uint8_t(target >> 12), uint8_t((target >> 4) - random() % 2)});
+        break;
       case 2: line = random() % 8 ? ihexLine(5, 0, {1, 2, 3, 4}) : ":00000001FF"; break;
       default: {
         // At the location, or up to a long record's reach below it.
