@@ -1,6 +1,7 @@
 #include "app/fwver.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -49,6 +50,8 @@ struct Run {
   StandardInputItem standardInput;
 };
 
+Outcome noMatch(const std::string& pattern);
+
 // Reads one match as --type's format, else by the format of its extension,
 // or tells that its type is unknown. Safe to run on several threads at
 // once. Shared with other files, it gives nothing when the files open at
@@ -63,6 +66,12 @@ std::optional<Outcome> examine(const DirectoryMatch& match, const Run& run, Shar
   if (sharing == Sharing::kShared && read.result == ReadResult::kUnableToOpen &&
       read.error == kTooManyOpenFiles) {
     return std::nullopt;
+  }
+  // A name opened before it was looked up: an open that failed for want of
+  // its entry means it matched nothing, as the look-up would have told.
+  if (!match.lookedUp && read.result == ReadResult::kUnableToOpen &&
+      unlookedMatchMissing(run.platform.disk, match)) {
+    return noMatch(match.path);
   }
   Outcome outcome = outcomeOfRead(match.path, *format, read, run.request);
   if (outcome.result == OutcomeResult::kVersion) outcome.expected = run.expect;
@@ -89,7 +98,9 @@ Outcome noMatch(const std::string& pattern) {
 // pattern that matched nothing).
 struct Item {
   const DirectoryMatch* match = nullptr;
-  Outcome known;  // when match is null and standardInput false
+  // When match is null and standardInput false; held apart, so that the
+  // items of thousands of matches stay small.
+  std::unique_ptr<const Outcome> known;
   bool standardInput = false;
 };
 
@@ -121,12 +132,13 @@ std::vector<Item> itemsOf(const std::vector<std::string>& patterns,
     }
     const PatternSearch& search = searches[i];
     if (search.failed) {
-      items.push_back({nullptr, outcomeOf(patterns[i], OutcomeResult::kSearchFailed,
-                                          "the directory cannot be searched: " + search.error)});
+      items.push_back({nullptr, std::make_unique<const Outcome>(outcomeOf(
+                                    patterns[i], OutcomeResult::kSearchFailed,
+                                    "the directory cannot be searched: " + search.error))});
     }
-    for (const DirectoryMatch& match : search.matches) items.push_back({&match, {}});
+    for (const DirectoryMatch& match : search.matches) items.push_back({&match, nullptr});
     if (!gaveAnything(search) && !(asOne && anyGave)) {
-      items.push_back({nullptr, noMatch(patterns[i])});
+      items.push_back({nullptr, std::make_unique<const Outcome>(noMatch(patterns[i]))});
     }
   }
   return items;
@@ -163,9 +175,12 @@ std::vector<PatternSearch> searchesOf(const std::vector<std::string>& patterns, 
   for (const std::string& pattern : patterns) {
     if (pattern != kStandardInput) searched.push_back(pattern);
   }
+  // A name of a known type is opened anyway: where the disk allows, its
+  // look-up waits for an open that fails.
   std::vector<PatternSearch> found = findMatchesOfEach(
       disk, searched,
-      [&pool](size_t count, const std::function<void(size_t)>& fn) { forEachIndex(pool, count, fn); });
+      [&pool](size_t count, const std::function<void(size_t)>& fn) { forEachIndex(pool, count, fn); },
+      [](std::string_view bareName) { return formatForName(bareName) != nullptr; });
   if (found.size() == patterns.size()) return found;
   std::vector<PatternSearch> searches(patterns.size());
   for (size_t i = 0, next = 0; i < patterns.size(); ++i) {
@@ -190,7 +205,7 @@ void examinePatterns(const std::vector<std::string>& given, Run& run) {
       run.platform.disk.opensShared() ? std::vector<size_t>() : sameNameBefore(items),
       [&](size_t i, Sharing sharing) -> std::optional<Outcome> {
         if (items[i].standardInput) return examineStandardInput(run, sharing);
-        if (items[i].match == nullptr) return items[i].known;
+        if (items[i].match == nullptr) return *items[i].known;
         return examine(*items[i].match, run, sharing);
       },
       [&](const Outcome& outcome) { run.writers.write(outcome); });

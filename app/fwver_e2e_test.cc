@@ -269,6 +269,14 @@ std::vector<E2ECase> cases() {
        "\nVersion: 1.2.3.4 - latin1-\xE9.srec\nVersion: 1.2.3.4 - line\nfeed.srec\n"
        "Version: 1.2.3.4 - tab\t\"quote\\.sbin\n",
        0, On::kPosix},
+      // Named plainly: a link to nothing is an entry that cannot be opened;
+      // a name under a file or a missing directory matches nothing.
+      {"NamedEntriesThatCannotBeOpened",
+       {link("dangling.srec", "nowhere.srec"), file("a.srec", kSrec1234)},
+       {"-v", "dangling.srec", "a.srec/b.srec", "nodir/c.hex", "a.srec"},
+       "Unable to open dangling.srec\n\nVersion: 1.2.3.4 - a.srec\n", 0, On::kPosix,
+       "dangling.srec: no such file or directory\na.srec/b.srec: no such file\n"
+       "nodir/c.hex: no such file\n"},
       {"UnlistableDirectoryIsTold",
        {link("loop", "loop"), file("a.srec", kSrec1234)},
        {"loop/*", "a.srec/*", "nodir/*", "a.srec"},

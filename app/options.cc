@@ -250,12 +250,16 @@ void takeStandardInput(Options* options) {
 // Takes the arguments in order; `run` as for takeExpect.
 Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
   Options options;
+  options.patterns.reserve(args.size());
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // Every option starts with '-': a shell's thousands of names are no
+    // options, told at a glance.
+    const bool dash = !arg.empty() && arg[0] == '-';
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
-    } else if (optionsEnded ||
+    } else if (optionsEnded || !dash ||
                !(takeFlag(arg, &options) || takeValueOption(args, &i, run, &options))) {
       if (arg == kStandardInput) {
         takeStandardInput(&options);

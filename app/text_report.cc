@@ -1,11 +1,21 @@
 #include "app/text_report.h"
 
+#include <string>
+
 void writeReport(const VersionList& versions, int32_t maxVersionWidth, std::ostream& out) {
   if (versions.empty()) return;
-  out << '\n';
+  // The lines go out a few at a time, not one by one: a report of
+  // thousands of files is written after the last of them is read.
+  std::string text = "\n";
   for (const VersionClass& version : versions) {
-    out << version.reportLine(maxVersionWidth) << "\n";
+    text += version.reportLine(maxVersionWidth);
+    text += '\n';
+    if (text.size() >= 64 * 1024) {
+      out << text;
+      text.clear();
+    }
   }
+  out << text;
 }
 
 void TextReport::write(const Outcome& outcome) {

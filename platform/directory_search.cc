@@ -33,7 +33,11 @@ size_t characterAt(std::string_view name, size_t n) {
 }  // namespace
 
 bool hasWildcard(std::string_view text) {
-  return text.find_first_of("*?") != std::string_view::npos;
+  // One pass over the characters: a shell's thousands of names pass here.
+  for (const char c : text) {
+    if (c == '*' || c == '?') return true;
+  }
+  return false;
 }
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
@@ -150,33 +154,45 @@ PatternSearch findMatches(Disk& disk, const std::string& pattern) {
   return searchListing(parts, disk.listDirectory(parts.directory));
 }
 
-std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::string>& patterns,
-                                             const ForEachIndex& forEach) {
+std::vector<PatternSearch> findMatchesOfEach(
+    Disk& disk, const std::vector<std::string>& patterns, const ForEachIndex& forEach,
+    const std::function<bool(std::string_view bareName)>& opensAnyway) {
+  const bool leaveLookUps = opensAnyway && disk.findsNamesAsGiven();
+  std::vector<PatternSearch> searches(patterns.size());
   std::vector<PatternParts> parts;
   parts.reserve(patterns.size());
   // How many patterns still search each directory: its listing is dropped
   // after the last of them.
   std::map<std::string, size_t> searchesLeft;
   std::vector<size_t> plain;
+  std::vector<size_t> wild;
   for (size_t i = 0; i < patterns.size(); ++i) {
     parts.push_back(partsOf(patterns[i]));
-    if (hasWildcard(parts.back().last)) {
+    const std::string& last = parts.back().last;
+    if (hasWildcard(last)) {
+      wild.push_back(i);
       ++searchesLeft[parts.back().directory];
     } else {
       plain.push_back(i);
     }
   }
-  std::vector<PatternSearch> searches(patterns.size());
-  const auto lookUp = [&](size_t k) { searches[plain[k]] = searchEntry(disk, parts[plain[k]]); };
+  const auto lookUp = [&](size_t k) {
+    const size_t i = plain[k];
+    const std::string& last = parts[i].last;
+    if (leaveLookUps && !last.empty() && !isDotEntry(last) && opensAnyway(last)) {
+      searches[i].matches.push_back({last, patterns[i], false});
+    } else {
+      searches[i] = searchEntry(disk, parts[i]);
+    }
+  };
   if (forEach) {
     forEach(plain.size(), lookUp);
   } else {
     for (size_t k = 0; k < plain.size(); ++k) lookUp(k);
   }
   std::map<std::string, DirectoryListing> listings;
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (const size_t i : wild) {
     const PatternParts& part = parts[i];
-    if (!hasWildcard(part.last)) continue;
     auto listing = listings.find(part.directory);
     if (listing == listings.end()) {
       listing = listings.emplace(part.directory, disk.listDirectory(part.directory)).first;
@@ -185,4 +201,9 @@ std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::
     if (--searchesLeft[part.directory] == 0) listings.erase(listing);
   }
   return searches;
+}
+
+bool unlookedMatchMissing(Disk& disk, const DirectoryMatch& match) {
+  const std::string directory = match.path.substr(0, match.path.size() - match.bareName.size());
+  return !disk.findEntry(directory, match.bareName);
 }

@@ -14,6 +14,10 @@ class Disk;
 struct DirectoryMatch {
   std::string bareName;  // the entry's name, as the directory stores it
   std::string path;      // the pattern's directory part, then bareName
+  // False for a plain name whose entry was not looked up: whoever opens it
+  // looks it up when the open fails, and it matched nothing when the disk
+  // finds no such entry then (unlookedMatchMissing).
+  bool lookedUp = true;
 };
 
 // Whether `text` holds a wildcard, '*' or '?'.
@@ -53,8 +57,16 @@ using ForEachIndex =
 // search it: a listing that fails fails every pattern of its directory
 // alike. A name without wildcards is looked up on its own, as findMatches
 // does; `forEach`, when given, makes those look-ups (a shell's list of
-// thousands of names), which `disk` must then take on several threads.
-std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::string>& patterns,
-                                             const ForEachIndex& forEach = nullptr);
+// thousands of names), which `disk` must then take on several threads. On
+// a disk that finds names as given, a name that `opensAnyway` says will be
+// opened is not looked up: it matches itself, not looked up, and saves a
+// call to the system.
+std::vector<PatternSearch> findMatchesOfEach(
+    Disk& disk, const std::vector<std::string>& patterns, const ForEachIndex& forEach = nullptr,
+    const std::function<bool(std::string_view bareName)>& opensAnyway = nullptr);
+
+// For a match that was not looked up, whose open failed: whether `disk` has
+// no entry of its name, so that its pattern matched nothing.
+bool unlookedMatchMissing(Disk& disk, const DirectoryMatch& match);
 
 #endif  // FWVER_PLATFORM_DIRECTORY_SEARCH_H_

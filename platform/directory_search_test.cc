@@ -145,6 +145,13 @@ class CountingDisk : public Disk {
   Disk& disk_;
 };
 
+// The same disk, finding names as they are given, as a POSIX disk does.
+class AsGivenDisk : public CountingDisk {
+ public:
+  using CountingDisk::CountingDisk;
+  bool findsNamesAsGiven() const override { return true; }
+};
+
 // A search as one line of text, to compare searches whole.
 std::string describe(const PatternSearch& search) {
   std::string text = search.failed ? "failed (" + search.error + "):" : "ok:";
@@ -207,6 +214,45 @@ TEST(FindMatchesOfEachTest, AFailedListingFailsEveryPatternOfItsDirectory) {
   EXPECT_EQ(describe(searches[1]), "failed (input/output error): d.sbin=d.sbin");
   EXPECT_EQ(describe(searches[2]), "ok: a.srec=a.srec");  // looked up, not listed
   EXPECT_EQ(describe(searches[3]), "failed (input/output error):");
+}
+
+// On a disk that finds names as given, a plain name that will be opened
+// anyway is not looked up: it matches itself, and only once its open fails
+// is its entry looked for. Others, and every name on another disk, are
+// looked up as before.
+TEST(FindMatchesOfEachTest, LeavesTheLookUpOfANameThatIsOpenedAnyway) {
+  MemoryDisk disk;
+  disk.addFile("a.srec", "");
+  disk.addFile("sub/x.srec", "");
+  disk.addFile("notes.txt", "");
+  const auto opened = [](std::string_view name) {
+    return name.size() > 5 && name.substr(name.size() - 5) == ".srec";
+  };
+  const std::vector<std::string> patterns = {"a.srec", "sub/x.srec", "missing.srec", "notes.txt",
+                                             "gone.txt", "sub/", ".", "*.srec"};
+  for (const bool asGiven : {true, false}) {
+    SCOPED_TRACE(asGiven ? "as given" : "as stored");
+    AsGivenDisk asGivenDisk(disk);
+    CountingDisk storedDisk(disk);
+    CountingDisk& counting = asGiven ? asGivenDisk : storedDisk;
+    const std::vector<PatternSearch> searches =
+        findMatchesOfEach(counting, patterns, nullptr, opened);
+    EXPECT_EQ(counting.lookUps, asGiven ? 2 : 5);
+    ASSERT_EQ(searches.size(), patterns.size());
+    for (size_t i = 0; i < patterns.size(); ++i) {
+      const PatternSearch alone = findMatches(disk, patterns[i]);
+      const bool unlooked = asGiven && i < 3;
+      if (!unlooked) {
+        EXPECT_EQ(describe(searches[i]), describe(alone)) << patterns[i];
+        continue;
+      }
+      ASSERT_EQ(searches[i].matches.size(), 1u) << patterns[i];
+      const DirectoryMatch& match = searches[i].matches[0];
+      EXPECT_FALSE(match.lookedUp);
+      EXPECT_EQ(match.path, patterns[i]);
+      EXPECT_EQ(unlookedMatchMissing(disk, match), alone.matches.empty()) << patterns[i];
+    }
+  }
 }
 
 }  // namespace

@@ -234,6 +234,7 @@ class PosixDisk : public Disk {
     input.file = std::make_unique<PosixFile>(fd, end > start ? end - start : 0, start);
     return input;
   }
+  bool findsNamesAsGiven() const override { return true; }
 
  private:
   // Marks `listing` failed for the system error `error`.

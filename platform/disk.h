@@ -83,6 +83,11 @@ class Disk {
   // every reader can read it as it reads a file. A disk without standard
   // input refuses it.
   virtual StandardInput openStandardInput();
+  // Whether findEntry gives back every name it finds as it was given, in
+  // whatever letter case the file system keeps: an open of the name then
+  // finds what the look-up would, so that the look-up can wait for an open
+  // that fails (POSIX).
+  virtual bool findsNamesAsGiven() const { return false; }
 };
 
 // The disk of the machine the tool runs on.

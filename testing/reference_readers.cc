@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/ihex/ihex_line.h"
 #include "image/missed_version.h"
 #include "image/srec/srecord_line.h"
 #include "testing/image_builder.h"
@@ -266,6 +267,126 @@ ReferenceVersionLine referenceIhexVersionLine(const std::string& content,
     if (version) return {textOf(version), static_cast<uint32_t>(r.address), 0, r.line};
   }
   return {};
+}
+
+namespace {
+
+// One Intel HEX line decoded the plain way: whether its count, address and
+// type were read, its fault (the character that is no digit, or a line
+// that ends before its checksum) and its fields.
+struct ReferenceIhexRecord {
+  bool headRead = false;
+  bool good = false;
+  bool cut = false;
+  char badCharacter = 0;  // when neither good nor cut: a bad digit, or 0 for a bad checksum
+  unsigned count = 0, offset = 0, type = 0;
+  std::vector<uint8_t> data;
+};
+
+ReferenceIhexRecord referenceIhexDecode(const std::string& line) {
+  ReferenceIhexRecord r;
+  // Every character up to `to` must be a hex digit; false at the first that is not.
+  const auto digits = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      r.cut = i >= line.size();
+      if (r.cut) return false;
+      if (!std::isxdigit(static_cast<unsigned char>(line[i]))) {
+        r.badCharacter = line[i];
+        return false;
+      }
+    }
+    return true;
+  };
+  const auto byte = [&](size_t at) {
+    return static_cast<unsigned>(std::stoul(line.substr(at, 2), nullptr, 16));
+  };
+  if (!digits(1, 9)) return r;
+  r.headRead = true;
+  r.count = byte(1);
+  r.offset = byte(3) << 8 | byte(5);
+  r.type = byte(7);
+  if (!digits(9, 11 + 2 * r.count)) return r;
+  unsigned sum = 0;
+  for (size_t at = 1; at < 11 + 2 * r.count; at += 2) sum += byte(at);
+  for (unsigned i = 0; i < r.count; ++i) r.data.push_back(static_cast<uint8_t>(byte(9 + 2 * i)));
+  r.good = sum % 256 == 0;
+  return r;
+}
+
+}  // namespace
+
+std::string referenceIhexReason(const std::string& content, const LocationSet& set) {
+  MissedVersion missed;
+  missed.intelHex = true;
+  const size_t textEnd = content.find('\x1a');
+  const std::vector<std::string> lines = referenceTextLines(content);
+  uint32_t base = 0;
+  bool recordLines = false, endRecord = false;
+  for (uint64_t number = 1; number <= lines.size() && !endRecord; ++number) {
+    const std::string& line = lines[number - 1];
+    if (line.empty() || line[0] != ':') continue;
+    recordLines = true;
+    const ReferenceIhexRecord r = referenceIhexDecode(line);
+    const uint32_t address = base + r.offset;
+    if (!r.good) {
+      if (!r.headRead || r.type != 0 || findVersionLocation(set, address) == nullptr) continue;
+      // The last line of a text that a 0x1A ends without a line feed before it.
+      const bool cutByTextEnd = number == lines.size() && textEnd != std::string::npos &&
+                                (textEnd == 0 || content[textEnd - 1] != '\n');
+      if (r.cut) {
+        missed.noteDamagedLine({number, cutByTextEnd ? MissedVersion::DamagedLine::kCutByTextEnd
+                                                     : MissedVersion::DamagedLine::kCut, 0});
+      } else if (r.badCharacter != 0) {
+        missed.noteDamagedLine({number, MissedVersion::DamagedLine::kNotHexDigit,
+                                static_cast<uint8_t>(r.badCharacter)});
+      } else {
+        missed.noteChecksumFailure(number);
+      }
+      continue;
+    }
+    if (r.type == 1) endRecord = true;
+    if ((r.type == 2 || r.type == 4) && r.count == 2) {
+      base = (r.data[0] << 8 | r.data[1]) << (r.type == 2 ? 4 : 16);
+    }
+    if (r.type != 0) continue;
+    std::vector<uint8_t> data = r.data;
+    data.resize(std::max<size_t>(data.size(), kVersionDataSpan));
+    if (decideRecord(set, address, r.count, data.data(), "f")) return "version";
+    missed.noteRecord(set, address, r.count, RecordPosition::line(number), data.data(),
+                      kIhexRecordLimit);
+  }
+  if (!endRecord && textEnd != std::string::npos) {
+    missed.textEnd = textEnd;
+    missed.bytesAfterTextEnd = content.size() - textEnd - 1;
+  }
+  missed.emptyFile = content.empty();
+  missed.noRecordLine = !recordLines;
+  return noVersionReason(missed, set);
+}
+
+std::string randomIhexImage(std::mt19937& random) {
+  std::string image;
+  for (int i = 0, lines = 1 + int(random() % 40); i < lines; ++i) {
+    const uint32_t target = versionLocations[random() % versionLocations.size()].targetAddress;
+    std::string line;
+    switch (random() % 16) {
+      case 0: line = ihexLine(4, 0, {uint8_t(target >> 24), uint8_t(target >> 16)}); break;
+      case 1:
+        line = ihexLine(2, 0, {uint8_t(target >> 12), uint8_t((target >> 4) - random() % 2)});
+        break;
+      case 2: line = random() % 8 ? ihexLine(5, 0, {1, 2, 3, 4}) : ":00000001FF"; break;
+      default: {
+        // At the location, or up to a long record's reach below it.
+        const uint32_t below = random() % 2 ? random() % 24 : random() % 255;
+        const size_t count = random() % 4 ? random() % 40 : random() % 256;
+        line = ihexLine(0, uint16_t(target - below), randomBytes(random, count));
+      }
+    }
+    if (random() % 8 == 0) line[1 + random() % (line.size() - 1)] = "0G \x1a"[random() % 4];
+    if (random() % 16 == 0) line.resize(random() % line.size());
+    image += line + (random() % 8 ? "\n" : "\r\n");
+  }
+  return image;
 }
 
 namespace {

@@ -47,6 +47,17 @@ std::string referenceSbinVersion(const std::string& content,
 ReferenceVersionLine referenceIhexVersionLine(const std::string& content,
                                               const LocationSet& set = builtInLocations());
 
+// Why an Intel HEX file has no version, when every line is decoded in full,
+// the plain way, and noted, following the base up to a record of type 01:
+// the reason that noVersionReason gives, or "version" when a record gives
+// one.
+std::string referenceIhexReason(const std::string& content,
+                                const LocationSet& set = builtInLocations());
+
+// A random Intel HEX file of lines at, just below and covering the version
+// locations under their bases, damaged ones among them.
+std::string randomIhexImage(std::mt19937& random);
+
 // The record of an ELF file that gives its version, found in memory with
 // every field and bound checked, the first in load-address order (ties in
 // table order): the version text ("none" when no record does, or when a

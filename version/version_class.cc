@@ -1,8 +1,9 @@
 #include "version/version_class.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -83,24 +84,29 @@ VersionClass VersionClass::fromLayout(const VersionLayout& layout, const uint8_t
 }
 
 std::string VersionClass::versionText() const {
-  // Four 64-bit numbers in decimal with dots: at most 4 * 20 + 3 characters.
-  char text[96];
+  // Numbers in decimal, each followed by its separator ('\0': none): at
+  // most 4 * 20 characters and 3 separators. Written without a format
+  // string, since a report of thousands of files writes each twice.
+  const auto numbers = [](std::initializer_list<std::pair<int64_t, char>> parts) {
+    char text[96];
+    char* at = text;
+    for (const auto& [number, separator] : parts) {
+      at = std::to_chars(at, text + sizeof text, number).ptr;
+      if (separator != '\0') *at++ = separator;
+    }
+    return std::string(text, at);
+  };
   switch (layout.kind) {
     case LayoutKind::kMcuboot:
-      std::snprintf(text, sizeof text, "%" PRId64 ".%" PRId64 ".%" PRId64 "+%" PRId64, ver1,
-                    ver2, ver3, ver4);
-      return text;
+      return numbers({{ver1, '.'}, {ver2, '.'}, {ver3, '+'}, {ver4, '\0'}});
     case LayoutKind::kU32le:
     case LayoutKind::kU32be:
-      std::snprintf(text, sizeof text, "%" PRId64, ver1);
-      return text;
+      return numbers({{ver1, '\0'}});
     case LayoutKind::kString:
     case LayoutKind::kHex:
       return this->text;
     default:
-      std::snprintf(text, sizeof text, "%" PRId64 ".%" PRId64 ".%" PRId64 ".%" PRId64, ver1,
-                    ver2, ver3, ver4);
-      return text;
+      return numbers({{ver1, '.'}, {ver2, '.'}, {ver3, '.'}, {ver4, '\0'}});
   }
 }
 

@@ -45,6 +45,56 @@ FWVER_AVX2 size_t scanPattern(const CandidatePattern* pattern, const char* text,
   return count;
 }
 
+// The sum of the 32 byte counters of `counters`.
+FWVER_AVX2 inline uint64_t sumOf(__m256i counters) {
+  const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
+  return static_cast<uint64_t>(_mm256_extract_epi64(sums, 0)) +
+         static_cast<uint64_t>(_mm256_extract_epi64(sums, 1)) +
+         static_cast<uint64_t>(_mm256_extract_epi64(sums, 2)) +
+         static_cast<uint64_t>(_mm256_extract_epi64(sums, 3));
+}
+
+// The near scan's run of whole blocks of 64 places from `from` on: up to
+// the last block before `end` or the first that holds a 0x1A, which the
+// caller scans place by place. Line feeds are counted in byte counters,
+// summed every 127 blocks (two a block at the most), and only a block with
+// a mark leaves the vectors. Returns where it stopped.
+template <unsigned kCubes>
+FWVER_AVX2 size_t scanWholeBlocks(const PlaceVectors* places, const char* text, size_t from,
+                                  size_t end, uint32_t* marks, size_t* count, uint64_t* feeds,
+                                  bool* recordLine) {
+  const __m256i lineFeed = splat('\n'), textEnd = splat(kTextEnd);
+  size_t at = from;
+  while (end - at > 64) {
+    __m256i counters = _mm256_setzero_si256();
+    for (int blocks = 0; blocks < 127 && end - at > 64; ++blocks, at += 64) {
+      const __m256i first = load(text + at), second = load(text + at + 32);
+      const __m256i firstFeeds = _mm256_cmpeq_epi8(first, lineFeed);
+      const __m256i secondFeeds = _mm256_cmpeq_epi8(second, lineFeed);
+      const __m256i low = candidatesAt<kCubes>(places, text + at);
+      const __m256i high = candidatesAt<kCubes>(places, text + at + 32);
+      const __m256i ends =
+          _mm256_or_si256(_mm256_cmpeq_epi8(first, textEnd), _mm256_cmpeq_epi8(second, textEnd));
+      const __m256i any = _mm256_or_si256(_mm256_or_si256(low, high), ends);
+      if (!_mm256_testz_si256(any, any)) {
+        if (!_mm256_testz_si256(ends, ends)) {
+          *feeds += sumOf(counters);
+          return at;
+        }
+        *count += writeMarks(at, bitsOf(low, high), marks + *count);
+      }
+      if (!*recordLine) {
+        const uint64_t lineFeeds = bitsOf(firstFeeds, secondFeeds);
+        *recordLine = (placesHolding(text + at, ':') &
+                       (lineFeeds << 1 | uint64_t{text[at - 1] == '\n'})) != 0;
+      }
+      counters = _mm256_sub_epi8(counters, _mm256_add_epi8(firstFeeds, secondFeeds));
+    }
+    *feeds += sumOf(counters);
+  }
+  return at;
+}
+
 // The scan that counts lines as it marks: of a near pattern whose cube
 // places are kCubes, or of every line (kEveryLine).
 template <unsigned kCubes, bool kEveryLine>
@@ -55,7 +105,11 @@ FWVER_AVX2 size_t scanCounting(const CandidatePattern* pattern, const char* text
   size_t count = 0;
   uint64_t feeds = 0;
   bool recordLine = false;
-  for (size_t at = from; at < end; at += 64) {
+  size_t at = from;
+  if constexpr (!kEveryLine) {
+    at = scanWholeBlocks<kCubes>(places, text, from, end, marks, &count, &feeds, &recordLine);
+  }
+  for (; at < end; at += 64) {
     const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
     const uint64_t lineFeeds = placesHolding(text + at, '\n') & inRange;
     const uint64_t starts =

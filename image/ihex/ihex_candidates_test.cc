@@ -24,7 +24,8 @@ std::vector<uint32_t> marksOf(IhexScan scan, const CandidatePattern* pattern, st
 }
 
 // Every scan marks the places the plain one does, and counts the same:
-// texts of line starts, types and the locations' digits, cut anywhere.
+// texts of line starts, types and the locations' digits, cut anywhere, a
+// few of them long enough for a scan's counters to fill.
 TEST(IhexScanTest, EveryScanGivesTheSameMarks) {
   const IhexScanPlan plan = makeIhexScanPlan(builtInLocations());
   const CandidatePattern& pattern = plan.locationPattern;
@@ -33,7 +34,7 @@ TEST(IhexScanTest, EveryScanGivesTheSameMarks) {
   std::mt19937 random(11);
   const std::string alphabet = "\n:0124682cC\x1a";
   for (int round = 0; round < 3000; ++round) {
-    std::string text(random() % 300, ' ');
+    std::string text(random() % (round % 50 == 0 ? 20000 : 300), ' ');
     for (char& c : text) c = alphabet[random() % (round % 3 ? alphabet.size() - 1 : alphabet.size())];
     const size_t from = text.empty() ? 0 : random() % text.size();
     const size_t end = from + (text.size() == from ? 0 : random() % (text.size() - from + 1));

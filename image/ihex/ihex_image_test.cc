@@ -137,6 +137,10 @@ TEST(ReadIhexImageTest, TellsWhyThereIsNoVersion) {
       {linear(8) + ln(ihexLine(0, 0x1F02, filled(255, 0))),
        "the record at line 2 spans 0x81F02-0x82000 and covers 0x82000, but a version record "
        "must start there"},
+      // Its count decides: one byte fewer stops short of the location.
+      {linear(8) + ln(ihexLine(0, 0x1FEF, filled(17, 0))) + ln(ihexLine(0, 0x1FF0, filled(17, 0))),
+       "the record at line 3 spans 0x81FF0-0x82000 and covers 0x82000, but a version record "
+       "must start there"},
   };
   for (const auto& c : cases) {
     MemoryDisk disk;
@@ -144,6 +148,32 @@ TEST(ReadIhexImageTest, TellsWhyThereIsNoVersion) {
     const ImageRead read = readIhexImage("f.hex", disk, Detail::kExplained);
     ASSERT_EQ(read.result, ReadResult::kNoVersion) << c.content;
     EXPECT_EQ(noVersionReason(read.missed, builtInLocations()), c.reason);
+  }
+}
+
+// Explained, the one reading notes what decoding every line notes, with
+// read threads and without, at any block size: the lines that the threads'
+// looks drop could change no note.
+TEST(ReadIhexImageTest, ExplainsAsDecodingEveryLineDoes) {
+  std::mt19937 random(41);
+  for (int round = 0; round < 1500; ++round) {
+    const std::string image = randomIhexImage(random);
+    const std::string expected = referenceIhexReason(image);
+    MemoryDisk disk;
+    disk.addFile("f", image);
+    for (unsigned threads : {0u, 2u}) {
+      WorkPool pool(threads + 1);
+      const size_t blockSize = 1 + random() % 256;
+      const ImageRead read =
+          findIhexVersionRecord(*disk.openForRead("f"), "f",
+                                ReadRequest(Detail::kExplained, builtInLocations(), &pool, 0),
+                                fastestIhexScanner(), blockSize);
+      const std::string reason = read.result == ReadResult::kVersion
+                                     ? "version"
+                                     : noVersionReason(read.missed, builtInLocations());
+      ASSERT_EQ(reason, expected) << threads << " read threads, block " << blockSize << ":\n"
+                                  << image;
+    }
   }
 }
 

@@ -18,10 +18,12 @@ struct IhexScanPlan {
   // holds under a base that is a multiple of 64 KiB.
   uint16_t lowBits[kMostLocations] = {};
   size_t count = 0;
-  // How far below a location the scan for the version alone, and the near
-  // scan, pass a record's address.
-  uint32_t locationBelow = 0;
+  // How far below a location the patterns' places pass a record's address.
   uint32_t nearBelow = 255 - 1;
+  // A field plan (the locations are the fields' last bytes), and how many
+  // bytes below its last a field reaches: the widest field's less one.
+  bool fields = false;
+  uint32_t fieldReach = 0;
 };
 
 // A record that covers a location starts at most this far below it: it
@@ -38,10 +40,13 @@ IhexScanPlan makeIhexFieldPlan(const LocationSet& set);
 
 // Keeps of the `count` marks of a scan of `text` (up to `end`) for the
 // plan's location pattern (`near`: its near pattern) those whose address
-// field holds a location's low bits or up to the plan's locationBelow
-// (near: nearBelow) below them, and those that a look at cannot yet drop: a
-// record that may set the base, the text's end, a line whose field runs
-// past `end`. The pattern's places pass many more. Returns how many it
+// field holds, exactly, a location's low bits (near: or, for a data
+// record, lies less than the record's count of data bytes below them, so
+// that the record covers the location), and those that a look at cannot
+// yet drop: a record that may set the base, the text's end, a line whose
+// fields run past `end`; a field plan's scans keep, near or not, every data
+// record that reaches a field's first byte. The pattern's places pass many
+// more, up to the plan's nearBelow below a location. Returns how many it
 // kept, in order.
 size_t keepIhexMarks(const IhexScanPlan& plan, bool near, const char* text, size_t end,
                      uint32_t* marks, size_t count);

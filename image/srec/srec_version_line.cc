@@ -66,21 +66,9 @@ bool takesVersion(const SRecordLine& record, const SrecScanPlan& plan, const std
 // S-record line; false also when its head runs to `limit`, where what
 // follows is not known.
 bool refusedWhole(const char* line, const char* limit) {
-  const size_t held = std::min(static_cast<size_t>(limit - line), kSRecordLineSpan + 1);
-  const void* lineFeed = std::memchr(line, '\n', held);
-  size_t size = lineFeed ? static_cast<size_t>(static_cast<const char*>(lineFeed) - line) : held;
-  // A 0x1A before the line feed ends the text there.
-  if (const void* end = std::memchr(line, kTextEnd, size)) {
-    size = static_cast<size_t>(static_cast<const char*>(end) - line);
-  } else if (lineFeed == nullptr && held < kSRecordLineSpan + 1) {
-    return false;  // the head runs to the limit
-  } else if (lineFeed != nullptr && size > 0 && line[size - 1] == '\r') {
-    --size;
-  }
-  // Its data area serves every line, as the reader's does: not cleared.
-  thread_local SRecordLine record;
-  record.reset();
-  return !decodeSRecordLine(record, std::string_view(line, std::min(size, kSRecordLineSpan)));
+  // A look at its digits and checksum tells as decoding would, faster: a
+  // file whose every line is at a location has each of them looked at.
+  return lookAtSRecordLine(line, static_cast<size_t>(limit - line)) == SRecordLook::kRefused;
 }
 
 // Decodes the line at `start`; true when it carries the version, which it

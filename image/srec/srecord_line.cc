@@ -1,5 +1,8 @@
 #include "image/srec/srecord_line.h"
 
+#include <algorithm>
+
+#include "image/hex_byte_sum.h"
 #include "image/hex_digits.h"
 
 namespace {
@@ -62,6 +65,27 @@ LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line) {
     verdict.at = checksumAt;
   }
   return verdict;
+}
+
+SRecordLook lookAtSRecordLine(const char* line, size_t held) {
+  if (held > 0 && line[0] != 'S') return SRecordLook::kRefused;
+  // The type and the count: their digits, as far as they are held.
+  if (hexByteSum(line + 1, std::min<size_t>(held, 4) - std::min<size_t>(held, 1)) < 0) {
+    return SRecordLook::kRefused;
+  }
+  if (held < 4) return SRecordLook::kNotKnown;
+  const std::string_view head(line, 4);
+  const uint32_t addressBytes = addressBytesOf(digitAt(head, 1));
+  if (addressBytes == 0 || byteAt(head, 2) < addressBytes + 1) return SRecordLook::kRefused;
+  // Every character of the fields a digit, and the bytes from the count to
+  // the checksum summing to 0xFF; a character that is no digit refuses a
+  // line whose fields run past the held ones too.
+  const size_t fieldsEnd = 4 + 2 * size_t{byteAt(head, 2)};
+  if (fieldsEnd > held) {
+    return hexByteSum(line + 4, held - 4) < 0 ? SRecordLook::kRefused : SRecordLook::kNotKnown;
+  }
+  return hexByteSum(line + 2, fieldsEnd - 2) == 0xFF ? SRecordLook::kTaken
+                                                       : SRecordLook::kRefused;
 }
 
 RecordLimit sRecordLimit(int32_t type, uint32_t address) {

@@ -74,6 +74,14 @@ uint32_t hexValue(std::string_view line, size_t position, size_t count);
 // only for a whole line.
 LineVerdict decodeSRecordLine(SRecordLine& record, std::string_view line);
 
+// What a look at the digits of the line at `line`, of which `held`
+// characters are there, tells of decodeSRecordLine's verdict on it: taken,
+// refused, or not known where its fields run past the held characters.
+// It checks the type, the count, the digits and the checksum as decoding
+// does, at a glance, and writes out no field.
+enum class SRecordLook { kTaken, kRefused, kNotKnown };
+SRecordLook lookAtSRecordLine(const char* line, size_t held);
+
 // The address of a line that decoding refused before its address: one
 // whose type or count holds a character that is no hex digit, or whose
 // count is too small for the address. Read at its type's width, or at

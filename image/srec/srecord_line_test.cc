@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
 #include <string>
 
 #include "testing/image_builder.h"
@@ -122,6 +124,36 @@ TEST(DecodeSRecordLineTest, LargestCountFillsTwoHundredFiftyTwoBytes) {
   EXPECT_EQ(record.dataLength, 252);
   EXPECT_EQ(record.data[251], 0x5A);
   EXPECT_EQ(record.data[252], 0x77);  // never written past the line's data
+}
+
+// A look at a line's digits tells what decoding it tells, whenever it
+// tells anything, of lines good, damaged (any byte, high ones among them)
+// and cut, of every length, held in part or whole; held whole, it tells.
+TEST(LookAtSRecordLineTest, TellsWhatDecodingTells) {
+  std::mt19937 random(5);
+  const char damage[] = "0aF:GS \r\x1a\x80\xB0\xC6\xFF";
+  for (int round = 0; round < 4000; ++round) {
+    Bytes data(random() % 70);
+    for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
+    std::string line = srecLine("012345789"[random() % 9] - '0', 0x82000 + random() % 0x100, data);
+    if (random() % 3 == 0) {
+      for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      line[0] = 'S';
+    }
+    if (random() % 2 == 0) line[random() % line.size()] = damage[random() % (sizeof damage - 1)];
+    if (random() % 8 == 0) line.resize(random() % line.size());
+    const std::string text = line + "\n";
+    SRecordLine record;
+    const bool taken = static_cast<bool>(decodeSRecordLine(record, line));
+    for (size_t held = 0; held <= text.size(); ++held) {
+      const SRecordLook look = lookAtSRecordLine(text.data(), held);
+      if (held == text.size()) {
+        ASSERT_NE(look, SRecordLook::kNotKnown) << line;
+      }
+      if (look == SRecordLook::kNotKnown) continue;
+      ASSERT_EQ(look == SRecordLook::kTaken, taken) << held << " of " << line;
+    }
+  }
 }
 
 }  // namespace
