@@ -70,7 +70,8 @@ SrecScanPlan makeSrecScanPlan(const LocationSet& set) {
 SrecScanPlan makeSrecFieldPlan(const LocationSet& set) {
   const LocationSet ends = fieldEnds(set);
   SrecScanPlan plan = makeSrecScanPlan(ends);
-  plan.nearBelow = kSRecordMostDataBytes - 1 + widestField(set) - 1;
+  plan.fieldReach = widestField(set) - 1;
+  plan.nearBelow = kSRecordMostDataBytes - 1 + plan.fieldReach;
   // A line that holds a field's bytes may start below its end in fewer
   // address digits (an S1 line just under 0x10000): the leads are those of
   // the lowest such starts.

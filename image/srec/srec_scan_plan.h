@@ -43,6 +43,9 @@ struct SrecScanPlan {
   LineStart lineStarts[3];       // for each of `leads`
   // How far below a location the near scan passes a line's address.
   uint32_t nearBelow = kSRecordMostDataBytes - 1;
+  // A field plan's: how many bytes below its last a field reaches (the
+  // widest field's less one), which a line need not reach.
+  uint32_t fieldReach = 0;
   // The same for an explained reading, any character taken as the type:
   // a line whose type is no hex digit is named when it stands at a
   // location.

@@ -112,7 +112,9 @@ uint32_t glanceAddress(const char* text, size_t addressBytes) {
 // look for, can start at a location or cover one, with its low address
 // digits the i-th lead in: its type has that many address digits (a type
 // that is no hex digit may have any number), and its address is a
-// location's or at most a line's data bytes below one.
+// location's or below one by less than the data bytes that its count gives
+// (a count that is no number: by at most a line's data bytes). A field
+// plan's line may also stop short of its location by the fields' reach.
 bool mayStartNearVersionLocation(const char* text, size_t i, const SrecScanPlan& plan) {
   const size_t lead = plan.leads.leads[i];
   const size_t addressBytes =
@@ -121,9 +123,14 @@ bool mayStartNearVersionLocation(const char* text, size_t i, const SrecScanPlan&
           : srecord_internal::kAddressBytesByTypeChar[static_cast<unsigned char>(text[1])];
   if (2 * addressBytes != lead) return false;
   const uint32_t address = glanceAddress(text, addressBytes);
+  const int high = hex_digits::hexDigit(text[2]), low = hex_digits::hexDigit(text[3]);
+  const int dataBytes = (high | low) < 0 ? static_cast<int>(plan.nearBelow) + 1
+                                         : (high << 4 | low) - static_cast<int>(addressBytes) - 1;
+  const uint32_t below = std::min<uint32_t>(
+      plan.nearBelow, static_cast<uint32_t>(std::max(dataBytes, 1) - 1) + plan.fieldReach);
   bool near = false;
   for (const VersionLocation& location : plan.locations.locations) {
-    near |= location.targetAddress - address <= plan.nearBelow;
+    near |= location.targetAddress - address <= below;
   }
   return near;
 }
