@@ -72,10 +72,12 @@ add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_elf_e2e_test.cc
 target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 # ThreadSanitizer keeps shadow memory beside every byte the tool touches,
 # AddressSanitizer shadow memory and a quarantine of freed blocks; the
-# memory the end-to-end cases allow grows with them.
+# memory the end-to-end cases allow grows with them. The kernel also counts
+# in a child's peak the pages of the test process that the fork shared with
+# it, and a sanitized test process holds some 45 MiB of them.
 target_compile_definitions(fwver_e2e_tests PRIVATE FWVER_VERSION="${PROJECT_VERSION}"
   FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  FWVER_MEMORY_FACTOR=$<IF:$<BOOL:${FWVER_TSAN}>,4,$<IF:$<BOOL:${FWVER_SANITIZE}>,2,1>>
+  FWVER_MEMORY_FACTOR=$<IF:$<BOOL:${FWVER_TSAN}>,4,$<IF:$<BOOL:${FWVER_SANITIZE}>,4,1>>
   $<$<OR:$<BOOL:${FWVER_SANITIZE}>,$<BOOL:${FWVER_TSAN}>>:FWVER_SANITIZED>)
 # Each platform's listing leaves out the suites of the other's cases.
 gtest_discover_tests(fwver_e2e_tests TEST_PREFIX "e2e."
