@@ -545,21 +545,26 @@ std::vector<ElfRecordInMemory> referenceElfRecords(const std::string& content) {
   return records;
 }
 
-}  // namespace
-
-ReferenceElfVersion referenceElfVersion(const std::string& content, const LocationSet& set) {
+// The records of the ELF file `content` in load-address order, ties in
+// table order; none when a table is damaged.
+std::vector<ElfRecordInMemory> elfRecordsInLoadOrder(const std::string& content) {
   std::vector<ElfRecordInMemory> records;
   try {
     records = referenceElfRecords(content);
   } catch (const BrokenElf&) {
     return {};
   }
-  // In load-address order, ties in table order.
   std::stable_sort(records.begin(), records.end(),
                    [](const ElfRecordInMemory& a, const ElfRecordInMemory& b) {
                      return a.address < b.address;
                    });
-  for (const ElfRecordInMemory& r : records) {
+  return records;
+}
+
+}  // namespace
+
+ReferenceElfVersion referenceElfVersion(const std::string& content, const LocationSet& set) {
+  for (const ElfRecordInMemory& r : elfRecordsInLoadOrder(content)) {
     if (r.address > 0xFFFFFFFFu) continue;
     std::string data = content.substr(r.offset, std::min<uint64_t>(r.size, kMostVersionReach));
     const auto version = decideRecord(set, static_cast<uint32_t>(r.address), r.size,
@@ -649,18 +654,8 @@ std::vector<ReferenceBytes> referenceSbinRecords(const std::string& content) {
 }
 
 std::vector<ReferenceBytes> referenceElfRecordsInOrder(const std::string& content) {
-  std::vector<ElfRecordInMemory> records;
-  try {
-    records = referenceElfRecords(content);
-  } catch (const BrokenElf&) {
-    return {};
-  }
-  std::stable_sort(records.begin(), records.end(),
-                   [](const ElfRecordInMemory& a, const ElfRecordInMemory& b) {
-                     return a.address < b.address;
-                   });
   std::vector<ReferenceBytes> bytes;
-  for (const ElfRecordInMemory& r : records) {
+  for (const ElfRecordInMemory& r : elfRecordsInLoadOrder(content)) {
     if (r.address <= 0xFFFFFFFFu) bytes.push_back({r.address, content.substr(r.offset, r.size)});
   }
   return bytes;
