@@ -63,7 +63,7 @@ std::vector<AddressCase> addressCases() {
        "app.bin: read by address, no version field gives a version: no record holds "
        "0x82000-0x82003; no record holds 0x86010-0x86013; no record holds 0x86008-0x8600B; no "
        "record holds 0x108010-0x108013; no record holds 0x3D8010-0x3D8013; no record holds "
-       "0x3DC010-0x3DC013\n",
+       "0x3DC010-0x3DC013; the file's bytes stand at 0x0-0x2003 (--base sets where)\n",
        1},
       {"VersionInsideA16ByteRecord", {"--by-address", "word.hex", "word.srec"},
        kV1234 + std::string("word.hex\nVersion: 1.2.3.4 - word.srec\n"), "", 0},

@@ -126,6 +126,10 @@ std::string fieldsReason(const MissedVersion& missed) {
   for (size_t i = 0; i < missed.fields.size(); ++i) {
     text += (i == 0 ? "" : "; ") + fieldMissText(missed.fields[i]);
   }
+  if (const auto& raw = missed.rawImage) {
+    text += "; the file's bytes stand at " + spanAddressText(raw->first) + "-" +
+            spanAddressText(raw->second) + " (--base sets where)";
+  }
   return text;
 }
 

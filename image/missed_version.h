@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/record_position.h"
@@ -91,6 +92,9 @@ struct MissedVersion {
   std::string damagedElf;  // read as ELF, why its tables cannot be read
   bool byAddress = false;  // read by address: `fields` says why each location gave none
   std::vector<FieldMiss> fields;
+  // A raw image's first and last byte's addresses, when no field has a byte
+  // in it: the reason tells where its bytes stand.
+  std::optional<std::pair<uint64_t, uint64_t>> rawImage;
   // Why the container's own structure ended the reading: a damaged UF2
   // block, DfuSe header or TI-TXT line, or a DFU suffix that is refused.
   std::string formatFault;

@@ -6,6 +6,18 @@
 #include "image/open_image.h"
 #include "platform/disk.h"
 
+namespace {
+
+// Whether any field of a reading that found no version holds a byte.
+bool heldAny(const MissedVersion& missed) {
+  for (const MissedVersion::FieldMiss& field : missed.fields) {
+    if (field.kind != MissedVersion::FieldMiss::kNotHeld) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 ImageRead readBinImage(const std::string& name, Disk& disk, const ReadRequest& request) {
   ImageRead read;
   std::unique_ptr<File> file = openImage(disk, name, &read);
@@ -29,6 +41,10 @@ ImageRead readBinImage(const std::string& name, Disk& disk, const ReadRequest& r
     const bool explain = request.detail == Detail::kExplained;
     if (fields.conclude(name, &read, explain ? &read.missed : nullptr)) end = ReadEnd::kStopped;
     read.missed.emptyFile = explain && size == 0;
+    // A file that holds no field's byte may stand elsewhere than --base says.
+    if (explain && length > 0 && !heldAny(read.missed)) {
+      read.missed.rawImage = std::make_pair(request.base, request.base + length - 1);
+    }
   }
   endImageRead(end, *file, readTo, &read);
   return read;
