@@ -219,3 +219,28 @@ TEST(AddressFieldsTest, SrecLinesOfEitherAddressWidthHoldAField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Read by address, the deciding ELF section is the one that holds the
+// field's first byte, whichever comes first in the table.
+TEST(AddressFieldsTest, NamesTheElfSectionOfTheFieldsFirstByte) {
+  for (const bool headFirst : {true, false}) {
+    ElfBuilder elf(false, false);
+    size_t head = 0;
+    if (headFirst) head = elf.addSection(".head", 0x82000, {3, 4});
+    elf.addSection(".tail", 0x82002, {1, 2});
+    if (!headFirst) head = elf.addSection(".head", 0x82000, {3, 4});
+    MemoryDisk disk;
+    disk.addFile("f.elf", elf.build());
+    ReadRequest request(Detail::kExplained, chosen({chosenLocation(0x82000, 0)}));
+    request.byAddress = true;
+    const ImageRead read = readElfImage("f.elf", disk, request);
+    ASSERT_EQ(read.result, ReadResult::kVersion);
+    EXPECT_EQ(read.version.versionText(), "1.2.3.4");
+    EXPECT_EQ(read.section, ".head") << headFirst;
+    EXPECT_EQ(read.position->value, elf.section(head).offset) << headFirst;
+  }
+}
+
+}  // namespace

@@ -434,10 +434,13 @@ bool ElfReading::finishByAddress() {
   }
   if (!fields_->conclude(name_, read_, missed_)) return true;
   decided_ = ElfRecord{read_->address, read_->position->value, 0, std::nullopt, 0};
-  // The deciding section is the first in order that starts at its field's record.
+  // The deciding section is the first in order that holds its field's first
+  // byte: the one that gave it.
+  const VersionLocation& location = *findVersionLocation(set_, read_->address);
+  const uint64_t first = uint64_t{location.targetAddress} + location.versionOffset;
   for (const ElfRecord& record : fieldRecords_) {
-    if (record.offset == read_->position->value && record.name) {
-      return sectionName(*record.name, &read_->section);
+    if (record.address <= first && first - record.address < record.size) {
+      return !record.name || sectionName(*record.name, &read_->section);
     }
   }
   return true;
