@@ -6,7 +6,7 @@
 
 class MemoryDisk::MemoryFile : public File {
  public:
-  MemoryFile(const Entry& entry, int* openFiles)
+  MemoryFile(const Entry& entry, std::atomic<int>* openFiles)
       : entry_(entry), openFiles_(openFiles) {
     ++*openFiles_;
   }
@@ -24,7 +24,7 @@ class MemoryDisk::MemoryFile : public File {
 
  private:
   const Entry& entry_;
-  int* openFiles_;
+  std::atomic<int>* openFiles_;
 };
 
 void MemoryDisk::add(const std::string& path, Entry entry) {

@@ -2,6 +2,7 @@
 #ifndef FWVER_PLATFORM_MEMORY_DISK_H_
 #define FWVER_PLATFORM_MEMORY_DISK_H_
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -61,7 +62,7 @@ class MemoryDisk : public Disk {
 
   std::map<std::string, Entry> entries_;
   std::map<std::string, ListingFault> listingFaults_;
-  int openFiles_ = 0;
+  std::atomic<int> openFiles_{0};  // files are opened on the run's threads
   std::optional<Entry> standardInput_;  // none: there is no standard input
   std::string standardInputError_;      // when reading it fails
   int standardInputOpens_ = 0;
