@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "image/dfuse/dfuse_image.h"
+#include "image/bin/bin_image.h"
 #include "image/elf/elf_image.h"
 #include "image/hex_digits.h"
 #include "image/ihex/ihex_image.h"
@@ -363,5 +364,27 @@ void checkTiTxtImage(const uint8_t* data, size_t size) {
   for (const LocationSet* set : {&builtInLocations(), &chosen}) {
     checkContainerRead(readerOf(readTiTxtImage, disk), records, *set, ReadRequest());
     checkContainerRead(inBlocks, records, *set, ReadRequest());
+  }
+}
+
+void checkBinImage(const uint8_t* data, size_t size) {
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  MemoryDisk disk;
+  disk.addFile("f", content);
+  // Bases that put the file over the built-in locations, or against 2^32.
+  const uint8_t choice = size > 0 ? data[0] : 0;
+  const uint64_t base = (choice & 0x80) != 0 ? uint64_t{0xFFFFFFFF} - (choice & 0x7F)
+                                             : uint64_t{0x81F00} + 0x10 * choice;
+  LocationSet inFile = locationsChosenBy(data, size, 1);
+  inFile.locations[1].targetAddress += static_cast<uint32_t>(base);
+  const LocationSet& chosen = inFile;
+  const std::vector<ReferenceBytes> records = {{base, content}};
+  for (const LocationSet* set : {&builtInLocations(), &chosen}) {
+    for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+      ReadRequest request(detail, *set);
+      request.base = base;
+      checkByAddress(readBinImage("f", disk, request), records, *set, detail,
+                     "the raw binary reading agrees with its bytes in memory");
+    }
   }
 }

@@ -51,4 +51,11 @@ void checkDfuseImage(const uint8_t* data, size_t size);
 // families), in blocks of the size the input chooses and in whole.
 void checkTiTxtImage(const uint8_t* data, size_t size);
 
+// Reads the input as a raw binary file at a base that its first byte
+// chooses (now and then just below 2^32): the version that reading its
+// bytes by address in memory gives, at both levels of detail, at the
+// built-in locations and at ones the input chooses, with layouts it
+// chooses; a file without a version is explained.
+void checkBinImage(const uint8_t* data, size_t size);
+
 #endif  // FWVER_FUZZ_FUZZ_CHECKS_H_

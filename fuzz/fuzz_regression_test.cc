@@ -32,6 +32,7 @@ TEST(FuzzRegressionTest, SrecImages) { replay("srec_image", checkSrecImage); }
 TEST(FuzzRegressionTest, SbinImages) { replay("sbin_image", checkSbinImage); }
 TEST(FuzzRegressionTest, IhexImages) { replay("ihex_image", checkIhexImage); }
 TEST(FuzzRegressionTest, ElfImages) { replay("elf_image", checkElfImage); }
+TEST(FuzzRegressionTest, BinImages) { replay("bin_image", checkBinImage); }
 TEST(FuzzRegressionTest, Uf2Images) { replay("uf2_image", checkUf2Image); }
 TEST(FuzzRegressionTest, DfuseImages) { replay("dfuse_image", checkDfuseImage); }
 TEST(FuzzRegressionTest, TiTxtImages) { replay("ti_txt_image", checkTiTxtImage); }
