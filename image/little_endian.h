@@ -1,4 +1,4 @@
-// Little-endian fields of the binary containers, read from their bytes.
+// Little-endian fields of the binary images, read from their bytes.
 #ifndef FWVER_IMAGE_LITTLE_ENDIAN_H_
 #define FWVER_IMAGE_LITTLE_ENDIAN_H_
 

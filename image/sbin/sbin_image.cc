@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "image/address_fields.h"
+#include "image/little_endian.h"
 
 #include "image/missed_version.h"
 #include "image/open_image.h"
@@ -28,11 +30,6 @@ constexpr uint64_t kHeaderSize = 14;
 // the whole file, and large reads cost fewer calls.
 constexpr size_t kWalkBlockSize = 256 * 1024;
 
-uint32_t littleEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-         uint32_t{p[3]} << 24;
-}
-
 // A view that failed is an error; the walk only asks for bytes within the
 // size the file had at its open, so one that came back short found the
 // file shrunk.
@@ -40,83 +37,92 @@ ReadEnd endOf(ReadWindow::Status status) {
   return status == ReadWindow::Status::kError ? ReadEnd::kError : ReadEnd::kShrank;
 }
 
+// One record's header, as a walk visits it.
+struct SbinRecord {
+  uint64_t offset;     // of its header
+  uint32_t address;
+  uint64_t dataLength;
+  uint64_t dataStart;  // the offset of its data
+};
+
+// Walks the record headers of `file` through `window` in order, calling
+// `visit(record)` for each until it returns an end, which the walk ends
+// with. A record whose header or data run past the end of the file ends
+// the walk (kEnd), noted in `missed` when there is one.
+template <typename Visit>
+ReadEnd walkHeaders(File& file, ReadWindow& window, MissedVersion* missed, Visit&& visit) {
+  const uint64_t length = file.size();
+  uint64_t offset = kLeadInSize;
+  while (offset < length && length - offset >= kHeaderSize) {
+    const uint8_t* header;
+    const ReadWindow::Status status = window.view(offset, kHeaderSize, &header);
+    if (status != ReadWindow::Status::kOk) return endOf(status);
+    const SbinRecord record{offset, littleEndian32(header + 2), littleEndian32(header + 6),
+                            offset + kHeaderSize};
+    if (record.dataLength > length - record.dataStart) break;
+    if (const std::optional<ReadEnd> end = visit(record)) return *end;
+    offset = record.dataStart + record.dataLength;
+  }
+  if (missed && offset < length) missed->cutRecord = offset;
+  return ReadEnd::kEnd;
+}
+
 // Walks the records of `file` through `window` in order to the first that
 // gives the version at a location of `set` (kStopped), which it notes in
-// `*read`. A record whose header or data run past the end of the file ends
-// the walk undecided. With `missed`, every record that gives no version is
-// noted there.
+// `*read`. With `missed`, every record that gives no version is noted
+// there.
 ReadEnd walkRecords(File& file, ReadWindow& window, const LocationSet& set,
                     const std::string& name, ImageRead* read, MissedVersion* missed) {
-  const uint64_t length = file.size();
   // Most records lie far from every location: two compares pass them by.
   uint32_t lowest = UINT32_MAX, highest = 0;
   for (const VersionLocation& location : set.locations) {
     lowest = std::min(lowest, location.targetAddress);
     highest = std::max(highest, location.targetAddress);
   }
-  uint64_t offset = kLeadInSize;
-  while (offset < length && length - offset >= kHeaderSize) {
-    const uint8_t* header;
-    ReadWindow::Status status = window.view(offset, kHeaderSize, &header);
-    if (status != ReadWindow::Status::kOk) return endOf(status);
-    const uint32_t address = littleEndian32(header + 2);
-    const uint64_t dataLength = littleEndian32(header + 6);
-    const uint64_t dataStart = offset + kHeaderSize;
-    if (dataLength > length - dataStart) break;
+  return walkHeaders(file, window, missed, [&](const SbinRecord& r) -> std::optional<ReadEnd> {
     const VersionLocation* location = nullptr;
     const uint8_t* data = nullptr;  // the leading data bytes of a record at a location
-    if (address - lowest <= highest - lowest &&
-        (location = findVersionLocation(set, address)) != nullptr) {
-      const size_t staged = static_cast<size_t>(leadingBytesToRead(*location, dataLength));
-      status = window.view(dataStart, staged, &data);
+    if (r.address - lowest <= highest - lowest &&
+        (location = findVersionLocation(set, r.address)) != nullptr) {
+      const size_t staged = static_cast<size_t>(leadingBytesToRead(*location, r.dataLength));
+      const ReadWindow::Status status = window.view(r.dataStart, staged, &data);
       if (status != ReadWindow::Status::kOk) return endOf(status);
-      if (auto version = decideRecord(set, address, dataLength, data, name)) {
+      if (auto version = decideRecord(set, r.address, r.dataLength, data, name)) {
         read->version = *version;
-        read->address = address;
-        read->position = RecordPosition::offset(offset);
+        read->address = r.address;
+        read->position = RecordPosition::offset(r.offset);
         return ReadEnd::kStopped;
       }
     }
     if (missed) {
-      missed->noteRecord(set, address, dataLength, RecordPosition::offset(offset), data);
+      missed->noteRecord(set, r.address, r.dataLength, RecordPosition::offset(r.offset), data);
     }
-    offset = dataStart + dataLength;
-  }
-  if (missed && offset < length) missed->cutRecord = offset;
-  return ReadEnd::kEnd;
+    return std::nullopt;
+  });
 }
 
 // Walks the records of `file` through `window` by address: each record
 // gives `fields` the bytes of version fields it holds, to the end or until
-// they decide. A record that runs past the end of the file ends the walk,
-// noted in `missed` when there is one.
+// they decide (kEnd either way).
 ReadEnd walkByAddress(File& file, ReadWindow& window, AddressFields& fields,
                       MissedVersion* missed) {
-  const uint64_t length = file.size();
-  ReadWindow::Status status = ReadWindow::Status::kOk;
-  uint64_t dataStart = 0;
-  const AddressFields::ReadBytes readBytes = [&](uint64_t offset, size_t size, uint8_t* into) {
-    const uint8_t* data;
-    status = window.view(dataStart + offset, size, &data);
-    if (status != ReadWindow::Status::kOk) return false;
-    std::memcpy(into, data, size);
-    return true;
-  };
-  uint64_t offset = kLeadInSize;
-  while (offset < length && length - offset >= kHeaderSize && !fields.decided()) {
-    const uint8_t* header;
-    status = window.view(offset, kHeaderSize, &header);
-    if (status != ReadWindow::Status::kOk) return endOf(status);
-    const uint32_t address = littleEndian32(header + 2);
-    const uint64_t dataLength = littleEndian32(header + 6);
-    dataStart = offset + kHeaderSize;
-    if (dataLength > length - dataStart) break;
-    const auto at = [offset] { return RecordPosition::offset(offset); };
-    if (!fields.take(address, dataLength, readBytes, at)) return endOf(status);
-    offset = dataStart + dataLength;
-  }
-  if (missed && offset < length && !fields.decided()) missed->cutRecord = offset;
-  return ReadEnd::kEnd;
+  if (fields.decided()) return ReadEnd::kEnd;
+  return walkHeaders(file, window, missed, [&](const SbinRecord& r) -> std::optional<ReadEnd> {
+    // Most records hold no field's byte: two compares pass them by.
+    if (!fields.wants(r.address, r.dataLength)) return std::nullopt;
+    ReadWindow::Status status = ReadWindow::Status::kOk;
+    const AddressFields::ReadBytes readBytes = [&](uint64_t offset, size_t size, uint8_t* into) {
+      const uint8_t* data;
+      status = window.view(r.dataStart + offset, size, &data);
+      if (status != ReadWindow::Status::kOk) return false;
+      std::memcpy(into, data, size);
+      return true;
+    };
+    const auto at = [&r] { return RecordPosition::offset(r.offset); };
+    if (!fields.take(r.address, r.dataLength, readBytes, at)) return endOf(status);
+    if (fields.decided()) return ReadEnd::kEnd;
+    return std::nullopt;
+  });
 }
 
 }  // namespace
