@@ -247,10 +247,11 @@ void takeStandardInput(Options* options) {
   }
 }
 
-// Takes the arguments in order; `run` as for takeExpect.
+// Takes the arguments in order; `run` as for takeExpect. The first reading
+// keeps no patterns: only its locations are read.
 Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
   Options options;
-  options.patterns.reserve(args.size());
+  if (run != nullptr) options.patterns.reserve(args.size());
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -261,6 +262,7 @@ Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
       optionsEnded = true;
     } else if (optionsEnded || !dash ||
                !(takeFlag(arg, &options) || takeValueOption(args, &i, run, &options))) {
+      if (run == nullptr) continue;
       if (arg == kStandardInput) {
         takeStandardInput(&options);
       } else if (!optionsEnded && !arg.empty() && arg[0] == '-') {

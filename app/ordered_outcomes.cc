@@ -51,7 +51,8 @@ class Items {
       awaited_ = kNone;
     }
     if (state_[i] == State::kAgain) return std::nullopt;
-    return std::move(outcomes_[i]);
+    const std::unique_ptr<Outcome> outcome = std::move(outcomes_[i]);
+    return std::move(*outcome);
   }
 
   // Starts no more items, and waits until every thread has left them.
@@ -65,7 +66,10 @@ class Items {
   // Item i once the others have stopped: its outcome, examined alone unless
   // it was done before.
   Outcome alone(size_t i) {
-    if (state_[i] == State::kDone) return std::move(*outcomes_[i]);
+    if (state_[i] == State::kDone) {
+      const std::unique_ptr<Outcome> outcome = std::move(outcomes_[i]);
+      return std::move(*outcome);
+    }
     return *examine_(i, Sharing::kAlone);
   }
 
@@ -95,7 +99,9 @@ class Items {
       --following_;
     }
     try {
-      outcomes_[i] = examine_(i, Sharing::kShared);
+      if (std::optional<Outcome> outcome = examine_(i, Sharing::kShared)) {
+        outcomes_[i] = std::make_unique<Outcome>(std::move(*outcome));
+      }
     } catch (...) {
     }
     state_[i] = outcomes_[i] ? State::kDone : State::kAgain;
@@ -109,7 +115,9 @@ class Items {
   const size_t count_;
   const std::vector<size_t>& after_;
   const ExamineItem& examine_;
-  std::vector<std::optional<Outcome>> outcomes_;
+  // Held on the heap, made by the thread that examined the item and freed
+  // once handed on: thousands of items hold a pointer each until then.
+  std::vector<std::unique_ptr<Outcome>> outcomes_;
   std::unique_ptr<std::atomic<State>[]> state_;
   std::atomic<size_t> next_{0};
   std::mutex mutex_;

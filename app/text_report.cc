@@ -1,28 +1,41 @@
 #include "app/text_report.h"
 
 #include <string>
+#include <string_view>
 
-void writeReport(const VersionList& versions, int32_t maxVersionWidth, std::ostream& out) {
-  if (versions.empty()) return;
+#include "version/version_class.h"
+
+void TextReport::finish() {
+  if (lines_.empty()) return;
   // The lines go out a few at a time, not one by one: a report of
   // thousands of files is written after the last of them is read.
   std::string text = "\n";
-  for (const VersionClass& version : versions) {
-    text += version.reportLine(maxVersionWidth);
+  const std::string_view texts = texts_;
+  for (const PendingLine& line : lines_) {
+    appendReportLine(&text, texts.substr(line.at, line.versionSize),
+                     texts.substr(line.at + line.versionSize, line.nameSize), maxVersionWidth_);
     text += '\n';
     if (text.size() >= 64 * 1024) {
-      out << text;
+      out_ << text;
       text.clear();
     }
   }
-  out << text;
+  out_ << text;
+}
+
+void TextReport::keep(const VersionClass& version) {
+  const std::string text = version.versionText();
+  lines_.push_back({texts_.size(), static_cast<uint32_t>(text.size()),
+                    static_cast<uint32_t>(version.fileName.size())});
+  texts_ += text;
+  texts_ += version.fileName;
+  widenVersionWidth(&maxVersionWidth_, text);
 }
 
 void TextReport::write(const Outcome& outcome) {
   switch (outcome.result) {
     case OutcomeResult::kVersion:
-      versions_.push_back(outcome.version);
-      widenVersionWidth(&maxVersionWidth_, outcome.version);
+      keep(outcome.version);
       break;
     case OutcomeResult::kUnableToOpen:
       out_ << "Unable to open " << outcome.name << "\n";

@@ -5,27 +5,37 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/outcome_writer.h"
 #include "version/version_class.h"
 
-// The valid versions of the run, in the order the files were examined.
-using VersionList = std::vector<VersionClass>;
-
-// Writes nothing for an empty list; otherwise a line feed, then each
-// record's report line, aligned to `maxVersionWidth`, and a line feed.
-void writeReport(const VersionList& versions, int32_t maxVersionWidth, std::ostream& out);
-
 class TextReport : public OutcomeWriter {
  public:
   explicit TextReport(std::ostream& out) : out_(out) {}
   void write(const Outcome& outcome) override;
-  void finish() override { writeReport(versions_, maxVersionWidth_, out_); }
+  // Writes nothing when no file gave a version; otherwise a line feed,
+  // then each version's report line, aligned to the widest version, and a
+  // line feed.
+  void finish() override;
 
  private:
+  // Keeps the line of `version` for the end of the run.
+  void keep(const VersionClass& version);
+
+  // A version line to come: its version text, then its file name, at `at`
+  // in texts_. Kept as text, not as the version, so that a report of
+  // thousands of files holds a few bytes for each until the end.
+  struct PendingLine {
+    size_t at;
+    uint32_t versionSize;
+    uint32_t nameSize;
+  };
+
   std::ostream& out_;
-  VersionList versions_;
+  std::string texts_;
+  std::vector<PendingLine> lines_;
   int32_t maxVersionWidth_ = 0;  // the widest version text of the run
 };
 

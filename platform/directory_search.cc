@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "platform/disk.h"
 #include "platform/path.h"
@@ -98,6 +100,11 @@ struct PatternParts {
   std::string last;
 };
 
+// The last component of `pattern`.
+std::string_view lastPartOf(const std::string& pattern) {
+  return std::string_view(pattern).substr(directoryPartLength(pattern));
+}
+
 PatternParts partsOf(const std::string& pattern) {
   const size_t split = directoryPartLength(pattern);
   return {pattern.substr(0, split), pattern.substr(split)};
@@ -159,30 +166,27 @@ std::vector<PatternSearch> findMatchesOfEach(
     const std::function<bool(std::string_view bareName)>& opensAnyway) {
   const bool leaveLookUps = opensAnyway && disk.findsNamesAsGiven();
   std::vector<PatternSearch> searches(patterns.size());
-  std::vector<PatternParts> parts;
-  parts.reserve(patterns.size());
   // How many patterns still search each directory: its listing is dropped
   // after the last of them.
   std::map<std::string, size_t> searchesLeft;
   std::vector<size_t> plain;
-  std::vector<size_t> wild;
+  std::vector<std::pair<size_t, PatternParts>> wild;
   for (size_t i = 0; i < patterns.size(); ++i) {
-    parts.push_back(partsOf(patterns[i]));
-    const std::string& last = parts.back().last;
-    if (hasWildcard(last)) {
-      wild.push_back(i);
-      ++searchesLeft[parts.back().directory];
+    if (hasWildcard(lastPartOf(patterns[i]))) {
+      wild.emplace_back(i, partsOf(patterns[i]));
+      ++searchesLeft[wild.back().second.directory];
     } else {
       plain.push_back(i);
     }
   }
+  // Split here, not above: a shell's thousands of names keep no parts.
   const auto lookUp = [&](size_t k) {
     const size_t i = plain[k];
-    const std::string& last = parts[i].last;
+    const std::string_view last = lastPartOf(patterns[i]);
     if (leaveLookUps && !last.empty() && !isDotEntry(last) && opensAnyway(last)) {
-      searches[i].matches.push_back({last, patterns[i], false});
+      searches[i].matches.push_back({std::string(last), patterns[i], false});
     } else {
-      searches[i] = searchEntry(disk, parts[i]);
+      searches[i] = searchEntry(disk, partsOf(patterns[i]));
     }
   };
   if (forEach) {
@@ -191,8 +195,7 @@ std::vector<PatternSearch> findMatchesOfEach(
     for (size_t k = 0; k < plain.size(); ++k) lookUp(k);
   }
   std::map<std::string, DirectoryListing> listings;
-  for (const size_t i : wild) {
-    const PatternParts& part = parts[i];
+  for (const auto& [i, part] : wild) {
     auto listing = listings.find(part.directory);
     if (listing == listings.end()) {
       listing = listings.emplace(part.directory, disk.listDirectory(part.directory)).first;

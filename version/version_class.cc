@@ -111,21 +111,30 @@ std::string VersionClass::versionText() const {
 }
 
 std::string VersionClass::reportLine(int32_t maxVersionWidth) const {
-  // The blanks that align the narrowest version to the widest at the most.
-  static const std::string kBlanks(kMostVersionWidth - 1, ' ');
-  const std::string version = versionText();
-  const int32_t n = maxVersionWidth - static_cast<int32_t>(version.size());
-  const size_t blanks = n <= 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), kBlanks.size());
-  std::string line = "Version: ";
-  line += version;
-  line += ' ';
-  line.append(kBlanks, 0, blanks);
-  line += "- ";
-  line += fileName;
+  std::string line;
+  appendReportLine(&line, versionText(), fileName, maxVersionWidth);
   return line;
 }
 
+void appendReportLine(std::string* line, std::string_view versionText, std::string_view fileName,
+                      int32_t maxVersionWidth) {
+  // The blanks that align the narrowest version to the widest at the most.
+  static const std::string kBlanks(kMostVersionWidth - 1, ' ');
+  const int32_t n = maxVersionWidth - static_cast<int32_t>(versionText.size());
+  const size_t blanks = n <= 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), kBlanks.size());
+  *line += "Version: ";
+  *line += versionText;
+  *line += ' ';
+  line->append(kBlanks, 0, blanks);
+  *line += "- ";
+  *line += fileName;
+}
+
 void widenVersionWidth(int32_t* maxVersionWidth, const VersionClass& version) {
-  const int32_t width = static_cast<int32_t>(version.versionText().size());
+  widenVersionWidth(maxVersionWidth, version.versionText());
+}
+
+void widenVersionWidth(int32_t* maxVersionWidth, std::string_view versionText) {
+  const int32_t width = static_cast<int32_t>(versionText.size());
   if (width > *maxVersionWidth) *maxVersionWidth = width;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "version/version_layout.h"
 
@@ -42,12 +43,19 @@ struct VersionClass {
   std::string reportLine(int32_t maxVersionWidth) const;
 };
 
+// Appends to `line` the report line of a version whose text is
+// `versionText`, found in `fileName`, without line end, with the dash
+// column aligned to `maxVersionWidth`.
+void appendReportLine(std::string* line, std::string_view versionText, std::string_view fileName,
+                      int32_t maxVersionWidth);
+
 // The widest version text: a string of 64 characters, 32 bytes in hex.
 constexpr int32_t kMostVersionWidth = 64;
 
 // Raises `*maxVersionWidth`, the width that aligns one report, to the width
-// of `version`'s text when that is wider: it only ever rises. The report
+// of `version`'s text (or of `versionText`) when that is wider: it only ever rises. The report
 // takes each version into it as the version reaches it.
 void widenVersionWidth(int32_t* maxVersionWidth, const VersionClass& version);
+void widenVersionWidth(int32_t* maxVersionWidth, std::string_view versionText);
 
 #endif  // FWVER_VERSION_VERSION_CLASS_H_
