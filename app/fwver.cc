@@ -1,5 +1,6 @@
 #include "app/fwver.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,7 +103,13 @@ struct Item {
   // items of thousands of matches stay small.
   std::unique_ptr<const Outcome> known;
   bool standardInput = false;
+  // A name taken as given (takenAsGiven): its match is made where it is
+  // examined, so that a shell's thousands of names cost no search.
+  const std::string* asGiven = nullptr;
 };
+
+// How the run takes each of its patterns.
+enum class PatternUse : uint8_t { kSearched, kAsGiven, kStandardInput };
 
 // Whether a search gave the report anything of its own: a match, or its
 // failure.
@@ -113,24 +120,30 @@ bool gaveAnything(const PatternSearch& search) {
 // The items of the run, in the order of the report: for each pattern, the
 // failure of its search, then its matches, then, when it gave neither, that
 // it matched nothing. `asOne`: the patterns count as one, which matched
-// nothing only when none of them gave anything. The items point into
-// `searches`.
+// nothing only when none of them gave anything. `searches` holds the
+// searches of the patterns searched, in their order; the items point into
+// it and into `patterns`.
 std::vector<Item> itemsOf(const std::vector<std::string>& patterns,
+                          const std::vector<PatternUse>& uses,
                           const std::vector<PatternSearch>& searches, bool asOne) {
   bool anyGave = false;
-  size_t count = 0;
+  size_t count = patterns.size();
   for (const PatternSearch& search : searches) {
     anyGave |= gaveAnything(search);
-    count += search.matches.size() + 1;
+    count += search.matches.size();
   }
   std::vector<Item> items;
   items.reserve(count);
-  for (size_t i = 0; i < patterns.size(); ++i) {
-    if (patterns[i] == kStandardInput) {
+  for (size_t i = 0, searched = 0; i < patterns.size(); ++i) {
+    if (uses[i] == PatternUse::kStandardInput) {
       items.push_back({nullptr, {}, true});
       continue;
     }
-    const PatternSearch& search = searches[i];
+    if (uses[i] == PatternUse::kAsGiven) {
+      items.push_back({nullptr, {}, false, &patterns[i]});
+      continue;
+    }
+    const PatternSearch& search = searches[searched++];
     if (search.failed) {
       items.push_back({nullptr, std::make_unique<const Outcome>(outcomeOf(
                                     patterns[i], OutcomeResult::kSearchFailed,
@@ -155,8 +168,9 @@ std::vector<size_t> sameNameBefore(const std::vector<Item>& items) {
   std::unordered_map<std::string, size_t> last;
   for (size_t i = 0; i < items.size(); ++i) {
     before[i] = i;
-    if (items[i].match == nullptr) continue;
-    std::string key = items[i].match->bareName;
+    if (items[i].match == nullptr && items[i].asGiven == nullptr) continue;
+    std::string key =
+        items[i].match != nullptr ? items[i].match->bareName : matchAsGiven(*items[i].asGiven).bareName;
     for (char& c : key) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
     }
@@ -166,27 +180,33 @@ std::vector<size_t> sameNameBefore(const std::vector<Item>& items) {
   return before;
 }
 
-// What searching each of `patterns` gave, in their order; "-", standard
-// input, is not searched and gives nothing. A shell's list of names is
-// looked up on the threads of `pool` too.
-std::vector<PatternSearch> searchesOf(const std::vector<std::string>& patterns, Disk& disk,
+// How the run takes each of `patterns`: "-" is standard input, a name of a
+// known type is opened as given where the disk allows (its look-up waits
+// for an open that fails), every other pattern is searched.
+std::vector<PatternUse> usesOf(const std::vector<std::string>& patterns, const Disk& disk) {
+  const auto known = [](std::string_view bareName) { return formatForName(bareName) != nullptr; };
+  std::vector<PatternUse> uses;
+  uses.reserve(patterns.size());
+  for (const std::string& pattern : patterns) {
+    uses.push_back(pattern == kStandardInput          ? PatternUse::kStandardInput
+                   : takenAsGiven(disk, pattern, known) ? PatternUse::kAsGiven
+                                                      : PatternUse::kSearched);
+  }
+  return uses;
+}
+
+// What searching each of the patterns searched gave, in their order. A
+// shell's list of names is looked up on the threads of `pool` too.
+std::vector<PatternSearch> searchesOf(const std::vector<std::string>& patterns,
+                                      const std::vector<PatternUse>& uses, Disk& disk,
                                       WorkPool& pool) {
   std::vector<std::string> searched;
-  for (const std::string& pattern : patterns) {
-    if (pattern != kStandardInput) searched.push_back(pattern);
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    if (uses[i] == PatternUse::kSearched) searched.push_back(patterns[i]);
   }
-  // A name of a known type is opened anyway: where the disk allows, its
-  // look-up waits for an open that fails.
-  std::vector<PatternSearch> found = findMatchesOfEach(
-      disk, searched,
-      [&pool](size_t count, const std::function<void(size_t)>& fn) { forEachIndex(pool, count, fn); },
-      [](std::string_view bareName) { return formatForName(bareName) != nullptr; });
-  if (found.size() == patterns.size()) return found;
-  std::vector<PatternSearch> searches(patterns.size());
-  for (size_t i = 0, next = 0; i < patterns.size(); ++i) {
-    if (patterns[i] != kStandardInput) searches[i] = std::move(found[next++]);
-  }
-  return searches;
+  return findMatchesOfEach(disk, searched, [&pool](size_t count, const std::function<void(size_t)>& fn) {
+    forEachIndex(pool, count, fn);
+  });
 }
 
 // Searches every pattern, then examines all their matches and standard
@@ -197,14 +217,16 @@ void examinePatterns(const std::vector<std::string>& given, Run& run) {
   static const std::vector<std::string> kBuiltIn = {"*.srec", "*.sbin"};
   const bool builtIn = given.empty();
   const std::vector<std::string>& patterns = builtIn ? kBuiltIn : given;
+  const std::vector<PatternUse> uses = usesOf(patterns, run.platform.disk);
   const std::vector<PatternSearch> searches =
-      searchesOf(patterns, run.platform.disk, *run.request.pool);
-  const std::vector<Item> items = itemsOf(patterns, searches, builtIn);
+      searchesOf(patterns, uses, run.platform.disk, *run.request.pool);
+  const std::vector<Item> items = itemsOf(patterns, uses, searches, builtIn);
   examineInOrder(
       items.size(), *run.request.pool,
       run.platform.disk.opensShared() ? std::vector<size_t>() : sameNameBefore(items),
       [&](size_t i, Sharing sharing) -> std::optional<Outcome> {
         if (items[i].standardInput) return examineStandardInput(run, sharing);
+        if (items[i].asGiven != nullptr) return examine(matchAsGiven(*items[i].asGiven), run, sharing);
         if (items[i].match == nullptr) return *items[i].known;
         return examine(*items[i].match, run, sharing);
       },

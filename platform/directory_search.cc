@@ -161,10 +161,19 @@ PatternSearch findMatches(Disk& disk, const std::string& pattern) {
   return searchListing(parts, disk.listDirectory(parts.directory));
 }
 
-std::vector<PatternSearch> findMatchesOfEach(
-    Disk& disk, const std::vector<std::string>& patterns, const ForEachIndex& forEach,
-    const std::function<bool(std::string_view bareName)>& opensAnyway) {
-  const bool leaveLookUps = opensAnyway && disk.findsNamesAsGiven();
+bool takenAsGiven(const Disk& disk, const std::string& pattern,
+                  const std::function<bool(std::string_view bareName)>& opensAnyway) {
+  if (!disk.findsNamesAsGiven()) return false;
+  const std::string_view last = lastPartOf(pattern);
+  return !last.empty() && !isDotEntry(last) && !hasWildcard(last) && opensAnyway(last);
+}
+
+DirectoryMatch matchAsGiven(const std::string& name) {
+  return {std::string(lastPartOf(name)), name, false};
+}
+
+std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::string>& patterns,
+                                             const ForEachIndex& forEach) {
   std::vector<PatternSearch> searches(patterns.size());
   // How many patterns still search each directory: its listing is dropped
   // after the last of them.
@@ -181,13 +190,7 @@ std::vector<PatternSearch> findMatchesOfEach(
   }
   // Split here, not above: a shell's thousands of names keep no parts.
   const auto lookUp = [&](size_t k) {
-    const size_t i = plain[k];
-    const std::string_view last = lastPartOf(patterns[i]);
-    if (leaveLookUps && !last.empty() && !isDotEntry(last) && opensAnyway(last)) {
-      searches[i].matches.push_back({std::string(last), patterns[i], false});
-    } else {
-      searches[i] = searchEntry(disk, partsOf(patterns[i]));
-    }
+    searches[plain[k]] = searchEntry(disk, partsOf(patterns[plain[k]]));
   };
   if (forEach) {
     forEach(plain.size(), lookUp);

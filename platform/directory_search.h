@@ -57,13 +57,19 @@ using ForEachIndex =
 // search it: a listing that fails fails every pattern of its directory
 // alike. A name without wildcards is looked up on its own, as findMatches
 // does; `forEach`, when given, makes those look-ups (a shell's list of
-// thousands of names), which `disk` must then take on several threads. On
-// a disk that finds names as given, a name that `opensAnyway` says will be
-// opened is not looked up: it matches itself, not looked up, and saves a
-// call to the system.
-std::vector<PatternSearch> findMatchesOfEach(
-    Disk& disk, const std::vector<std::string>& patterns, const ForEachIndex& forEach = nullptr,
-    const std::function<bool(std::string_view bareName)>& opensAnyway = nullptr);
+// thousands of names), which `disk` must then take on several threads.
+std::vector<PatternSearch> findMatchesOfEach(Disk& disk, const std::vector<std::string>& patterns,
+                                             const ForEachIndex& forEach = nullptr);
+
+// Whether `pattern` needs no look-up: on a disk that finds names as given,
+// a name without wildcards (not "." or "..") that `opensAnyway` says will
+// be opened matches itself (matchAsGiven), which saves a call to the
+// system. Otherwise it is searched.
+bool takenAsGiven(const Disk& disk, const std::string& pattern,
+                  const std::function<bool(std::string_view bareName)>& opensAnyway);
+
+// The match of a name taken as given: itself, not looked up.
+DirectoryMatch matchAsGiven(const std::string& name);
 
 // For a match that was not looked up, whose open failed: whether `disk` has
 // no entry of its name, so that its pattern matched nothing.

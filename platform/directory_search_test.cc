@@ -217,10 +217,10 @@ TEST(FindMatchesOfEachTest, AFailedListingFailsEveryPatternOfItsDirectory) {
 }
 
 // On a disk that finds names as given, a plain name that will be opened
-// anyway is not looked up: it matches itself, and only once its open fails
-// is its entry looked for. Others, and every name on another disk, are
-// looked up as before.
-TEST(FindMatchesOfEachTest, LeavesTheLookUpOfANameThatIsOpenedAnyway) {
+// anyway is taken as given: it matches itself, and only once its open
+// fails is its entry looked for. Others, and every name on another disk,
+// are searched.
+TEST(MatchAsGivenTest, TakesANameThatIsOpenedAnywayWithoutALookUp) {
   MemoryDisk disk;
   disk.addFile("a.srec", "");
   disk.addFile("sub/x.srec", "");
@@ -235,23 +235,18 @@ TEST(FindMatchesOfEachTest, LeavesTheLookUpOfANameThatIsOpenedAnyway) {
     AsGivenDisk asGivenDisk(disk);
     CountingDisk storedDisk(disk);
     CountingDisk& counting = asGiven ? asGivenDisk : storedDisk;
-    const std::vector<PatternSearch> searches =
-        findMatchesOfEach(counting, patterns, nullptr, opened);
-    EXPECT_EQ(counting.lookUps, asGiven ? 2 : 5);
-    ASSERT_EQ(searches.size(), patterns.size());
     for (size_t i = 0; i < patterns.size(); ++i) {
-      const PatternSearch alone = findMatches(disk, patterns[i]);
       const bool unlooked = asGiven && i < 3;
-      if (!unlooked) {
-        EXPECT_EQ(describe(searches[i]), describe(alone)) << patterns[i];
-        continue;
-      }
-      ASSERT_EQ(searches[i].matches.size(), 1u) << patterns[i];
-      const DirectoryMatch& match = searches[i].matches[0];
+      ASSERT_EQ(takenAsGiven(counting, patterns[i], opened), unlooked) << patterns[i];
+      if (!unlooked) continue;
+      const DirectoryMatch match = matchAsGiven(patterns[i]);
       EXPECT_FALSE(match.lookedUp);
       EXPECT_EQ(match.path, patterns[i]);
-      EXPECT_EQ(unlookedMatchMissing(disk, match), alone.matches.empty()) << patterns[i];
+      EXPECT_EQ(match.bareName, i == 1 ? "x.srec" : patterns[i]);
+      EXPECT_EQ(unlookedMatchMissing(disk, match), findMatches(disk, patterns[i]).matches.empty())
+          << patterns[i];
     }
+    EXPECT_EQ(counting.lookUps, 0);
   }
 }
 
