@@ -46,7 +46,9 @@
 //     without arguments (every *.srec and *.sbin of the directory) and by
 //     cat naming them all; then fwver naming the 15,000 ".srec" images
 //     against opening, reading whole and closing each of them on as many
-//     threads as fwver examines files on by default.
+//     threads as fwver examines files on by default: in a process of its
+//     own given the same names, as fwver is (srec_bench --read-files), the
+//     goal's reference, and in this process, with no start of its own.
 // Then prints one table of every case: fwver's median, what it is measured
 // against, the ratio, the goal and whether it is met. The exit status is 1
 // when a version went missing or a reference read miscounted, else, with
@@ -80,6 +82,7 @@ namespace {
 // What the command line asks for.
 struct Settings {
   std::string fwver;  // the program measured, as an absolute path
+  std::string self;   // this program, as an absolute path
   uint64_t megabytes = 200;
   int runs = 11;
   uint64_t large = 1024;  // 0: no large images
@@ -390,36 +393,45 @@ bool compareWithBlockReads(const std::string& size, const std::string& fwver,
 
 // Times fwver naming the small images `names` in `dir` against opening,
 // reading whole and closing each of them on as many threads as fwver uses,
-// and fwver --version, its start and exit alone; adds their rows; false
-// when fwver misses a version or the reference reads other bytes than the
-// files hold.
-bool compareWithFileReads(const std::string& fwver, const std::string& dir,
-                          const std::vector<std::string>& names, int runs) {
+// in a process started with the same names (`self` --read-files) and in
+// this one, and fwver --version, its start and exit alone; adds their
+// rows; false when fwver misses a version or a reference reads other
+// bytes than the files hold.
+bool compareWithFileReads(const std::string& fwver, const std::string& self,
+                          const std::string& dir, const std::vector<std::string>& names,
+                          int runs) {
   const unsigned threads = usableThreads();
   uint64_t bytes = 0, read = 0;
   for (const std::string& name : names) bytes += std::filesystem::file_size(dir + "/" + name);
   std::vector<std::string> argv = names;
   argv.insert(argv.begin(), fwver);
+  std::vector<std::string> readerArgv = names;
+  readerArgv.insert(readerArgv.begin(), {self, "--read-files", std::to_string(threads)});
   const std::string reference = "read/" + std::to_string(threads);
   sync();
   std::vector<Timed> commands = {
       {"fwver", argv, {}},
+      {reference + " process", readerArgv, {}},
       inProcess(reference, [&] { read = readWholeFiles(dir, names, threads); }),
       {"start", {fwver, "--version"}, {}}};
   takeTurns(commands, dir, runs);
   report(std::to_string(names.size()) + " small .srec images named, against opening, reading " +
              "whole and closing each on " + std::to_string(threads) + " threads",
          mibOf(bytes), commands);
-  summary.push_back({std::to_string(names.size()) + " small .srec images, named",
-                     median(commands[0].times),
-                     "open+read, " + std::to_string(threads) + " threads",
+  const std::string label = std::to_string(names.size()) + " small .srec images, named";
+  const std::string against = "open+read, " + std::to_string(threads) + " threads";
+  summary.push_back({label, median(commands[0].times), against + ", a process",
                      median(commands[1].times), 1.3});
-  summary.push_back({"  fwver --version (start and exit)", median(commands[2].times)});
+  summary.push_back({"", median(commands[0].times), against + ", in here",
+                     median(commands[2].times)});
+  summary.push_back({"  fwver --version (start and exit)", median(commands[3].times)});
   const int found = versionLines(fwver, names, dir);
+  const uint64_t readByProcess = std::strtoull(runProcess(readerArgv, dir).out.c_str(), nullptr, 10);
   std::printf("report: %d of %zu versions found\n", found, names.size());
-  std::printf("reference: %llu of %llu bytes read\n", static_cast<unsigned long long>(read),
+  std::printf("reference: %llu and %llu of %llu bytes read\n",
+              static_cast<unsigned long long>(readByProcess), static_cast<unsigned long long>(read),
               static_cast<unsigned long long>(bytes));
-  return found == static_cast<int>(names.size()) && read == bytes;
+  return found == static_cast<int>(names.size()) && read == bytes && readByProcess == bytes;
 }
 
 // The cases on S-record images of MEGABYTES in `dir`; false when a report
@@ -530,7 +542,8 @@ bool runSmallCases(const Settings& settings, const std::string& dir) {
                      median(small[1].times), 0.15});
   const int found = versionLines(settings.fwver, {}, dir);
   std::printf("report: %d of %d versions found\n", found, files);
-  return compareWithFileReads(settings.fwver, dir, srecNames, settings.runs) && found == files;
+  return compareWithFileReads(settings.fwver, settings.self, dir, srecNames, settings.runs) &&
+         found == files;
 }
 
 // Reads the command line into `settings`; false, with a message, when it
@@ -581,9 +594,26 @@ bool runCases(const Settings& settings, const std::string& dir) {
 
 }  // namespace
 
+// srec_bench --read-files THREADS NAME...: the many-file reference as a
+// process of its own: opens, reads whole and closes each named file of the
+// current directory on THREADS threads, and prints the bytes read.
+int readFiles(int argc, char** argv) {
+  const unsigned threads = std::max(1, std::atoi(argv[2]));
+  const std::vector<std::string> names(argv + 3, argv + argc);
+  try {
+    std::printf("%llu\n", static_cast<unsigned long long>(readWholeFiles(".", names, threads)));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "srec_bench: %s\n", error.what());
+    return 2;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--read-files") == 0) return readFiles(argc, argv);
   Settings settings;
   if (!readCommandLine(argc, argv, &settings)) return 2;
+  settings.self = std::filesystem::canonical("/proc/self/exe").string();
   char name[] = "/tmp/fwver-bench-XXXXXX";
   if (mkdtemp(name) == nullptr) {
     std::perror("srec_bench: mkdtemp");
