@@ -169,8 +169,8 @@ std::vector<size_t> sameNameBefore(const std::vector<Item>& items) {
   for (size_t i = 0; i < items.size(); ++i) {
     before[i] = i;
     if (items[i].match == nullptr && items[i].asGiven == nullptr) continue;
-    std::string key =
-        items[i].match != nullptr ? items[i].match->bareName : matchAsGiven(*items[i].asGiven).bareName;
+    std::string key = items[i].match != nullptr ? items[i].match->bareName
+                                                : matchAsGiven(*items[i].asGiven).bareName;
     for (char& c : key) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
     }
@@ -204,9 +204,10 @@ std::vector<PatternSearch> searchesOf(const std::vector<std::string>& patterns,
   for (size_t i = 0; i < patterns.size(); ++i) {
     if (uses[i] == PatternUse::kSearched) searched.push_back(patterns[i]);
   }
-  return findMatchesOfEach(disk, searched, [&pool](size_t count, const std::function<void(size_t)>& fn) {
+  const auto onPool = [&pool](size_t count, const std::function<void(size_t)>& fn) {
     forEachIndex(pool, count, fn);
-  });
+  };
+  return findMatchesOfEach(disk, searched, onPool);
 }
 
 // Searches every pattern, then examines all their matches and standard
@@ -226,7 +227,9 @@ void examinePatterns(const std::vector<std::string>& given, Run& run) {
       run.platform.disk.opensShared() ? std::vector<size_t>() : sameNameBefore(items),
       [&](size_t i, Sharing sharing) -> std::optional<Outcome> {
         if (items[i].standardInput) return examineStandardInput(run, sharing);
-        if (items[i].asGiven != nullptr) return examine(matchAsGiven(*items[i].asGiven), run, sharing);
+        if (items[i].asGiven != nullptr) {
+          return examine(matchAsGiven(*items[i].asGiven), run, sharing);
+        }
         if (items[i].match == nullptr) return *items[i].known;
         return examine(*items[i].match, run, sharing);
       },

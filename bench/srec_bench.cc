@@ -426,7 +426,8 @@ bool compareWithFileReads(const std::string& fwver, const std::string& self,
                      median(commands[2].times)});
   summary.push_back({"  fwver --version (start and exit)", median(commands[3].times)});
   const int found = versionLines(fwver, names, dir);
-  const uint64_t readByProcess = std::strtoull(runProcess(readerArgv, dir).out.c_str(), nullptr, 10);
+  const std::string readerOut = runProcess(readerArgv, dir).out;
+  const uint64_t readByProcess = std::strtoull(readerOut.c_str(), nullptr, 10);
   std::printf("report: %d of %zu versions found\n", found, names.size());
   std::printf("reference: %llu and %llu of %llu bytes read\n",
               static_cast<unsigned long long>(readByProcess), static_cast<unsigned long long>(read),
