@@ -37,7 +37,7 @@ constexpr ImageFormat kFormats[] = {
 
 // `items` joined as a sentence lists them: "a, b and c", or with
 // `last` "or": "a, b or c".
-std::string listed(const std::vector<const char*>& items, const char* last = "and") {
+std::string listed(const std::vector<std::string_view>& items, const char* last = "and") {
   std::string list;
   for (size_t i = 0; i < items.size(); ++i) {
     list += i == 0 ? "" : i + 1 == items.size() ? std::string(" ") + last + " " : ", ";
@@ -51,8 +51,8 @@ std::string listed(const std::vector<const char*>& items, const char* last = "an
 const ImageFormat* formatForName(std::string_view bareName) {
   const std::string_view extension = findExtension(bareName);
   for (const ImageFormat& format : kFormats) {
-    for (const char* known : format.extensions) {
-      if (known != nullptr && equalsIgnoringAsciiCase(extension, known)) return &format;
+    for (const std::string_view known : format.extensions) {
+      if (!known.empty() && equalsIgnoringAsciiCase(extension, known)) return &format;
     }
   }
   return nullptr;
@@ -75,13 +75,13 @@ const ImageFormat* formatForHead(const uint8_t* head, size_t size) {
 }
 
 std::string kindList() {
-  std::vector<const char*> kinds;
+  std::vector<std::string_view> kinds;
   for (const ImageFormat& format : kFormats) kinds.push_back(format.kind);
   return listed(kinds);
 }
 
 std::string standardInputTypeReason(bool empty) {
-  std::vector<const char*> told, all;
+  std::vector<std::string_view> told, all;
   for (const ImageFormat& format : kFormats) {
     if (format.magic != nullptr) told.push_back(format.kind);
     all.push_back(format.kind);
@@ -93,10 +93,10 @@ std::string standardInputTypeReason(bool empty) {
 }
 
 std::string unknownTypeReason() {
-  std::vector<const char*> all;
+  std::vector<std::string_view> all;
   for (const ImageFormat& format : kFormats) {
-    for (const char* known : format.extensions) {
-      if (known != nullptr) all.push_back(known);
+    for (const std::string_view known : format.extensions) {
+      if (!known.empty()) all.push_back(known);
     }
   }
   return "unknown file type: only " + listed(all) + " files are read";

@@ -15,7 +15,7 @@
 // One format of image.
 struct ImageFormat {
   const char* kind;                // its JSON "kind", and --type's name for it
-  const char* extensions[8];       // that select it, with the dot; the rest null
+  std::string_view extensions[8];  // that select it, with the dot; the rest empty
   RecordPosition::Unit placement;  // how its records are placed: by line or offset
   ImageReader read;
   // The first bytes that tell an image of the format on standard input;
