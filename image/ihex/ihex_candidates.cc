@@ -47,7 +47,7 @@ size_t scanIhexNearScalar(const IhexNearLines& lines, const CandidatePattern& pa
                           LineTally* tally) {
   if (!lines.usable) return scanIhexScalar(&pattern, text, from, end, marks, tally);
   const auto passes = [&](size_t p, bool) {
-    return p + kIhexNearTail > end ? ihexPlacesPass(pattern, text + p)
+    return end - p <= kIhexNearTail ? ihexPlacesPass(pattern, text + p)
                                    : ihexNearLinePasses(lines, text + p);
   };
   return scanEach(passes, true, text, from, end, marks, tally);

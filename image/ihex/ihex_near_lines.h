@@ -15,10 +15,10 @@
 // that a line passes when the entries of its characters share a bit.
 constexpr size_t kMostNearHighBytes = 8;
 
-// The characters that the scan at most marks beyond, from a scan's end:
-// there a mark's line runs past the end, and the reading keeps what the
-// places of the pattern pass.
-constexpr size_t kIhexNearTail = 9;
+// The last places before a scan's end, where a line's type runs past the
+// end: the reading keeps every line that starts there and that the
+// pattern's places pass, so that they decide there.
+constexpr size_t kIhexNearTail = 8;
 
 struct IhexNearLines {
   // Entry n: the bits of the high bytes whose first (second) digit can be
