@@ -225,6 +225,66 @@ void checkSrecImage(const uint8_t* data, size_t size) {
   }
 }
 
+// The Intel HEX scanner whose near scan goes by the near pattern's places
+// alone: an explained reading by the tables of any other says what it says.
+const IhexScanner kIhexPlacesScanner = {
+    "places", scanIhexScalar,
+    [](const IhexNearLines&, const CandidatePattern& pattern, const char* text, size_t from,
+       size_t end, uint32_t* marks, LineTally* tally) {
+      return scanIhexScalar(&pattern, text, from, end, marks, tally);
+    }};
+
+// What an explained reading tells: the outcome, the version's record and the
+// reason, as the report and the JSON show them.
+std::string explainedText(const ImageRead& read, const LocationSet& set) {
+  return std::to_string(static_cast<int>(read.result)) + " " +
+         (read.version.valid ? read.version.versionText() : "none") + " " +
+         std::to_string(read.address) + " " +
+         (read.position ? std::to_string(read.position->value) : "-") + " " +
+         noVersionReason(read.missed, set) + " " + passedOverText(read.missed);
+}
+
+// Checks that the Intel HEX readings of every scanner agree with decoding
+// every line, read as the locations' records or by address, and that an
+// explained one says what the scan by the pattern's places has it say.
+void checkIhexReadings(MemoryDisk& disk, const std::string& content, const LocationSet& set,
+                       WorkPool* pool, size_t blockSize, bool byAddressOfFields) {
+  const ReferenceVersionLine expected =
+      byAddressOfFields ? ReferenceVersionLine() : referenceIhexVersionLine(content, set);
+  const std::vector<ReferenceBytes> records =
+      byAddressOfFields ? referenceIhexRecords(content) : std::vector<ReferenceBytes>();
+  const auto readWith = [&](const IhexScanner& scanner, Detail detail) {
+    auto file = disk.openForRead("f");
+    ReadRequest request(detail, set, pool, 0);
+    if (byAddressOfFields) request = byAddress(request);
+    return findIhexVersionRecord(*file, "f", request, scanner, blockSize);
+  };
+  const std::string byPlaces = explainedText(readWith(kIhexPlacesScanner, Detail::kExplained), set);
+  for (const IhexScanner& scanner : availableIhexScanners()) {
+    for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+      const ImageRead read = readWith(scanner, detail);
+      if (detail == Detail::kExplained) {
+        check(explainedText(read, set) == byPlaces,
+              "an explained Intel HEX reading by tables says what one by places says");
+      }
+      if (byAddressOfFields) {
+        checkByAddress(read, records, set, detail,
+                       "Intel HEX reading by address agrees with the records in memory");
+        continue;
+      }
+      check((read.version.valid ? read.version.versionText() : "none") == expected.version,
+            "Intel HEX reading agrees with decoding every line");
+      check(read.result == (read.version.valid ? ReadResult::kVersion : ReadResult::kNoVersion),
+            "a readable file gives a version or none");
+      if (detail != Detail::kExplained) continue;
+      check(!read.version.valid || read.position->value == expected.line,
+            "the explained reading finds the version's line");
+      check(read.version.valid || !noVersionReason(read.missed, set).empty(),
+            "a file without a version is explained");
+    }
+  }
+}
+
 void checkIhexImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   MemoryDisk disk;
@@ -233,34 +293,8 @@ void checkIhexImage(const uint8_t* data, size_t size) {
   WorkPool* const pool = readPoolOf(data, size);
   const LocationSet chosen = locationsChosenBy(data, size, 0x1010);
   for (const LocationSet* set : {&builtInLocations(), &chosen}) {
-    const ReferenceVersionLine expected = referenceIhexVersionLine(content, *set);
-    for (const IhexScanner& scanner : availableIhexScanners()) {
-      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-        auto file = disk.openForRead("f");
-        const ImageRead read =
-            findIhexVersionRecord(*file, "f", ReadRequest(detail, *set, pool, 0), scanner,
-                                  blockSize);
-        check((read.version.valid ? read.version.versionText() : "none") == expected.version,
-              "Intel HEX reading agrees with decoding every line");
-        check(read.result == (read.version.valid ? ReadResult::kVersion : ReadResult::kNoVersion),
-              "a readable file gives a version or none");
-        if (detail != Detail::kExplained) continue;
-        check(!read.version.valid || read.position->value == expected.line,
-              "the explained reading finds the version's line");
-        check(read.version.valid || !noVersionReason(read.missed, *set).empty(),
-              "a file without a version is explained");
-      }
-    }
-    const std::vector<ReferenceBytes> records = referenceIhexRecords(content);
-    for (const IhexScanner& scanner : availableIhexScanners()) {
-      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-        auto file = disk.openForRead("f");
-        const ImageRead read = findIhexVersionRecord(
-            *file, "f", byAddress(ReadRequest(detail, *set, pool, 0)), scanner, blockSize);
-        checkByAddress(read, records, *set, detail,
-                       "Intel HEX reading by address agrees with the records in memory");
-      }
-    }
+    checkIhexReadings(disk, content, *set, pool, blockSize, false);
+    checkIhexReadings(disk, content, *set, pool, blockSize, true);
   }
 }
 

@@ -1,4 +1,4 @@
-// The Intel HEX scan in plain C++, for any processor, and the choice of
+// The Intel HEX scans in plain C++, for any processor, and the choice of
 // the fastest scan.
 #include "image/ihex/ihex_candidates.h"
 
@@ -6,23 +6,11 @@
 
 namespace {
 
-// Whether the line that starts at `p` can be a record of type 01, 02 or
-// 04: its type's second digit is one of 1 to 7, a look that lets a few
-// other types through.
-bool mayBeTypeRecord(const char* p) { return p[8] >= '1' && p[8] <= '7'; }
-
-// Whether the four characters of the address field of the line at `p`
-// pass the places of `pattern`.
-bool addressPasses(const CandidatePattern& pattern, const char* p) {
-  unsigned passed = 0;
-  for (int k = 0; k < 4; ++k) passed |= pattern.classes[static_cast<uint8_t>(p[3 + k])] & (1u << k);
-  return passed == 0xF;
-}
-
-}  // namespace
-
-size_t scanIhexScalar(const CandidatePattern* pattern, const char* text, size_t from, size_t end,
-                      uint32_t* marks, LineTally* tally) {
+// The scan of every place from `from` on, which marks the ':' that
+// `passes(p, lineStart)` passes, and counts lines when `counting` asks.
+template <typename Marks>
+size_t scanEach(const Marks& passes, bool counting, const char* text, size_t from, size_t end,
+                uint32_t* marks, LineTally* tally) {
   size_t count = 0;
   LineTally seen;
   for (size_t p = from; p < end; ++p) {
@@ -35,22 +23,40 @@ size_t scanIhexScalar(const CandidatePattern* pattern, const char* text, size_t 
     if (c != ':') continue;
     const bool lineStart = text[p - 1] == '\n';
     seen.recordLine |= lineStart;
-    if (pattern == nullptr ? lineStart
-                           : mayBeTypeRecord(text + p) || addressPasses(*pattern, text + p)) {
-      marks[count++] = static_cast<uint32_t>(p);
-    }
+    if (passes(p, lineStart)) marks[count++] = static_cast<uint32_t>(p);
   }
-  if (pattern == nullptr || pattern->near) {
+  if (counting) {
     tally->lineFeeds += seen.lineFeeds;
     tally->recordLine |= seen.recordLine;
   }
   return count;
 }
 
+}  // namespace
+
+size_t scanIhexScalar(const CandidatePattern* pattern, const char* text, size_t from, size_t end,
+                      uint32_t* marks, LineTally* tally) {
+  const auto passes = [&](size_t p, bool lineStart) {
+    return pattern == nullptr ? lineStart : ihexPlacesPass(*pattern, text + p);
+  };
+  return scanEach(passes, pattern == nullptr || pattern->near, text, from, end, marks, tally);
+}
+
+size_t scanIhexNearScalar(const IhexNearLines& lines, const CandidatePattern& pattern,
+                          const char* text, size_t from, size_t end, uint32_t* marks,
+                          LineTally* tally) {
+  if (!lines.usable) return scanIhexScalar(&pattern, text, from, end, marks, tally);
+  const auto passes = [&](size_t p, bool) {
+    return end - p <= kIhexNearTail ? ihexPlacesPass(pattern, text + p)
+                                   : ihexNearLinePasses(lines, text + p);
+  };
+  return scanEach(passes, true, text, from, end, marks, tally);
+}
+
 std::vector<IhexScanner> availableIhexScanners() {
-  std::vector<IhexScanner> scanners = {{"scalar", scanIhexScalar}};
+  std::vector<IhexScanner> scanners = {{"scalar", scanIhexScalar, scanIhexNearScalar}};
 #if defined(FWVER_X86_64_SCANS)
-  if (cpuRunsAvx2()) scanners.push_back({"avx2", scanIhexAvx2});
+  if (cpuRunsAvx2()) scanners.push_back({"avx2", scanIhexAvx2, scanIhexNearAvx2});
 #endif
   return scanners;
 }

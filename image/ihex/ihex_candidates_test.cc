@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,6 +74,117 @@ TEST(IhexScanTest, MarksTheTypeRecordsAndTheLinesAtALocationsLowBits) {
     LineTally tally;
     EXPECT_EQ(marksOf(scanner.scan, &pattern, text, 0, text.size(), &tally), expected)
         << scanner.name;
+  }
+}
+
+// The marks and tally of the near scan `near` (null: the scan by the near
+// pattern's places) of `plan` for text[from, end), held as marksOf holds it.
+std::vector<uint32_t> nearMarksOf(IhexNearScan near, const IhexScanPlan& plan,
+                                  const std::string& text, size_t from, size_t end,
+                                  LineTally* tally) {
+  const IhexNearLines& lines = plan.nearLines;
+  const auto scan = [&](const CandidatePattern* pattern, const char* at, size_t start,
+                        size_t stop, uint32_t* marks, LineTally* counted) {
+    return near ? near(lines, *pattern, at, start, stop, marks, counted)
+                : scanIhexScalar(pattern, at, start, stop, marks, counted);
+  };
+  std::string held = "\n" + text;
+  held.resize(std::max(held.size(), end + 1) + kScanOverread, '\0');
+  std::vector<uint32_t> marks(end - from + kMarkSlack);
+  marks.resize(scan(&plan.nearPattern, held.data(), from + 1, end + 1, marks.data(), tally));
+  for (uint32_t& mark : marks) mark -= 1;
+  return marks;
+}
+
+// A line's start that a near scan must look at, or almost: a count,
+// an address field within a record's reach below a location's low bits
+// (or anywhere), a type, in either letter case, cut at random.
+std::string nearLineStart(std::mt19937& random, const LocationSet& set) {
+  static const char* const kCounts[] = {"00", "01", "0F", "10", "1F", "1f", "20", "A0", "a1",
+                                        "FF", "1G", "0:", "10"};
+  static const char* const kTypes[] = {"00", "01", "02", "04", "05", "10", "A0", "0A", "0g"};
+  const uint32_t low = set.locations[random() % set.locations.size()].targetAddress;
+  const uint32_t address = random() % 4 == 0 ? random() : low - random() % 300 + 2;
+  char field[5];
+  std::snprintf(field, sizeof field, random() % 2 ? "%04X" : "%04x", address & 0xFFFF);
+  std::string line = std::string(random() % 8 ? "\n:" : ":") + kCounts[random() % 13] + field +
+                     kTypes[random() % 9] + "0102";
+  if (random() % 8 == 0) line.resize(random() % line.size());
+  return line;
+}
+
+// The near scan of every instruction set marks what the scalar one marks
+// and counts the same; and keepIhexMarks keeps of its marks what it keeps
+// of the near pattern's scan: on texts of line starts near the locations,
+// cut anywhere, for the built-in locations, chosen ones whose high bytes
+// wrap below 0 or outnumber the tables' bits, and their field plans.
+TEST(IhexScanTest, NearScansKeepWhatThePatternsScanKeeps) {
+  const LocationSet wrapping = {{chosenLocation(0x10, 0), chosenLocation(0x1FFFF, 0)}, true};
+  LocationSet many = {{}, true};
+  for (uint32_t i = 0; i < 9; ++i) many.locations.push_back(chosenLocation(0x1300 * i + 0x80, 0));
+  std::vector<IhexScanPlan> plans;
+  for (const LocationSet* set : {&builtInLocations(), static_cast<const LocationSet*>(&wrapping),
+                                 static_cast<const LocationSet*>(&many)}) {
+    plans.push_back(makeIhexScanPlan(*set));
+    plans.push_back(makeIhexFieldPlan(*set));
+    plans.back().locations = *set;
+  }
+  EXPECT_TRUE(plans[0].nearLines.usable);
+  EXPECT_FALSE(plans[4].nearLines.usable);
+  std::mt19937 random(5);
+  for (int round = 0; round < 6000; ++round) {
+    const IhexScanPlan& plan = plans[round % plans.size()];
+    std::string text;
+    const int lines = round % 100 == 0 ? 2000 : random() % 12;
+    for (int i = 0; i < lines; ++i) text += nearLineStart(random, plan.locations);
+    if (random() % 10 == 0 && !text.empty()) text[random() % text.size()] = kTextEnd;
+    const size_t from = text.empty() ? 0 : random() % text.size();
+    const size_t end = from + (text.size() == from ? 0 : random() % (text.size() - from + 1));
+    SCOPED_TRACE("plan " + std::to_string(round % plans.size()) + " on [" + std::to_string(from) +
+                 ", " + std::to_string(end) + ") of " + text);
+    // Both scans keep by the same look.
+    const auto kept = [&](IhexNearScan near, LineTally* tally) {
+      const std::vector<uint32_t> marks = nearMarksOf(near, plan, text, from, end, tally);
+      std::string held = "\n" + text + std::string(kScanOverread, '\0');
+      std::vector<uint32_t> keptMarks = marks;
+      for (uint32_t& mark : keptMarks) mark += 1;
+      keptMarks.resize(
+          keepIhexMarks(plan, true, held.data(), end + 1, keptMarks.data(), keptMarks.size()));
+      return std::pair{marks, keptMarks};
+    };
+    LineTally patternTally;
+    const auto byPattern = kept(nullptr, &patternTally);
+    LineTally scalarTally;
+    const auto scalar = kept(scanIhexNearScalar, &scalarTally);
+    ASSERT_EQ(scalar.second, byPattern.second);
+    ASSERT_EQ(scalarTally.lineFeeds, patternTally.lineFeeds);
+    ASSERT_EQ(scalarTally.recordLine, patternTally.recordLine);
+    for (const IhexScanner& scanner : availableIhexScanners()) {
+      LineTally tally;
+      ASSERT_EQ(kept(scanner.scanNear, &tally).first, scalar.first) << scanner.name;
+      ASSERT_EQ(tally.lineFeeds, scalarTally.lineFeeds) << scanner.name;
+      ASSERT_EQ(tally.recordLine, scalarTally.recordLine) << scanner.name;
+    }
+  }
+}
+
+// The near scan of the built-in locations marks, of 64 KiB of records of
+// 16 data bytes, the few whose address's digits may be those of a record
+// near a location (a letter's low nibble is a decimal digit's), where the
+// pattern's places pass one line in 16, 256 of them.
+TEST(IhexScanTest, NearScanByTablesMarksFewLines) {
+  const IhexScanPlan plan = makeIhexScanPlan(builtInLocations());
+  std::string text;
+  for (uint32_t address = 0; address < 0x10000; address += 16) {
+    char line[64];
+    std::snprintf(line, sizeof line, ":10%04X00%s\n", address, std::string(34, '5').c_str());
+    text += line;
+  }
+  for (const IhexScanner& scanner : availableIhexScanners()) {
+    LineTally tally;
+    EXPECT_LE(nearMarksOf(scanner.scanNear, plan, text, 0, text.size(), &tally).size(), 64u)
+        << scanner.name;
+    EXPECT_EQ(tally.lineFeeds, 4096u) << scanner.name;
   }
 }
 

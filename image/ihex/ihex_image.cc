@@ -39,8 +39,13 @@ class IhexReading {
   static size_t scanFor(const IhexScanPlan& plan, bool near, const CandidatePattern* pattern,
                         const IhexScanner& scanner, const char* text, size_t from, size_t end,
                         uint32_t* marks, LineTally* tally) {
-    const size_t count = scanner.scan(pattern, text, from, end, marks, tally);
-    return pattern == nullptr ? count : keepIhexMarks(plan, near, text, end, marks, count);
+    if (pattern == nullptr) return scanner.scan(pattern, text, from, end, marks, tally);
+    // The near pattern's scan goes by its tables, which pass fewer lines.
+    const size_t count =
+        pattern == &plan.nearPattern
+            ? scanner.scanNear(plan.nearLines, *pattern, text, from, end, marks, tally)
+            : scanner.scan(pattern, text, from, end, marks, tally);
+    return keepIhexMarks(plan, near, text, end, marks, count);
   }
 
   // Takes the line at `mark`; true when the reading ends there: at the

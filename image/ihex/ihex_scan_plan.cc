@@ -16,6 +16,7 @@ IhexScanPlan makeIhexScanPlan(const LocationSet& set) {
   for (const VersionLocation& location : set.locations) {
     if (plan.count < kMostLocations) plan.lowBits[plan.count++] = location.targetAddress & 0xFFFF;
   }
+  plan.nearLines = makeIhexNearLines(plan.lowBits, plan.count, 0);
   return plan;
 }
 
@@ -27,6 +28,7 @@ IhexScanPlan makeIhexFieldPlan(const LocationSet& set) {
   plan.fieldReach = widestField(set) - 1;
   plan.locationPattern = makeCandidatePattern(ends, plan.nearBelow, false, DigitLeads());
   plan.nearPattern = makeCandidatePattern(ends, plan.nearBelow, true, DigitLeads());
+  plan.nearLines = makeIhexNearLines(plan.lowBits, plan.count, plan.fieldReach);
   return plan;
 }
 

@@ -8,12 +8,14 @@
 #include <cstdint>
 
 #include "image/candidate_pattern.h"
+#include "image/ihex/ihex_near_lines.h"
 #include "version/version_locations.h"
 
 struct IhexScanPlan {
   LocationSet locations;
   CandidatePattern locationPattern;  // records that start at a location
   CandidatePattern nearPattern;      // also those that may cover one
+  IhexNearLines nearLines;           // the near pattern's lines, by tables
   // The low 16 bits of each location's address: what an address field
   // holds under a base that is a multiple of 64 KiB.
   uint16_t lowBits[kMostLocations] = {};
