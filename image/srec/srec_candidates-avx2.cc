@@ -36,6 +36,21 @@ FWVER_AVX2 inline __m256i anchoredAt(const char* at) {
   return anchored;
 }
 
+// The 32 places at `at` with a line feed one character before a line that
+// starts a lead before them, as anchoredAt finds them, whose two characters
+// before them pass `high` where the line's lead has its high digits there.
+template <unsigned kLeads>
+FWVER_AVX2 inline __m256i anchoredHighAt(const PlaceVectors* high, const char* at) {
+  const __m256i lineFeed = splat('\n');
+  const __m256i highDigits = _mm256_and_si256(passes<false>(high[0], load(at - 2)),
+                                              passes<false>(high[1], load(at - 1)));
+  __m256i anchored = _mm256_and_si256(anchoredAt<(kLeads & 3)>(at), highDigits);
+  if constexpr ((kLeads & 4) != 0) {
+    anchored = _mm256_or_si256(anchored, _mm256_cmpeq_epi8(load(at - 5), lineFeed));
+  }
+  return anchored;
+}
+
 // What a scan sees of the 64 characters at `at`: the places that pass the
 // first kPlaces places behind a line start at a lead, and those that end
 // the text.
@@ -75,6 +90,33 @@ FWVER_AVX2 size_t scanLocations(const CandidatePattern& pattern, const char* tex
   size_t count = 0;
   for (size_t at = from; at < end; at += 64) {
     const Look64 look = lookAt64<kCubes, 4, kLeads>(places, text + at);
+    if (!anyIn(look)) continue;
+    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
+    const uint64_t passing = bitsOf(look.low, look.high) & inRange;
+    if (markBlock(at, passing, endsIn(look, inRange), marks, &count)) return count;
+  }
+  return count;
+}
+
+// The scan of a location pattern that checks high digits, whose places 2
+// and 3 let every character through, as they do for the span of addresses
+// a field's lines cover, whose cube places of 0 and 1 are kCubes and whose
+// leads are kLeads.
+template <unsigned kCubes, unsigned kLeads>
+FWVER_AVX2 size_t scanFields(const CandidatePattern& pattern, const char* text, size_t from,
+                             size_t end, uint32_t* marks, LineTally*) {
+  PlaceVectors places[4], high[2];
+  placeVectorsOf(pattern, places);
+  for (int k = 0; k < 2; ++k) high[k] = placeVectors(pattern.highPlaces[k]);
+  const __m256i textEnd = splat(kTextEnd);
+  size_t count = 0;
+  for (size_t at = from; at < end; at += 64) {
+    const char* p = text + at;
+    const Look64 look = {
+        _mm256_and_si256(passingAt<kCubes, 2>(places, p), anchoredHighAt<kLeads>(high, p)),
+        _mm256_and_si256(passingAt<kCubes, 2>(places, p + 32),
+                         anchoredHighAt<kLeads>(high, p + 32)),
+        _mm256_cmpeq_epi8(load(p), textEnd), _mm256_cmpeq_epi8(load(p + 32), textEnd)};
     if (!anyIn(look)) continue;
     const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
     const uint64_t passing = bitsOf(look.low, look.high) & inRange;
@@ -137,10 +179,19 @@ constexpr std::array<CandidateScan, 32> nearScans(std::integer_sequence<unsigned
   return {scanNear<(kIndex & 3), (kIndex >> 2)>...};
 }
 
+// The field scan for each set of cube places of 0 and 1 (bits 0 and 1 of
+// the index) and of leads (bits 2 to 4).
+template <unsigned... kIndex>
+constexpr std::array<CandidateScan, 32> fieldScans(std::integer_sequence<unsigned, kIndex...>) {
+  return {scanFields<(kIndex & 3), (kIndex >> 2)>...};
+}
+
 constexpr std::array<CandidateScan, 128> kLocationScans =
     locationScans(std::make_integer_sequence<unsigned, 128>());
 constexpr std::array<CandidateScan, 32> kNearScans =
     nearScans(std::make_integer_sequence<unsigned, 32>());
+constexpr std::array<CandidateScan, 32> kFieldScans =
+    fieldScans(std::make_integer_sequence<unsigned, 32>());
 
 // The leads of `pattern` as kLeads bits: bit i for the lead 8 - 2i.
 unsigned leadBits(const DigitLeads& leads) {
@@ -153,13 +204,22 @@ unsigned leadBits(const DigitLeads& leads) {
 
 FWVER_AVX2 size_t scanCandidatesAvx2(const CandidatePattern& pattern, const char* text,
                                      size_t from, size_t end, uint32_t* marks, LineTally* tally) {
+  const bool spansLowPlaces = pattern.places[2].any && pattern.places[3].any;
+  if (pattern.highDigits) {
+    // A pattern that checks high digits is a field plan's, which lets
+    // every character through at places 2 and 3; one that did not would
+    // take the plain vector scan.
+    if (!spansLowPlaces) return scanCandidatesSse2(pattern, text, from, end, marks, tally);
+    const unsigned index = (pattern.cubes & 3) | leadBits(pattern.leads) << 2;
+    return kFieldScans[index](pattern, text, from, end, marks, tally);
+  }
   if (!pattern.near) {
     const unsigned index = (pattern.cubes & 15) | leadBits(pattern.leads) << 4;
     return kLocationScans[index](pattern, text, from, end, marks, tally);
   }
   // A near pattern always lets every character through at places 2 and 3;
   // one that did not would take the plain vector scan.
-  if (!pattern.places[2].any || !pattern.places[3].any) {
+  if (!spansLowPlaces) {
     return scanCandidatesSse2(pattern, text, from, end, marks, tally);
   }
   const unsigned index = (pattern.cubes & 3) | leadBits(pattern.leads) << 2;

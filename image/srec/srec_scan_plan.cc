@@ -81,6 +81,9 @@ SrecScanPlan makeSrecFieldPlan(const LocationSet& set) {
   }
   takeLeads(makeDigitLeads(lowest), &plan);
   plan.locationPattern = makeCandidatePattern(ends, plan.nearBelow, false, plan.leads);
+  // Most lines of a large image lie far from every field, many of them
+  // with low digits that one near a field has: their high digits tell.
+  addHighDigits(ends, plan.nearBelow, &plan.locationPattern);
   plan.nearPattern = makeCandidatePattern(ends, plan.nearBelow, true, plan.leads);
   return plan;
 }
