@@ -103,7 +103,7 @@ CandidatePattern makeCandidatePattern(const LocationSet& set, uint32_t below, bo
   return pattern;
 }
 
-void addHighDigits(const LocationSet& set, uint32_t below, CandidatePattern* pattern) {
+void keepFieldLines(const LocationSet& set, uint32_t below, CandidatePattern* pattern) {
   for (int k = 0; k < 2; ++k) {
     pattern->highPlaces[k] = placeOfDigit(set, below, 20 - 4 * k);
     for (int c = 0; c < 256; ++c) {
@@ -112,5 +112,5 @@ void addHighDigits(const LocationSet& set, uint32_t below, CandidatePattern* pat
       }
     }
   }
-  pattern->highDigits = true;
+  pattern->fieldLines = true;
 }

@@ -59,11 +59,13 @@ struct CandidatePattern {
   DigitPlace places[4];
   DigitLeads leads;
   bool near = false;  // a near pattern: its scan counts lines
-  // With `highDigits`, a line at a lead of kHighDigitsLead or more must
-  // also pass highPlaces with the two characters before its low digits:
-  // the digits of address bits 23 to 20 and 19 to 16.
+  // With `fieldLines`, a line at a lead must also be a data line of its
+  // address width (the type character '1', '2' or '3' after its 'S'), and
+  // one at a lead of kHighDigitsLead or more pass highPlaces with the two
+  // characters before its low digits: the digits of address bits 23 to 20
+  // and 19 to 16.
   DigitPlace highPlaces[2];
-  bool highDigits = false;
+  bool fieldLines = false;
   // Bit k of a character's class: it passes at place k; bit 4: it ends
   // the text; bits 5 and 6: it passes at high place 0 or 1. For scans
   // that look a character up at a time.
@@ -78,9 +80,14 @@ struct CandidatePattern {
 CandidatePattern makeCandidatePattern(const LocationSet& set, uint32_t below, bool near,
                                       const DigitLeads& leads);
 
-// Adds to `pattern` (not a near one) the high places that pass the digits
-// of address bits 23 to 16 of each address from a location of `set` down
-// to `below` under it, in either letter case.
-void addHighDigits(const LocationSet& set, uint32_t below, CandidatePattern* pattern);
+// The data line type character of a line whose low address digits stand
+// `lead` characters in: '1', '2' or '3'.
+constexpr char dataTypeOfLead(size_t lead) { return static_cast<char>('0' + lead / 2 - 1); }
+
+// Narrows `pattern` (not a near one) to the data lines whose address digits
+// may be those of an address from a location of `set` down to `below`
+// under it: it checks the type and the high digits (fieldLines), the high
+// places passing the digits of address bits 23 to 16 in either letter case.
+void keepFieldLines(const LocationSet& set, uint32_t below, CandidatePattern* pattern);
 
 #endif  // FWVER_IMAGE_CANDIDATE_PATTERN_H_

@@ -36,17 +36,32 @@ FWVER_AVX2 inline __m256i anchoredAt(const char* at) {
   return anchored;
 }
 
-// The 32 places at `at` with a line feed one character before a line that
-// starts a lead before them, as anchoredAt finds them, whose two characters
-// before them pass `high` where the line's lead has its high digits there.
+// The 32 places at `at` with a line feed one character before a data line
+// of the type of its address width that starts a lead before them, kLeads
+// as anchoredAt takes them, whose two characters before them pass `high`
+// where the line's lead has its high digits there.
 template <unsigned kLeads>
-FWVER_AVX2 inline __m256i anchoredHighAt(const PlaceVectors* high, const char* at) {
+FWVER_AVX2 inline __m256i fieldLinesAt(const PlaceVectors* high, const char* at) {
   const __m256i lineFeed = splat('\n');
-  const __m256i highDigits = _mm256_and_si256(passes<false>(high[0], load(at - 2)),
-                                              passes<false>(high[1], load(at - 1)));
-  __m256i anchored = _mm256_and_si256(anchoredAt<(kLeads & 3)>(at), highDigits);
+  __m256i anchored = _mm256_setzero_si256();
+  if constexpr ((kLeads & 1) != 0) {
+    anchored = _mm256_and_si256(_mm256_cmpeq_epi8(load(at - 9), lineFeed),
+                                _mm256_cmpeq_epi8(load(at - 7), splat(dataTypeOfLead(8))));
+  }
+  if constexpr ((kLeads & 2) != 0) {
+    anchored = _mm256_or_si256(
+        anchored, _mm256_and_si256(_mm256_cmpeq_epi8(load(at - 7), lineFeed),
+                                   _mm256_cmpeq_epi8(load(at - 5), splat(dataTypeOfLead(6)))));
+  }
+  if constexpr ((kLeads & 3) != 0) {
+    anchored = _mm256_and_si256(anchored,
+                                _mm256_and_si256(passes<false>(high[0], load(at - 2)),
+                                                 passes<false>(high[1], load(at - 1))));
+  }
   if constexpr ((kLeads & 4) != 0) {
-    anchored = _mm256_or_si256(anchored, _mm256_cmpeq_epi8(load(at - 5), lineFeed));
+    anchored = _mm256_or_si256(
+        anchored, _mm256_and_si256(_mm256_cmpeq_epi8(load(at - 5), lineFeed),
+                                   _mm256_cmpeq_epi8(load(at - 3), splat(dataTypeOfLead(4)))));
   }
   return anchored;
 }
@@ -98,7 +113,7 @@ FWVER_AVX2 size_t scanLocations(const CandidatePattern& pattern, const char* tex
   return count;
 }
 
-// The scan of a location pattern that checks high digits, whose places 2
+// The scan of a location pattern of field lines, whose places 2
 // and 3 let every character through, as they do for the span of addresses
 // a field's lines cover, whose cube places of 0 and 1 are kCubes and whose
 // leads are kLeads.
@@ -111,13 +126,14 @@ FWVER_AVX2 size_t scanFields(const CandidatePattern& pattern, const char* text, 
   const __m256i textEnd = splat(kTextEnd);
   size_t count = 0;
   for (size_t at = from; at < end; at += 64) {
+    // Few places start field lines: the low digits are looked at only in
+    // a block that has one.
     const char* p = text + at;
-    const Look64 look = {
-        _mm256_and_si256(passingAt<kCubes, 2>(places, p), anchoredHighAt<kLeads>(high, p)),
-        _mm256_and_si256(passingAt<kCubes, 2>(places, p + 32),
-                         anchoredHighAt<kLeads>(high, p + 32)),
-        _mm256_cmpeq_epi8(load(p), textEnd), _mm256_cmpeq_epi8(load(p + 32), textEnd)};
+    Look64 look = {fieldLinesAt<kLeads>(high, p), fieldLinesAt<kLeads>(high, p + 32),
+                   _mm256_cmpeq_epi8(load(p), textEnd), _mm256_cmpeq_epi8(load(p + 32), textEnd)};
     if (!anyIn(look)) continue;
+    look.low = _mm256_and_si256(look.low, passingAt<kCubes, 2>(places, p));
+    look.high = _mm256_and_si256(look.high, passingAt<kCubes, 2>(places, p + 32));
     const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
     const uint64_t passing = bitsOf(look.low, look.high) & inRange;
     if (markBlock(at, passing, endsIn(look, inRange), marks, &count)) return count;
@@ -205,8 +221,8 @@ unsigned leadBits(const DigitLeads& leads) {
 FWVER_AVX2 size_t scanCandidatesAvx2(const CandidatePattern& pattern, const char* text,
                                      size_t from, size_t end, uint32_t* marks, LineTally* tally) {
   const bool spansLowPlaces = pattern.places[2].any && pattern.places[3].any;
-  if (pattern.highDigits) {
-    // A pattern that checks high digits is a field plan's, which lets
+  if (pattern.fieldLines) {
+    // A pattern of field lines is a field plan's, which lets
     // every character through at places 2 and 3; one that did not would
     // take the plain vector scan.
     if (!spansLowPlaces) return scanCandidatesSse2(pattern, text, from, end, marks, tally);

@@ -50,7 +50,7 @@ struct PatternVectors {
   PlaceVectors highPlaces[2];
   unsigned cubes;
   DigitLeads leads;
-  bool near, highDigits;
+  bool near, fieldLines;
 };
 
 // Which of the 16 places at `at` have characters before them that pass
@@ -72,12 +72,16 @@ inline unsigned marksAt(const PatternVectors& p, const char* at) {
       _mm_and_si128(passes(p.places[2], p.cubes & 4, load(at + 2)),
                     passes(p.places[3], p.cubes & 8, load(at + 3))));
   {
-    const __m128i high = p.highDigits ? highDigitsPass(p, at) : splat(0xFF);
+    const __m128i high = p.fieldLines ? highDigitsPass(p, at) : splat(0xFF);
     __m128i lineFeeds = _mm_setzero_si128();
     for (size_t i = 0; i < p.leads.count; ++i) {
       const size_t lead = p.leads.leads[i];
       __m128i fed = _mm_cmpeq_epi8(load(at - lead - 1), splat('\n'));
-      if (lead >= kHighDigitsLead) fed = _mm_and_si128(fed, high);
+      if (p.fieldLines) {
+        fed = _mm_and_si128(fed, _mm_cmpeq_epi8(load(at - lead + 1),
+                                                splat(dataTypeOfLead(lead))));
+        if (lead >= kHighDigitsLead) fed = _mm_and_si128(fed, high);
+      }
       lineFeeds = _mm_or_si128(lineFeeds, fed);
     }
     candidates = _mm_and_si128(candidates, lineFeeds);
@@ -123,7 +127,7 @@ size_t scanCandidatesSse2(const CandidatePattern& pattern, const char* text, siz
   PatternVectors p;
   for (int k = 0; k < 4; ++k) p.places[k] = placeVectors(pattern.places[k]);
   for (int k = 0; k < 2; ++k) p.highPlaces[k] = placeVectors(pattern.highPlaces[k]);
-  p.highDigits = pattern.highDigits;
+  p.fieldLines = pattern.fieldLines;
   p.cubes = pattern.cubes;
   p.leads = pattern.leads;
   p.near = pattern.near;
