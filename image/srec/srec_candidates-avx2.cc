@@ -134,6 +134,7 @@ FWVER_AVX2 size_t scanFields(const CandidatePattern& pattern, const char* text, 
     if (!anyIn(look)) continue;
     look.low = _mm256_and_si256(look.low, passingAt<kCubes, 2>(places, p));
     look.high = _mm256_and_si256(look.high, passingAt<kCubes, 2>(places, p + 32));
+    if (!anyIn(look)) continue;
     const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
     const uint64_t passing = bitsOf(look.low, look.high) & inRange;
     if (markBlock(at, passing, endsIn(look, inRange), marks, &count)) return count;
