@@ -113,10 +113,10 @@ FWVER_AVX2 size_t scanLocations(const CandidatePattern& pattern, const char* tex
   return count;
 }
 
-// The scan of a location pattern of field lines, whose places 2
-// and 3 let every character through, as they do for the span of addresses
-// a field's lines cover, whose cube places of 0 and 1 are kCubes and whose
-// leads are kLeads.
+// The scan of a location pattern of field lines, whose places 2 and 3 let
+// every character through, as they do for the span of addresses a field's
+// lines cover, whose cube places of 0 and 1 are kCubes and whose leads are
+// kLeads.
 template <unsigned kCubes, unsigned kLeads>
 FWVER_AVX2 size_t scanFields(const CandidatePattern& pattern, const char* text, size_t from,
                              size_t end, uint32_t* marks, LineTally*) {
@@ -223,9 +223,9 @@ FWVER_AVX2 size_t scanCandidatesAvx2(const CandidatePattern& pattern, const char
                                      size_t from, size_t end, uint32_t* marks, LineTally* tally) {
   const bool spansLowPlaces = pattern.places[2].any && pattern.places[3].any;
   if (pattern.fieldLines) {
-    // A pattern of field lines is a field plan's, which lets
-    // every character through at places 2 and 3; one that did not would
-    // take the plain vector scan.
+    // A pattern of field lines is a field plan's, which lets every
+    // character through at places 2 and 3; one that did not would take the
+    // plain vector scan.
     if (!spansLowPlaces) return scanCandidatesSse2(pattern, text, from, end, marks, tally);
     const unsigned index = (pattern.cubes & 3) | leadBits(pattern.leads) << 2;
     return kFieldScans[index](pattern, text, from, end, marks, tally);
