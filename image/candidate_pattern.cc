@@ -62,19 +62,33 @@ DigitPlace makeDigitPlace(const CharacterSet& digits) {
   return place;
 }
 
+// The place that passes the digit at bits `shift` + 3 to `shift` of each
+// address from a location of `set` down to `below` under it.
+DigitPlace placeOfDigit(const LocationSet& set, uint32_t below, int shift) {
+  CharacterSet digits;
+  for (const VersionLocation& location : set.locations) {
+    for (uint32_t step = 0; step <= below && digits.count < 16; ++step) {
+      digits.add(lowerHexDigit((location.targetAddress - step) >> shift));
+    }
+  }
+  return makeDigitPlace(digits);
+}
+
+// Whether the character `c` passes at `place`.
+bool passesAt(const DigitPlace& place, int c) {
+  const uint8_t turned = static_cast<uint8_t>((c | place.fold) & place.mask);
+  bool passes = place.any;
+  for (int i = 0; i < place.count; ++i) passes |= place.members[i] == turned;
+  return passes;
+}
+
 }  // namespace
 
 CandidatePattern makeCandidatePattern(const LocationSet& set, uint32_t below, bool near,
                                       const DigitLeads& leads) {
   CandidatePattern pattern;
   for (int k = 0; k < 4; ++k) {
-    CharacterSet digits;
-    for (const VersionLocation& location : set.locations) {
-      for (uint32_t step = 0; step <= below && digits.count < 16; ++step) {
-        digits.add(lowerHexDigit((location.targetAddress - step) >> (12 - 4 * k)));
-      }
-    }
-    pattern.places[k] = makeDigitPlace(digits);
+    pattern.places[k] = placeOfDigit(set, below, 12 - 4 * k);
     const DigitPlace& place = pattern.places[k];
     if (place.cube || place.any) pattern.cubes |= 1u << k;
   }
@@ -82,14 +96,21 @@ CandidatePattern makeCandidatePattern(const LocationSet& set, uint32_t below, bo
   pattern.near = near;
   for (int c = 0; c < 256; ++c) {
     for (int k = 0; k < 4; ++k) {
-      const DigitPlace& place = pattern.places[k];
-      const uint8_t turned = static_cast<uint8_t>((c | place.fold) & place.mask);
-      bool passes = place.any;
-      for (int i = 0; i < place.count; ++i) passes |= place.members[i] == turned;
-      if (passes) pattern.classes[c] |= static_cast<uint8_t>(1 << k);
+      if (passesAt(pattern.places[k], c)) pattern.classes[c] |= static_cast<uint8_t>(1 << k);
     }
   }
   pattern.classes[static_cast<uint8_t>(kTextEnd)] |= 0x10;
   return pattern;
 }
 
+void keepFieldLines(const LocationSet& set, uint32_t below, CandidatePattern* pattern) {
+  for (int k = 0; k < 2; ++k) {
+    pattern->highPlaces[k] = placeOfDigit(set, below, 20 - 4 * k);
+    for (int c = 0; c < 256; ++c) {
+      if (passesAt(pattern->highPlaces[k], c)) {
+        pattern->classes[c] |= static_cast<uint8_t>(0x20 << k);
+      }
+    }
+  }
+  pattern->fieldLines = true;
+}

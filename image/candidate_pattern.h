@@ -46,6 +46,11 @@ struct DigitLeads {
   size_t leads[3] = {};
 };
 
+// The lead from which a line's address digits stand before its low ones:
+// a line of three or four address bytes has the digits of address bits 23
+// to 16 just before them, one of two bytes its count.
+constexpr size_t kHighDigitsLead = 6;
+
 // What a scan looks for: the four places of the low digits, from the most
 // significant, and (for S-record text) the leads where a line feed must
 // stand one character before, where a line can start that has its low
@@ -54,8 +59,16 @@ struct CandidatePattern {
   DigitPlace places[4];
   DigitLeads leads;
   bool near = false;  // a near pattern: its scan counts lines
+  // With `fieldLines`, a line at a lead must also be a data line of its
+  // address width (the type character '1', '2' or '3' after its 'S'), and
+  // one at a lead of kHighDigitsLead or more pass highPlaces with the two
+  // characters before its low digits: the digits of address bits 23 to 20
+  // and 19 to 16.
+  DigitPlace highPlaces[2];
+  bool fieldLines = false;
   // Bit k of a character's class: it passes at place k; bit 4: it ends
-  // the text. For scans that look a character up at a time.
+  // the text; bits 5 and 6: it passes at high place 0 or 1. For scans
+  // that look a character up at a time.
   std::array<uint8_t, 256> classes{};
   // Bit k: place k is one masked compare (a cube, or any character).
   unsigned cubes = 0;
@@ -66,5 +79,15 @@ struct CandidatePattern {
 // either letter case; `near`: its scans count lines.
 CandidatePattern makeCandidatePattern(const LocationSet& set, uint32_t below, bool near,
                                       const DigitLeads& leads);
+
+// The data line type character of a line whose low address digits stand
+// `lead` characters in: '1', '2' or '3'.
+constexpr char dataTypeOfLead(size_t lead) { return static_cast<char>('0' + lead / 2 - 1); }
+
+// Narrows `pattern` (not a near one) to the data lines whose address digits
+// may be those of an address from a location of `set` down to `below`
+// under it: it checks the type and the high digits (fieldLines), the high
+// places passing the digits of address bits 23 to 16 in either letter case.
+void keepFieldLines(const LocationSet& set, uint32_t below, CandidatePattern* pattern);
 
 #endif  // FWVER_IMAGE_CANDIDATE_PATTERN_H_

@@ -36,6 +36,36 @@ FWVER_AVX2 inline __m256i anchoredAt(const char* at) {
   return anchored;
 }
 
+// The 32 places at `at` with a line feed one character before a data line
+// of the type of its address width that starts a lead before them, kLeads
+// as anchoredAt takes them, whose two characters before them pass `high`
+// where the line's lead has its high digits there.
+template <unsigned kLeads>
+FWVER_AVX2 inline __m256i fieldLinesAt(const PlaceVectors* high, const char* at) {
+  const __m256i lineFeed = splat('\n');
+  __m256i anchored = _mm256_setzero_si256();
+  if constexpr ((kLeads & 1) != 0) {
+    anchored = _mm256_and_si256(_mm256_cmpeq_epi8(load(at - 9), lineFeed),
+                                _mm256_cmpeq_epi8(load(at - 7), splat(dataTypeOfLead(8))));
+  }
+  if constexpr ((kLeads & 2) != 0) {
+    anchored = _mm256_or_si256(
+        anchored, _mm256_and_si256(_mm256_cmpeq_epi8(load(at - 7), lineFeed),
+                                   _mm256_cmpeq_epi8(load(at - 5), splat(dataTypeOfLead(6)))));
+  }
+  if constexpr ((kLeads & 3) != 0) {
+    anchored = _mm256_and_si256(anchored,
+                                _mm256_and_si256(passes<false>(high[0], load(at - 2)),
+                                                 passes<false>(high[1], load(at - 1))));
+  }
+  if constexpr ((kLeads & 4) != 0) {
+    anchored = _mm256_or_si256(
+        anchored, _mm256_and_si256(_mm256_cmpeq_epi8(load(at - 5), lineFeed),
+                                   _mm256_cmpeq_epi8(load(at - 3), splat(dataTypeOfLead(4)))));
+  }
+  return anchored;
+}
+
 // What a scan sees of the 64 characters at `at`: the places that pass the
 // first kPlaces places behind a line start at a lead, and those that end
 // the text.
@@ -75,6 +105,35 @@ FWVER_AVX2 size_t scanLocations(const CandidatePattern& pattern, const char* tex
   size_t count = 0;
   for (size_t at = from; at < end; at += 64) {
     const Look64 look = lookAt64<kCubes, 4, kLeads>(places, text + at);
+    if (!anyIn(look)) continue;
+    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
+    const uint64_t passing = bitsOf(look.low, look.high) & inRange;
+    if (markBlock(at, passing, endsIn(look, inRange), marks, &count)) return count;
+  }
+  return count;
+}
+
+// The scan of a location pattern of field lines, whose places 2 and 3 let
+// every character through, as they do for the span of addresses a field's
+// lines cover, whose cube places of 0 and 1 are kCubes and whose leads are
+// kLeads.
+template <unsigned kCubes, unsigned kLeads>
+FWVER_AVX2 size_t scanFields(const CandidatePattern& pattern, const char* text, size_t from,
+                             size_t end, uint32_t* marks, LineTally*) {
+  PlaceVectors places[4], high[2];
+  placeVectorsOf(pattern, places);
+  for (int k = 0; k < 2; ++k) high[k] = placeVectors(pattern.highPlaces[k]);
+  const __m256i textEnd = splat(kTextEnd);
+  size_t count = 0;
+  for (size_t at = from; at < end; at += 64) {
+    // Few places start field lines: the low digits are looked at only in
+    // a block that has one.
+    const char* p = text + at;
+    Look64 look = {fieldLinesAt<kLeads>(high, p), fieldLinesAt<kLeads>(high, p + 32),
+                   _mm256_cmpeq_epi8(load(p), textEnd), _mm256_cmpeq_epi8(load(p + 32), textEnd)};
+    if (!anyIn(look)) continue;
+    look.low = _mm256_and_si256(look.low, passingAt<kCubes, 2>(places, p));
+    look.high = _mm256_and_si256(look.high, passingAt<kCubes, 2>(places, p + 32));
     if (!anyIn(look)) continue;
     const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
     const uint64_t passing = bitsOf(look.low, look.high) & inRange;
@@ -137,10 +196,19 @@ constexpr std::array<CandidateScan, 32> nearScans(std::integer_sequence<unsigned
   return {scanNear<(kIndex & 3), (kIndex >> 2)>...};
 }
 
+// The field scan for each set of cube places of 0 and 1 (bits 0 and 1 of
+// the index) and of leads (bits 2 to 4).
+template <unsigned... kIndex>
+constexpr std::array<CandidateScan, 32> fieldScans(std::integer_sequence<unsigned, kIndex...>) {
+  return {scanFields<(kIndex & 3), (kIndex >> 2)>...};
+}
+
 constexpr std::array<CandidateScan, 128> kLocationScans =
     locationScans(std::make_integer_sequence<unsigned, 128>());
 constexpr std::array<CandidateScan, 32> kNearScans =
     nearScans(std::make_integer_sequence<unsigned, 32>());
+constexpr std::array<CandidateScan, 32> kFieldScans =
+    fieldScans(std::make_integer_sequence<unsigned, 32>());
 
 // The leads of `pattern` as kLeads bits: bit i for the lead 8 - 2i.
 unsigned leadBits(const DigitLeads& leads) {
@@ -153,13 +221,22 @@ unsigned leadBits(const DigitLeads& leads) {
 
 FWVER_AVX2 size_t scanCandidatesAvx2(const CandidatePattern& pattern, const char* text,
                                      size_t from, size_t end, uint32_t* marks, LineTally* tally) {
+  const bool spansLowPlaces = pattern.places[2].any && pattern.places[3].any;
+  if (pattern.fieldLines) {
+    // A pattern of field lines is a field plan's, which lets every
+    // character through at places 2 and 3; one that did not would take the
+    // plain vector scan.
+    if (!spansLowPlaces) return scanCandidatesSse2(pattern, text, from, end, marks, tally);
+    const unsigned index = (pattern.cubes & 3) | leadBits(pattern.leads) << 2;
+    return kFieldScans[index](pattern, text, from, end, marks, tally);
+  }
   if (!pattern.near) {
     const unsigned index = (pattern.cubes & 15) | leadBits(pattern.leads) << 4;
     return kLocationScans[index](pattern, text, from, end, marks, tally);
   }
   // A near pattern always lets every character through at places 2 and 3;
   // one that did not would take the plain vector scan.
-  if (!pattern.places[2].any || !pattern.places[3].any) {
+  if (!spansLowPlaces) {
     return scanCandidatesSse2(pattern, text, from, end, marks, tally);
   }
   const unsigned index = (pattern.cubes & 3) | leadBits(pattern.leads) << 2;

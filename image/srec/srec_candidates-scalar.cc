@@ -7,11 +7,25 @@ namespace {
 constexpr uint32_t kTextEndClass = 0x10;
 constexpr uint32_t kAllPlaces = 0x08040201;  // place k's bit in byte k
 
+// Whether the line that starts `lead` characters before `p`, one after a
+// line feed, is one of those that `pattern` keeps of its field lines: a
+// data line of that address width whose high digits pass, where it has them.
+bool keepsFieldLine(const CandidatePattern& pattern, const char* text, size_t p, size_t lead) {
+  const auto& classes = pattern.classes;
+  return text[p - lead + 1] == dataTypeOfLead(lead) &&
+         (lead < kHighDigitsLead || ((classes[static_cast<uint8_t>(text[p - 2])] & 0x20) != 0 &&
+                                     (classes[static_cast<uint8_t>(text[p - 1])] & 0x40) != 0));
+}
+
 // Whether a line feed stands one character before a line start at one of
-// the leads before `p`.
-bool lineFeedBeforeALead(const DigitLeads& leads, const char* text, size_t p) {
+// the pattern's leads before `p`, of a line that the pattern keeps.
+bool lineFeedBeforeALead(const CandidatePattern& pattern, const char* text, size_t p) {
   bool found = false;
-  for (size_t i = 0; i < leads.count; ++i) found |= text[p - leads.leads[i] - 1] == '\n';
+  for (size_t i = 0; i < pattern.leads.count; ++i) {
+    const size_t lead = pattern.leads.leads[i];
+    found |= text[p - lead - 1] == '\n' &&
+             (!pattern.fieldLines || keepsFieldLine(pattern, text, p, lead));
+  }
   return found;
 }
 
@@ -36,7 +50,7 @@ size_t scanCandidatesScalar(const CandidatePattern& pattern, const char* text, s
     seen.lineFeeds += text[p] == '\n';
     seen.recordLine |= text[p] == 'S' && text[p - 1] == '\n';
     if ((window & kAllPlaces) == kAllPlaces &&
-        lineFeedBeforeALead(pattern.leads, text, p)) {
+        lineFeedBeforeALead(pattern, text, p)) {
       marks[count++] = static_cast<uint32_t>(p);
     }
   }

@@ -47,10 +47,20 @@ inline __m128i load(const char* at) {
 // The pattern in vectors.
 struct PatternVectors {
   PlaceVectors places[4];
+  PlaceVectors highPlaces[2];
   unsigned cubes;
   DigitLeads leads;
-  bool near;
+  bool near, fieldLines;
 };
+
+// Which of the 16 places at `at` have characters before them that pass
+// the high places.
+inline __m128i highDigitsPass(const PatternVectors& p, const char* at) {
+  const DigitPlace& first = *p.highPlaces[0].place;
+  const DigitPlace& second = *p.highPlaces[1].place;
+  return _mm_and_si128(passes(p.highPlaces[0], first.any || first.cube, load(at - 2)),
+                       passes(p.highPlaces[1], second.any || second.cube, load(at - 1)));
+}
 
 // A bit for each of the 16 places at `at` that is a candidate or ends the
 // text; a candidate also needs a line feed at a lead's distance.
@@ -62,10 +72,17 @@ inline unsigned marksAt(const PatternVectors& p, const char* at) {
       _mm_and_si128(passes(p.places[2], p.cubes & 4, load(at + 2)),
                     passes(p.places[3], p.cubes & 8, load(at + 3))));
   {
+    const __m128i high = p.fieldLines ? highDigitsPass(p, at) : splat(0xFF);
     __m128i lineFeeds = _mm_setzero_si128();
     for (size_t i = 0; i < p.leads.count; ++i) {
-      lineFeeds = _mm_or_si128(lineFeeds,
-                               _mm_cmpeq_epi8(load(at - p.leads.leads[i] - 1), splat('\n')));
+      const size_t lead = p.leads.leads[i];
+      __m128i fed = _mm_cmpeq_epi8(load(at - lead - 1), splat('\n'));
+      if (p.fieldLines) {
+        fed = _mm_and_si128(fed, _mm_cmpeq_epi8(load(at - lead + 1),
+                                                splat(dataTypeOfLead(lead))));
+        if (lead >= kHighDigitsLead) fed = _mm_and_si128(fed, high);
+      }
+      lineFeeds = _mm_or_si128(lineFeeds, fed);
     }
     candidates = _mm_and_si128(candidates, lineFeeds);
   }
@@ -109,6 +126,8 @@ size_t scanCandidatesSse2(const CandidatePattern& pattern, const char* text, siz
                           size_t end, uint32_t* marks, LineTally* tally) {
   PatternVectors p;
   for (int k = 0; k < 4; ++k) p.places[k] = placeVectors(pattern.places[k]);
+  for (int k = 0; k < 2; ++k) p.highPlaces[k] = placeVectors(pattern.highPlaces[k]);
+  p.fieldLines = pattern.fieldLines;
   p.cubes = pattern.cubes;
   p.leads = pattern.leads;
   p.near = pattern.near;

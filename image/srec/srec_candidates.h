@@ -14,6 +14,10 @@
 // location or up to a line's most data bytes below one, so that it may
 // cover the location.
 //
+// A field plan's location scan (keepFieldLines) also wants a data line's
+// type behind the line feed and the digits of address bits 23 to 16 just
+// before the low ones, for a line of three or four address bytes.
+//
 // The patterns are made at run time from the locations of the run, once.
 #ifndef FWVER_IMAGE_SREC_SREC_CANDIDATES_H_
 #define FWVER_IMAGE_SREC_SREC_CANDIDATES_H_

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/srec/srec_scan_plan.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -109,6 +110,83 @@ TEST(CandidateScanTest, EveryScanGivesTheSameMarks) {
         ASSERT_EQ(marksOf(scanner.scan, *pattern, text, from, end), plain)
             << scanner.name << " pattern " << (pattern - all) << " on [" << from << ", "
             << end << ") of " << text;
+      }
+    }
+  }
+}
+
+// The S-record data line of `type` at `address`, its digits in the case
+// that `random` picks for each, its count and data any digits: a line that
+// a field plan's scan must mark when the address may reach a field.
+std::string randomCaseLine(int type, uint32_t address, std::mt19937& random) {
+  std::string line = "S" + std::to_string(type) + "FF";
+  for (int digit = 2 * (type + 1) - 1; digit >= 0; --digit) {
+    line += "0123456789abcdef"[address >> (4 * digit) & 0xF];
+  }
+  line += "a0B1";
+  for (char& c : line) {
+    if (random() % 2 != 0) c = static_cast<char>(std::toupper(c));
+  }
+  return line;
+}
+
+// A field plan's scan marks the low digits of every data line whose address
+// lies from a field's end down to the plan's reach below it, at the lead of
+// each address width it fits, every digit place in either case; an address
+// that fits a width has that width's lead among the plan's.
+TEST(CandidateScanTest, FieldScansMarkEveryLineThatMayReachAField) {
+  std::mt19937 random(11);
+  for (const LocationSet* set : {&builtInLocations(), &chosenSet()}) {
+    const SrecScanPlan plan = makeSrecFieldPlan(*set);
+    const DigitLeads& leads = plan.locationPattern.leads;
+    for (const VersionLocation& end : plan.locations.locations) {
+      for (uint32_t step = 0; step <= plan.nearBelow && step <= end.targetAddress; ++step) {
+        const uint32_t address = end.targetAddress - step;
+        for (int type = 1; type <= 3; ++type) {
+          if (address >> (8 * type) >> 8 != 0) continue;  // needs more address bytes
+          const size_t lead = 2 * static_cast<size_t>(type + 1);
+          ASSERT_NE(std::find(leads.leads, leads.leads + leads.count, lead),
+                    leads.leads + leads.count) << std::hex << address << " in S" << type;
+          const std::string text = "S0030000FC\n" + randomCaseLine(type, address, random) + "\n";
+          const uint32_t at = static_cast<uint32_t>(text.find('\n') + 1 + lead);
+          for (const CandidateScanner& scanner : availableCandidateScanners()) {
+            const std::vector<uint32_t> marks =
+                marksOf(scanner.scan, plan.locationPattern, text, 0, text.size());
+            ASSERT_NE(std::find(marks.begin(), marks.end(), at), marks.end())
+                << scanner.name << ": " << text;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Every scan of a field plan marks the same places as the plain one, on
+// lines of every type and of none, at addresses near and far from the
+// fields, cut at every kind of offset.
+TEST(CandidateScanTest, EveryFieldScanGivesTheSameMarks) {
+  const std::vector<CandidateScanner> scanners = availableCandidateScanners();
+  std::mt19937 random(17);
+  for (const LocationSet* set : {&builtInLocations(), &chosenSet()}) {
+    const SrecScanPlan plan = makeSrecFieldPlan(*set);
+    for (int round = 0; round < 2000; ++round) {
+      std::string text;
+      for (int lines = random() % 12; lines > 0; --lines) {
+        const std::vector<VersionLocation>& ends = plan.locations.locations;
+        const VersionLocation& near = ends[random() % ends.size()];
+        const uint32_t address = random() % 2 ? near.targetAddress - random() % 300
+                                              : static_cast<uint32_t>(random());
+        std::string line = randomCaseLine(1 + random() % 3, address, random);
+        if (random() % 4 == 0) line[1 + random() % 4] = "0123SZ\x1a"[random() % 7];
+        text += line.substr(0, random() % 3 ? line.size() : random() % line.size()) + "\n";
+      }
+      const size_t from = text.empty() ? 0 : random() % text.size();
+      const size_t end = from + (text.size() == from ? 0 : random() % (text.size() - from + 1));
+      const std::vector<uint32_t> plain =
+          marksOf(scanners.front().scan, plan.locationPattern, text, from, end);
+      for (const CandidateScanner& scanner : scanners) {
+        ASSERT_EQ(marksOf(scanner.scan, plan.locationPattern, text, from, end), plain)
+            << scanner.name << " on [" << from << ", " << end << ") of " << text;
       }
     }
   }

@@ -81,6 +81,10 @@ SrecScanPlan makeSrecFieldPlan(const LocationSet& set) {
   }
   takeLeads(makeDigitLeads(lowest), &plan);
   plan.locationPattern = makeCandidatePattern(ends, plan.nearBelow, false, plan.leads);
+  // Most lines of a large image lie far from every field, many of them
+  // with low digits that one near a field has: their types and high
+  // digits tell.
+  keepFieldLines(ends, plan.nearBelow, &plan.locationPattern);
   plan.nearPattern = makeCandidatePattern(ends, plan.nearBelow, true, plan.leads);
   return plan;
 }

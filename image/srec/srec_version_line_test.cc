@@ -230,6 +230,43 @@ TEST(FindSrecVersionLineTest, AgreesWithDecodingEveryLineWithEveryScan) {
   }
 }
 
+// Read by address, a line that starts below a field, as far as its count
+// lets it, fills the field before a later line at the field: lines whose
+// address differs from the field's at each digit place, of each address
+// width, with every scan.
+TEST(FindSrecVersionLineTest, ByAddressALineFromBelowFillsTheField) {
+  const struct {
+    uint32_t field;
+    int type;
+    size_t dataBytes;  // of the line from below, the field its last four
+  } cases[] = {
+      {0x82002, 2, 20},       {0x10002, 1, 20},       {0x110002, 2, 20},
+      {0x200002, 2, 20},      {0x1000002, 2, 20},     {0xABCDEF, 2, 251},
+      {0x3D8010, 3, 250},     {0x40000000, 3, 250},   {0x100F7, 1, 252},
+  };
+  for (const auto& c : cases) {
+    const uint32_t lineAt = c.field + 4 - static_cast<uint32_t>(c.dataBytes);
+    const std::string image =
+        std::string(kHeader) +
+        srecLine(c.type, lineAt, concat(filled(c.dataBytes - 4, 0xEE), {3, 4, 1, 2})) + "\n" +
+        srecLine(3, c.field, {9, 9, 9, 9}) + "\n";
+    MemoryDisk disk;
+    disk.addFile("f", image);
+    for (const CandidateScanner& scanner : availableCandidateScanners()) {
+      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+        for (size_t blockSize : {size_t{16}, TextReader::kDefaultBlockSize}) {
+          ReadRequest request(detail, LocationSet{{chosenLocation(c.field, 0)}, true});
+          request.byAddress = true;
+          const ImageRead read =
+              findSrecVersionLine(*disk.openForRead("f"), "f", request, scanner, blockSize);
+          EXPECT_EQ(read.version.versionText(), "1.2.3.4")
+              << std::hex << c.field << " " << scanner.name << " block " << blockSize;
+        }
+      }
+    }
+  }
+}
+
 // Read ahead on threads, a read that fails gives what it gives when the
 // blocks are read one after the other: a version line just before a block
 // boundary, or running across it, with the failure at or after it.
