@@ -124,10 +124,15 @@ void BlockReadAhead::help(const std::shared_ptr<Control>& control, BlockReadAhea
 
 BlockReadAhead::Slot* BlockReadAhead::room(unsigned owner) {
   if (ended_ || next_ >= reach_) return nullptr;
+  Slot* free = nullptr;
   for (Slot& slot : slots_) {
-    if (slot.owner == owner && slot.state == Slot::State::kFree) return &slot;
+    if (slot.owner != owner) continue;
+    // The reader, which may hold no block while it waits, reads one block
+    // of its own ahead at a time, as it does while it holds one.
+    if (owner == kReader && slot.state == Slot::State::kRead) return nullptr;
+    if (free == nullptr && slot.state == Slot::State::kFree) free = &slot;
   }
-  return nullptr;
+  return free;
 }
 
 void BlockReadAhead::readNext(Slot& slot, std::unique_lock<std::mutex>& lock) {
