@@ -12,9 +12,9 @@
 
 namespace {
 
-// A scan writes its marks a batch of characters at a time, as the reader
-// that scans for itself does.
-constexpr size_t kMarkBatch = 4096;
+// A scan writes its marks a batch of characters at a time: large enough
+// that what each call of the scan costs to start is small beside its work.
+constexpr size_t kMarkBatch = 16 * 1024;
 
 // How long a waiter spins before it sleeps: about the time that waking a
 // sleeping thread takes.
