@@ -12,9 +12,9 @@
 
 namespace {
 
-// A scan writes its marks a batch of characters at a time, as the reader
-// that scans for itself does.
-constexpr size_t kMarkBatch = 4096;
+// A scan writes its marks a batch of characters at a time: large enough
+// that what each call of the scan costs to start is small beside its work.
+constexpr size_t kMarkBatch = 16 * 1024;
 
 // How long a waiter spins before it sleeps: about the time that waking a
 // sleeping thread takes.
@@ -124,10 +124,15 @@ void BlockReadAhead::help(const std::shared_ptr<Control>& control, BlockReadAhea
 
 BlockReadAhead::Slot* BlockReadAhead::room(unsigned owner) {
   if (ended_ || next_ >= reach_) return nullptr;
+  Slot* free = nullptr;
   for (Slot& slot : slots_) {
-    if (slot.owner == owner && slot.state == Slot::State::kFree) return &slot;
+    if (slot.owner != owner) continue;
+    // The reader, which may hold no block while it waits, reads one block
+    // of its own ahead at a time, as it does while it holds one.
+    if (owner == kReader && slot.state == Slot::State::kRead) return nullptr;
+    if (free == nullptr && slot.state == Slot::State::kFree) free = &slot;
   }
-  return nullptr;
+  return free;
 }
 
 void BlockReadAhead::readNext(Slot& slot, std::unique_lock<std::mutex>& lock) {

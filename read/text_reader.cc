@@ -93,6 +93,17 @@ void TextReader::holdAhead(const ScannedBlock& block) {
   atEnd_ = block.last;
 }
 
+void TextReader::setKeptAside() {
+  const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);
+  const size_t kept = end_ - keepFrom;
+  std::memcpy(buffer_.data() + front_ - kept, data_ + keepFrom, kept);
+  data_ = buffer_.data();
+  origin_ = origin_ + keepFrom - (front_ - kept);
+  scan_ = front_ - (end_ - scan_);
+  begin_ = front_ - kept;
+  end_ = front_;
+}
+
 bool TextReader::refill() {
   char* data = data_;
   const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);

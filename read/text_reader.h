@@ -133,6 +133,9 @@ class TextReader {
   // Makes `block` the text held after what is kept of the text before, as
   // refill does with a block it reads.
   void holdAhead(const ScannedBlock& block);
+  // Moves what the next block keeps of the held one into buffer_, which
+  // then holds it alone, so that the held block's buffer can go back.
+  void setKeptAside();
   // Queues the marks of the held `block` and, scanned now that what
   // follows it is held, those of the tail of the block before; and numbers
   // lines from the block's start.
@@ -152,7 +155,8 @@ class TextReader {
   WorkPool* pool_;
   unsigned readThreads_;  // helpers; none once the blocks ahead find no memory
   // The block being scanned is in buffer_, or with read threads, in a
-  // buffer of the read-ahead's; data_ is its start.
+  // buffer of the read-ahead's, and between two blocks what is kept of
+  // them in buffer_; data_ is its start.
   AlignedBuffer buffer_;
   char* data_;
   std::unique_ptr<BlockReadAhead> readAhead_;
@@ -269,7 +273,6 @@ ReadEnd TextReader::forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan ahead
     if (block.failed) return ReadEnd::kError;
     if (block.outOfMemory) throw std::bad_alloc();
     holdAhead(block);
-    if (index > 0) readAhead_->giveBack(index - 1);
     if (!ownScan) queueAhead(block, scan);
     const size_t end = scanEnd();
     if (!ownScan) {
@@ -279,6 +282,10 @@ ReadEnd TextReader::forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan ahead
       if (const auto ended = scanHeld(scan, onMark, end)) return *ended;
     }
     if (atEnd_) return readEnd();
+    // The block goes back before the next is waited for, so that a helper
+    // that has read its blocks ahead has room to read on meanwhile.
+    setKeptAside();
+    readAhead_->giveBack(index);
   }
 }
 

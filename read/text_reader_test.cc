@@ -138,15 +138,21 @@ TEST(TextReaderTest, EndsWhereAShrunkFileEnds) {
 }
 
 // Read ahead, a reading that stops early leaves the rest of a large file
-// unread: the threads read at most two blocks each past the one it
-// stopped in.
+// unread: the helpers read at most two blocks each past the one it
+// stopped in, also while the reader, between two blocks, holds none.
 TEST(TextReaderTest, ReadsLittleAheadOfWhereItStops) {
   const size_t block = 4096;
-  CountingFile file(std::string(1000 * block, 'x'), UINT64_MAX);
-  TextReader reader(file, 8, 1, block, &readPool(), 3);
-  EXPECT_EQ(reader.forEachMark(markEveryPlace, [](uint64_t mark) { return mark == 5 * block; }),
-            ReadEnd::kStopped);
-  EXPECT_LE(file.given(), (5 + 1 + 2 * 3) * (block + 1024));
+  for (unsigned helpers : {1, 3}) {
+    for (size_t stopBlock : {0, 1, 5, 40}) {
+      CountingFile file(std::string(1000 * block, 'x'), UINT64_MAX);
+      TextReader reader(file, 8, 1, block, &readPool(), helpers);
+      EXPECT_EQ(reader.forEachMark(markEveryPlace,
+                                   [&](uint64_t mark) { return mark == stopBlock * block; }),
+                ReadEnd::kStopped);
+      EXPECT_LE(file.given(), (stopBlock + 1 + 2 * helpers) * (block + 1024))
+          << helpers << " helpers, stopped in block " << stopBlock;
+    }
+  }
 }
 
 TEST(TextReaderTest, StopsWhenTold) {

@@ -95,16 +95,36 @@ FWVER_AVX2 inline uint64_t endsIn(const Look64& look, uint64_t inRange) {
   return _mm256_testz_si256(anyEnd, anyEnd) ? 0 : bitsOf(look.lowEnd, look.highEnd) & inRange;
 }
 
+// The 32 places at `at` that pass places 2 and 3 of the pattern.
+template <unsigned kCubes>
+FWVER_AVX2 inline __m256i passingLastTwoAt(const PlaceVectors* places, const char* at) {
+  return _mm256_and_si256(passes<(kCubes & 4) != 0>(places[2], load(at + 2)),
+                          passes<(kCubes & 8) != 0>(places[3], load(at + 3)));
+}
+
 // The scan of a location pattern whose cube places are kCubes and whose
-// leads are kLeads.
+// leads are kLeads. Most runs of 64 characters hold no line start whose
+// first two low digits pass, nor a text end: those are passed over after
+// half the work of a full look.
 template <unsigned kCubes, unsigned kLeads>
 FWVER_AVX2 size_t scanLocations(const CandidatePattern& pattern, const char* text, size_t from,
                                 size_t end, uint32_t* marks, LineTally*) {
   PlaceVectors places[4];
   placeVectorsOf(pattern, places);
+  const __m256i textEnd = splat(kTextEnd);
   size_t count = 0;
   for (size_t at = from; at < end; at += 64) {
-    const Look64 look = lookAt64<kCubes, 4, kLeads>(places, text + at);
+    const char* const chars = text + at;
+    const __m256i low =
+        _mm256_and_si256(passingAt<kCubes, 2>(places, chars), anchoredAt<kLeads>(chars));
+    const __m256i high = _mm256_and_si256(passingAt<kCubes, 2>(places, chars + 32),
+                                          anchoredAt<kLeads>(chars + 32));
+    const Look64 first = {low, high, _mm256_cmpeq_epi8(load(chars), textEnd),
+                          _mm256_cmpeq_epi8(load(chars + 32), textEnd)};
+    if (!anyIn(first)) continue;
+    const Look64 look = {_mm256_and_si256(low, passingLastTwoAt<kCubes>(places, chars)),
+                         _mm256_and_si256(high, passingLastTwoAt<kCubes>(places, chars + 32)),
+                         first.lowEnd, first.highEnd};
     if (!anyIn(look)) continue;
     const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
     const uint64_t passing = bitsOf(look.low, look.high) & inRange;
