@@ -26,7 +26,29 @@ uint64_t heldBytes(File& file, uint64_t readTo) {
   return low;
 }
 
+namespace {
+
+// How a reading that came to its end without a version ends: kEnd while
+// the file still holds the last byte it had at its open; else kShrank, or
+// kError when that byte cannot be read. Threads that read ahead can meet a
+// cut of the file midway, and a read beside a cut can give bytes of
+// neither length (the cut's page zeroed, the pages after it not yet
+// dropped): a reading that went by such bytes read what no file held, and
+// ends as one that met the cut itself does.
+ReadEnd checkedEnd(File& file) {
+  if (file.size() == 0) return ReadEnd::kEnd;
+  uint8_t byte;
+  const int64_t n = file.readAt(file.size() - 1, &byte, 1);
+  return n < 0 ? ReadEnd::kError : n == 0 ? ReadEnd::kShrank : ReadEnd::kEnd;
+}
+
+}  // namespace
+
 void endImageRead(ReadEnd end, File& file, uint64_t readTo, ImageRead* read) {
+  if (end == ReadEnd::kEnd) {
+    end = checkedEnd(file);
+    if (end == ReadEnd::kShrank) readTo = file.size();
+  }
   switch (end) {
     case ReadEnd::kStopped:
       read->result = ReadResult::kVersion;

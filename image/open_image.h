@@ -19,8 +19,10 @@ std::unique_ptr<File> openImage(Disk& disk, const std::string& name, ImageRead* 
 // Sets the result of `*read` by how its reading of `file` ended: kStopped
 // at the version, kEnd without one, kError when a read failed, kShrank when
 // a read found the file ending at `readTo` or before it, short of its size
-// at the open; the reason then gives the bytes the file holds. A read that
-// failed or fell short leaves no version and no near misses behind.
+// at the open; the reason then gives the bytes the file holds. A reading
+// that ended without a version in a file that no longer holds its last
+// byte ends as kShrank too. A read that failed or fell short leaves no
+// version and no near misses behind.
 void endImageRead(ReadEnd end, File& file, uint64_t readTo, ImageRead* read);
 
 // The bytes `file` holds now, where a read at `readTo` found no byte: one

@@ -136,4 +136,69 @@ TEST(OpenImageTest, TellsTheBytesThatAFileThatShrankHolds) {
   }
 }
 
+// A disk of one file that is cut to `held` bytes once a read has given its
+// last byte: a reading sees the whole file, and only a look after it finds
+// the cut, as a reading that threads read ahead of may.
+class CutAfterEndDisk : public MemoryDisk {
+ public:
+  CutAfterEndDisk(std::string content, uint64_t held)
+      : content_(std::move(content)), held_(held) {}
+  std::unique_ptr<File> openForRead(const std::string&, std::string*) override {
+    return std::make_unique<CutFile>(content_, held_);
+  }
+
+ private:
+  class CutFile : public File {
+   public:
+    CutFile(const std::string& content, uint64_t held) : content_(content), held_(held) {}
+    int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
+      const uint64_t end = cut_ ? held_ : content_.size();
+      if (offset >= end) return 0;
+      const uint64_t n = std::min<uint64_t>(size, end - offset);
+      std::memcpy(buffer, content_.data() + offset, n);
+      cut_ |= offset + n == content_.size();
+      return static_cast<int64_t>(n);
+    }
+    uint64_t size() const override { return content_.size(); }
+
+   private:
+    const std::string& content_;
+    uint64_t held_;
+    bool cut_ = false;
+  };
+  std::string content_;
+  uint64_t held_;
+};
+
+// A reading that came to the end without a version, in a file cut since,
+// ends as one that met the cut: what it read may be bytes of neither
+// length. A version found before the cut stands.
+TEST(OpenImageTest, AReadingWithoutAVersionOfAFileCutSinceFoundItShrunk) {
+  const std::string srec = "S00600004844521B\n" + srecLine(2, 0x1000, filled(60, 0)) + "\n";
+  const std::string ihex = ihexLine(0, 0x1000, filled(60, 0)) + "\n";
+  const std::string sbin = sbinImage({sbinRecord(0x1000, filled(100, 0))});
+  const struct {
+    const char* extension;
+    ImageReader read;
+    std::string image;
+  } cases[] = {
+      {".srec", readSrecImage, srec},
+      {".sbin", readSbinImage, sbin},
+      {".hex", readIhexImage, ihex},
+  };
+  for (const auto& c : cases) {
+    for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+      CutAfterEndDisk disk(c.image, 10);
+      const ImageRead read = c.read(std::string("f") + c.extension, disk, detail);
+      EXPECT_EQ(read.result, ReadResult::kShrank) << c.extension;
+      EXPECT_EQ(read.error, "the file shrank while it was read (10 of " +
+                                std::to_string(c.image.size()) + " bytes)")
+          << c.extension;
+    }
+  }
+  const std::string versioned = sbinImage({sbinRecord(0x82000, {3, 4, 1, 2})});
+  CutAfterEndDisk disk(versioned, 10);
+  EXPECT_EQ(readSbinImage("f.sbin", disk, Detail::kVersion).result, ReadResult::kVersion);
+}
+
 }  // namespace
