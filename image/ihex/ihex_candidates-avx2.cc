@@ -23,26 +23,43 @@ FWVER_AVX2 inline __m256i candidatesAt(const PlaceVectors* places, const char* a
                           _mm256_or_si256(typeRecord, passingAt<kCubes, 4>(places, at + 3)));
 }
 
-// The scan of a pattern whose cube places are kCubes: all in vectors, and
-// only a block with a mark leaves them.
-template <unsigned kCubes>
-FWVER_AVX2 size_t scanPattern(const CandidatePattern* pattern, const char* text, size_t from,
-                              size_t end, uint32_t* marks, LineTally*) {
-  PlaceVectors places[4];
-  placeVectorsOf(*pattern, places);
+// The scan of the places that `candidates` gives, from `from` to `end`,
+// that counts no lines: all in vectors, and only a block with a mark leaves
+// them. Adds its marks to `*count`; true when it met a 0x1A, its last mark.
+template <typename Candidates>
+FWVER_AVX2 bool scanMarking(const Candidates& candidates, const char* text, size_t from,
+                            size_t end, uint32_t* marks, size_t* count) {
   const __m256i textEnd = splat(kTextEnd);
-  size_t count = 0;
   for (size_t at = from; at < end; at += 64) {
-    const __m256i low = candidatesAt<kCubes>(places, text + at);
-    const __m256i high = candidatesAt<kCubes>(places, text + at + 32);
+    const __m256i low = candidates(text + at);
+    const __m256i high = candidates(text + at + 32);
     const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(load(text + at), textEnd),
                                          _mm256_cmpeq_epi8(load(text + at + 32), textEnd));
     const __m256i any = _mm256_or_si256(_mm256_or_si256(low, high), ends);
     if (_mm256_testz_si256(any, any)) continue;
     const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
     const uint64_t endBits = placesHolding(text + at, kTextEnd) & inRange;
-    if (markBlock(at, bitsOf(low, high) & inRange, endBits, marks, &count)) return count;
+    if (markBlock(at, bitsOf(low, high) & inRange, endBits, marks, count)) return true;
   }
+  return false;
+}
+
+// The 32 places at `at` that pass the pattern's places, kCubes its cube
+// places: what a scan by the pattern marks.
+template <unsigned kCubes>
+struct PlaceCandidates {
+  const PlaceVectors* places;
+  FWVER_AVX2 __m256i operator()(const char* at) const { return candidatesAt<kCubes>(places, at); }
+};
+
+// The scan of a pattern whose cube places are kCubes, counting no lines.
+template <unsigned kCubes>
+FWVER_AVX2 size_t scanPattern(const CandidatePattern* pattern, const char* text, size_t from,
+                              size_t end, uint32_t* marks, LineTally*) {
+  PlaceVectors places[4];
+  placeVectorsOf(*pattern, places);
+  size_t count = 0;
+  scanMarking(PlaceCandidates<kCubes>{places}, text, from, end, marks, &count);
   return count;
 }
 
@@ -54,14 +71,6 @@ FWVER_AVX2 inline uint64_t sumOf(__m256i counters) {
          static_cast<uint64_t>(_mm256_extract_epi64(sums, 2)) +
          static_cast<uint64_t>(_mm256_extract_epi64(sums, 3));
 }
-
-// The 32 places at `at` that pass the pattern's places, kCubes its cube
-// places: what a near scan marks by the pattern.
-template <unsigned kCubes>
-struct PlaceCandidates {
-  const PlaceVectors* places;
-  FWVER_AVX2 __m256i operator()(const char* at) const { return candidatesAt<kCubes>(places, at); }
-};
 
 // The tables of IhexNearLines, each in both halves of a vector for a byte
 // shuffle.
@@ -252,6 +261,13 @@ FWVER_AVX2 size_t scanIhexNearAvx2(const IhexNearLines& lines, const CandidatePa
   const NearCandidates candidates{{tableVector(lines.firstDigit), tableVector(lines.secondDigit),
                                    tableVector(lines.thirdDigit), tableVector(lines.typeRecord)}};
   const size_t cut = end - std::min(end - from, kIhexNearTail);
+  if (!pattern.near) {
+    // A field plan's scan for the version alone: no lines counted, and the
+    // last places by the pattern's own scan.
+    size_t count = 0;
+    if (scanMarking(candidates, text, from, cut, marks, &count)) return count;
+    return count + scanIhexAvx2(&pattern, text, cut, end, marks + count, tally);
+  }
   Counted counted;
   const size_t at = scanWholeBlocks(candidates, text, from, cut, marks, &counted);
   return scanLastBlocks(NearBits{candidates, &pattern, cut}, text, at, end, marks, counted,

@@ -50,7 +50,7 @@ size_t scanIhexNearScalar(const IhexNearLines& lines, const CandidatePattern& pa
     return end - p <= kIhexNearTail ? ihexPlacesPass(pattern, text + p)
                                    : ihexNearLinePasses(lines, text + p);
   };
-  return scanEach(passes, true, text, from, end, marks, tally);
+  return scanEach(passes, pattern.near, text, from, end, marks, tally);
 }
 
 std::vector<IhexScanner> availableIhexScanners() {

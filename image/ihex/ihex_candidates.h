@@ -6,8 +6,9 @@
 // offset of a ':' that may start such a line; the reader checks that a line
 // starts there. Without a pattern, every line that starts with ':' is
 // marked. Without a pattern, and with a near one, lines are counted. A near
-// scan can go by the tables of IhexNearLines instead of the pattern's
-// places: its marks are fewer, and those that the reading keeps the same.
+// scan, and a field plan's scan for the version alone, can go by the
+// tables of IhexNearLines instead of the pattern's places: its marks are
+// fewer, and those that the reading keeps the same.
 #ifndef FWVER_IMAGE_IHEX_IHEX_CANDIDATES_H_
 #define FWVER_IMAGE_IHEX_IHEX_CANDIDATES_H_
 
@@ -29,11 +30,12 @@ constexpr size_t kIhexReach = 1;
 using IhexScan = size_t (*)(const CandidatePattern* pattern, const char* text, size_t from,
                             size_t end, uint32_t* marks, LineTally* tally);
 
-// A near scan for the near pattern `pattern`: by the tables of `lines`
-// where they are usable, but for the lines that start in the last
+// A near scan for `pattern`, a near pattern or a field plan's location
+// pattern (whose places are its plan's near pattern's): by the tables of
+// `lines` where they are usable, but for the lines that start in the last
 // kIhexNearTail places before `end`, which go by the pattern's places; it
-// counts lines as the pattern's scan does. What keepIhexMarks keeps of its
-// marks is what it keeps of the pattern's scan's.
+// counts lines as the pattern's scan does, only for a near pattern. What
+// keepIhexMarks keeps of its marks is what it keeps of the pattern's scan's.
 using IhexNearScan = size_t (*)(const IhexNearLines& lines, const CandidatePattern& pattern,
                                 const char* text, size_t from, size_t end, uint32_t* marks,
                                 LineTally* tally);

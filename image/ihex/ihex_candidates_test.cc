@@ -77,11 +77,12 @@ TEST(IhexScanTest, MarksTheTypeRecordsAndTheLinesAtALocationsLowBits) {
   }
 }
 
-// The marks and tally of the near scan `near` (null: the scan by the near
-// pattern's places) of `plan` for text[from, end), held as marksOf holds it.
+// The marks and tally of the near scan `near` (null: the scan by the
+// places of `pattern`) of `plan`'s tables and `pattern` (its near pattern
+// unless given) for text[from, end), held as marksOf holds it.
 std::vector<uint32_t> nearMarksOf(IhexNearScan near, const IhexScanPlan& plan,
                                   const std::string& text, size_t from, size_t end,
-                                  LineTally* tally) {
+                                  LineTally* tally, const CandidatePattern* pattern = nullptr) {
   const IhexNearLines& lines = plan.nearLines;
   const auto scan = [&](const CandidatePattern* pattern, const char* at, size_t start,
                         size_t stop, uint32_t* marks, LineTally* counted) {
@@ -91,7 +92,8 @@ std::vector<uint32_t> nearMarksOf(IhexNearScan near, const IhexScanPlan& plan,
   std::string held = "\n" + text;
   held.resize(std::max(held.size(), end + 1) + kScanOverread, '\0');
   std::vector<uint32_t> marks(end - from + kMarkSlack);
-  marks.resize(scan(&plan.nearPattern, held.data(), from + 1, end + 1, marks.data(), tally));
+  marks.resize(scan(pattern ? pattern : &plan.nearPattern, held.data(), from + 1, end + 1,
+                    marks.data(), tally));
   for (uint32_t& mark : marks) mark -= 1;
   return marks;
 }
@@ -117,7 +119,8 @@ std::string nearLineStart(std::mt19937& random, const LocationSet& set) {
 // and counts the same; and keepIhexMarks keeps of its marks what it keeps
 // of the near pattern's scan: on texts of line starts near the locations,
 // cut anywhere, for the built-in locations, chosen ones whose high bytes
-// wrap below 0 or outnumber the tables' bits, and their field plans.
+// wrap below 0 or outnumber the tables' bits, and their field plans. A
+// field plan's location pattern, scanned by the tables too, counts no lines.
 TEST(IhexScanTest, NearScansKeepWhatThePatternsScanKeeps) {
   const LocationSet wrapping = {{chosenLocation(0x10, 0), chosenLocation(0x1FFFF, 0)}, true};
   LocationSet many = {{}, true};
@@ -140,16 +143,22 @@ TEST(IhexScanTest, NearScansKeepWhatThePatternsScanKeeps) {
     if (random() % 10 == 0 && !text.empty()) text[random() % text.size()] = kTextEnd;
     const size_t from = text.empty() ? 0 : random() % text.size();
     const size_t end = from + (text.size() == from ? 0 : random() % (text.size() - from + 1));
-    SCOPED_TRACE("plan " + std::to_string(round % plans.size()) + " on [" + std::to_string(from) +
-                 ", " + std::to_string(end) + ") of " + text);
+    // A field plan's scan for the version alone also goes by the tables.
+    const CandidatePattern* pattern =
+        plan.fields && round / plans.size() % 2 ? &plan.locationPattern : &plan.nearPattern;
+    SCOPED_TRACE("plan " + std::to_string(round % plans.size()) +
+                 (pattern->near ? "" : " location") + " on [" + std::to_string(from) + ", " +
+                 std::to_string(end) + ") of " + text);
     // Both scans keep by the same look.
     const auto kept = [&](IhexNearScan near, LineTally* tally) {
-      const std::vector<uint32_t> marks = nearMarksOf(near, plan, text, from, end, tally);
+      const std::vector<uint32_t> marks =
+          nearMarksOf(near, plan, text, from, end, tally, pattern);
       std::string held = "\n" + text + std::string(kScanOverread, '\0');
       std::vector<uint32_t> keptMarks = marks;
       for (uint32_t& mark : keptMarks) mark += 1;
       keptMarks.resize(
-          keepIhexMarks(plan, true, held.data(), end + 1, keptMarks.data(), keptMarks.size()));
+          keepIhexMarks(plan, pattern->near, held.data(), end + 1, keptMarks.data(),
+                        keptMarks.size()));
       return std::pair{marks, keptMarks};
     };
     LineTally patternTally;

@@ -40,9 +40,11 @@ class IhexReading {
                         const IhexScanner& scanner, const char* text, size_t from, size_t end,
                         uint32_t* marks, LineTally* tally) {
     if (pattern == nullptr) return scanner.scan(pattern, text, from, end, marks, tally);
-    // The near pattern's scan goes by its tables, which pass fewer lines.
+    // The near pattern's scan goes by its tables, which pass fewer lines;
+    // so does a field plan's location pattern, whose places are the near
+    // pattern's.
     const size_t count =
-        pattern == &plan.nearPattern
+        pattern == &plan.nearPattern || plan.fields
             ? scanner.scanNear(plan.nearLines, *pattern, text, from, end, marks, tally)
             : scanner.scan(pattern, text, from, end, marks, tally);
     return keepIhexMarks(plan, near, text, end, marks, count);

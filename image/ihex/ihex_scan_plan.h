@@ -15,7 +15,9 @@ struct IhexScanPlan {
   LocationSet locations;
   CandidatePattern locationPattern;  // records that start at a location
   CandidatePattern nearPattern;      // also those that may cover one
-  IhexNearLines nearLines;           // the near pattern's lines, by tables
+  // The near pattern's lines, by tables; a field plan's location pattern's
+  // too, as it has the near pattern's places.
+  IhexNearLines nearLines;
   // The low 16 bits of each location's address: what an address field
   // holds under a base that is a multiple of 64 KiB.
   uint16_t lowBits[kMostLocations] = {};
