@@ -77,21 +77,27 @@ TEST(OpenImageTest, TellsFilesThatCannotBeOpenedOrRead) {
 
 // A disk of one file that has shrunk to `held` bytes since it was looked
 // at: it says it has the size of `content`, but reads only `held` of them.
+// `afterEnd`: it is cut only once a read has given its last byte, so that
+// a reading sees the whole file and only a look after it finds the cut.
 class ShrunkDisk : public MemoryDisk {
  public:
-  ShrunkDisk(std::string content, uint64_t held) : content_(std::move(content)), held_(held) {}
+  ShrunkDisk(std::string content, uint64_t held, bool afterEnd = false)
+      : content_(std::move(content)), held_(held), afterEnd_(afterEnd) {}
   std::unique_ptr<File> openForRead(const std::string&, std::string*) override {
-    return std::make_unique<ShrunkFile>(content_, held_);
+    return std::make_unique<ShrunkFile>(content_, held_, afterEnd_);
   }
 
  private:
   class ShrunkFile : public File {
    public:
-    ShrunkFile(const std::string& content, uint64_t held) : content_(content), held_(held) {}
+    ShrunkFile(const std::string& content, uint64_t held, bool afterEnd)
+        : content_(content), held_(held), cut_(!afterEnd) {}
     int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
-      if (offset >= held_) return 0;
-      const uint64_t n = std::min<uint64_t>(size, held_ - offset);
+      const uint64_t end = cut_ ? held_ : content_.size();
+      if (offset >= end) return 0;
+      const uint64_t n = std::min<uint64_t>(size, end - offset);
       std::memcpy(buffer, content_.data() + offset, n);
+      cut_ |= offset + n == content_.size();
       return static_cast<int64_t>(n);
     }
     uint64_t size() const override { return content_.size(); }
@@ -99,9 +105,11 @@ class ShrunkDisk : public MemoryDisk {
    private:
     const std::string& content_;
     uint64_t held_;
+    bool cut_;
   };
   std::string content_;
   uint64_t held_;
+  bool afterEnd_;
 };
 
 // A file that ends early is told with the bytes it holds, wherever the
@@ -136,40 +144,6 @@ TEST(OpenImageTest, TellsTheBytesThatAFileThatShrankHolds) {
   }
 }
 
-// A disk of one file that is cut to `held` bytes once a read has given its
-// last byte: a reading sees the whole file, and only a look after it finds
-// the cut, as a reading that threads read ahead of may.
-class CutAfterEndDisk : public MemoryDisk {
- public:
-  CutAfterEndDisk(std::string content, uint64_t held)
-      : content_(std::move(content)), held_(held) {}
-  std::unique_ptr<File> openForRead(const std::string&, std::string*) override {
-    return std::make_unique<CutFile>(content_, held_);
-  }
-
- private:
-  class CutFile : public File {
-   public:
-    CutFile(const std::string& content, uint64_t held) : content_(content), held_(held) {}
-    int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
-      const uint64_t end = cut_ ? held_ : content_.size();
-      if (offset >= end) return 0;
-      const uint64_t n = std::min<uint64_t>(size, end - offset);
-      std::memcpy(buffer, content_.data() + offset, n);
-      cut_ |= offset + n == content_.size();
-      return static_cast<int64_t>(n);
-    }
-    uint64_t size() const override { return content_.size(); }
-
-   private:
-    const std::string& content_;
-    uint64_t held_;
-    bool cut_ = false;
-  };
-  std::string content_;
-  uint64_t held_;
-};
-
 // A reading that came to the end without a version, in a file cut since,
 // ends as one that met the cut: what it read may be bytes of neither
 // length. A version found before the cut stands.
@@ -188,7 +162,7 @@ TEST(OpenImageTest, AReadingWithoutAVersionOfAFileCutSinceFoundItShrunk) {
   };
   for (const auto& c : cases) {
     for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
-      CutAfterEndDisk disk(c.image, 10);
+      ShrunkDisk disk(c.image, 10, true);
       const ImageRead read = c.read(std::string("f") + c.extension, disk, detail);
       EXPECT_EQ(read.result, ReadResult::kShrank) << c.extension;
       EXPECT_EQ(read.error, "the file shrank while it was read (10 of " +
@@ -197,7 +171,7 @@ TEST(OpenImageTest, AReadingWithoutAVersionOfAFileCutSinceFoundItShrunk) {
     }
   }
   const std::string versioned = sbinImage({sbinRecord(0x82000, {3, 4, 1, 2})});
-  CutAfterEndDisk disk(versioned, 10);
+  ShrunkDisk disk(versioned, 10, true);
   EXPECT_EQ(readSbinImage("f.sbin", disk, Detail::kVersion).result, ReadResult::kVersion);
 }
 

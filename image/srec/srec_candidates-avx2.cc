@@ -95,6 +95,14 @@ FWVER_AVX2 inline uint64_t endsIn(const Look64& look, uint64_t inRange) {
   return _mm256_testz_si256(anyEnd, anyEnd) ? 0 : bitsOf(look.lowEnd, look.highEnd) & inRange;
 }
 
+// Marks the places that pass in `look`, the 64 characters at `at`, below
+// `end`, up to the first that ends the text; true when one does.
+FWVER_AVX2 inline bool markLook(size_t at, size_t end, const Look64& look, uint32_t* marks,
+                                size_t* count) {
+  const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
+  return markBlock(at, bitsOf(look.low, look.high) & inRange, endsIn(look, inRange), marks, count);
+}
+
 // The 32 places at `at` that pass places 2 and 3 of the pattern.
 template <unsigned kCubes>
 FWVER_AVX2 inline __m256i passingLastTwoAt(const PlaceVectors* places, const char* at) {
@@ -126,9 +134,7 @@ FWVER_AVX2 size_t scanLocations(const CandidatePattern& pattern, const char* tex
                          _mm256_and_si256(high, passingLastTwoAt<kCubes>(places, chars + 32)),
                          first.lowEnd, first.highEnd};
     if (!anyIn(look)) continue;
-    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
-    const uint64_t passing = bitsOf(look.low, look.high) & inRange;
-    if (markBlock(at, passing, endsIn(look, inRange), marks, &count)) return count;
+    if (markLook(at, end, look, marks, &count)) return count;
   }
   return count;
 }
@@ -155,9 +161,7 @@ FWVER_AVX2 size_t scanFields(const CandidatePattern& pattern, const char* text, 
     look.low = _mm256_and_si256(look.low, passingAt<kCubes, 2>(places, p));
     look.high = _mm256_and_si256(look.high, passingAt<kCubes, 2>(places, p + 32));
     if (!anyIn(look)) continue;
-    const uint64_t inRange = end - at < 64 ? (uint64_t{1} << (end - at)) - 1 : ~uint64_t{0};
-    const uint64_t passing = bitsOf(look.low, look.high) & inRange;
-    if (markBlock(at, passing, endsIn(look, inRange), marks, &count)) return count;
+    if (markLook(at, end, look, marks, &count)) return count;
   }
   return count;
 }
