@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -112,41 +113,50 @@ class ContainerToolsTest : public ::testing::Test {
     run({"dfu-suffix", "-v", "0x0483", "-p", "0xdf11", "-S", "0x011a", "-a", "build.dfu"});
   }
 
+  // For each built-in location: builds there, has `write` make the file
+  // `name` of the build with a tool, and expects `read` to find in it the
+  // version that the build's S-record gives.
+  void expectTheVersionOfTheSrec(const std::function<void(const VersionLocation&)>& write,
+                                 ImageReader read, const char* name) {
+    for (const VersionLocation& location : versionLocations) {
+      SCOPED_TRACE(addressText(location.targetAddress));
+      build(location);
+      write(location);
+      EXPECT_EQ(versionOf(readSrecImage, dir_ / "build.srec"), "1.2.3.4");
+      EXPECT_EQ(versionOf(read, dir_ / name), "1.2.3.4");
+    }
+  }
+
   ScratchDir dir_;
 };
 
 TEST_F(ContainerToolsTest, UF2BlocksOfTheUf2PackageGiveTheVersionOfTheSrec) {
   if (!uf2Package()) GTEST_SKIP() << "node or the npm package uf2 is not installed";
-  for (const VersionLocation& location : versionLocations) {
-    SCOPED_TRACE(addressText(location.targetAddress));
-    build(location);
-    const std::string at = std::to_string(location.targetAddress);
-    const std::string family = std::to_string(kRp2040Family);
-    uf2Tool({"encode", "build.uf2", family, "0x80000", "code.bin", family, at, "version.bin"});
-    EXPECT_EQ(versionOf(readSrecImage, dir_ / "build.srec"), "1.2.3.4");
-    EXPECT_EQ(versionOf(readUf2Image, dir_ / "build.uf2"), "1.2.3.4");
-  }
+  expectTheVersionOfTheSrec(
+      [&](const VersionLocation& location) {
+        const std::string at = std::to_string(location.targetAddress);
+        const std::string family = std::to_string(kRp2040Family);
+        uf2Tool({"encode", "build.uf2", family, "0x80000", "code.bin", family, at,
+                 "version.bin"});
+      },
+      readUf2Image, "build.uf2");
 }
 
 TEST_F(ContainerToolsTest, DfuseFilesThatDfuSuffixAcceptsGiveTheVersionOfTheSrec) {
-  for (const VersionLocation& location : versionLocations) {
-    SCOPED_TRACE(addressText(location.targetAddress));
-    build(location);
-    writeDfuse(location);
-    run({"dfu-suffix", "-c", "build.dfu"});
-    EXPECT_EQ(versionOf(readSrecImage, dir_ / "build.srec"), "1.2.3.4");
-    EXPECT_EQ(versionOf(readDfuseImage, dir_ / "build.dfu"), "1.2.3.4");
-  }
+  expectTheVersionOfTheSrec(
+      [&](const VersionLocation& location) {
+        writeDfuse(location);
+        run({"dfu-suffix", "-c", "build.dfu"});
+      },
+      readDfuseImage, "build.dfu");
 }
 
 TEST_F(ContainerToolsTest, TiTxtOfSrecCatGivesTheVersionOfTheSrec) {
-  for (const VersionLocation& location : versionLocations) {
-    SCOPED_TRACE(addressText(location.targetAddress));
-    build(location);
-    run({"srec_cat", "build.srec", "-o", "build.txt", "-ti-txt"});
-    EXPECT_EQ(versionOf(readSrecImage, dir_ / "build.srec"), "1.2.3.4");
-    EXPECT_EQ(versionOf(readTiTxtImage, dir_ / "build.txt"), "1.2.3.4");
-  }
+  expectTheVersionOfTheSrec(
+      [&](const VersionLocation&) {
+        run({"srec_cat", "build.srec", "-o", "build.txt", "-ti-txt"});
+      },
+      readTiTxtImage, "build.txt");
 }
 
 // The package writes the blocks of two boards into one file; --family
