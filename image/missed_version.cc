@@ -133,6 +133,67 @@ std::string fieldsReason(const MissedVersion& missed) {
   return text;
 }
 
+// Why the records read gave no version, by the first of their faults; none
+// when they had none.
+std::optional<std::string> recordFaultReason(const MissedVersion& missed) {
+  if (missed.shortRecord) {
+    const MissedVersion::ShortRecord& r = *missed.shortRecord;
+    const std::string reason = shortRecordReason(r);
+    // objcopy writes Intel HEX records of 16 data bytes and has no option
+    // for longer ones; srec_cat's carry what an Intel HEX record can.
+    if (!missed.intelHex || r.dataLength != 16 || beyondLimit(r)) {
+      return reason;
+    }
+    return reason + "; objcopy writes Intel HEX records of 16 data bytes, srec_cat -intel "
+                    "-Output_Block_Size 32 longer ones";
+  }
+  if (missed.lineCutByTextEnd && missed.textEnd) {
+    const std::string cut = "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
+                            " cuts line " + std::to_string(*missed.lineCutByTextEnd) + " short";
+    if (missed.bytesAfterTextEnd == 0) return cut;
+    return cut + "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd);
+  }
+  if (missed.damaged) return damagedLineReason(*missed.damaged);
+  if (missed.checksumFailures > 0) return checksumReason(missed);
+  if (const auto& r = missed.covering) {
+    const std::string record =
+        r->section.empty() ? "the record at " + placeText(r->at) : recordText(r->section);
+    return record + " spans " + addressText(r->start) +
+           "-" + addressText(r->end) + " and covers " + addressText(r->location) +
+           ", but a version record must start there";
+  }
+  if (missed.cutRecord) {
+    return "the record at offset " + std::to_string(*missed.cutRecord) +
+           " runs past the end of the file";
+  }
+  return std::nullopt;
+}
+
+// Why the file as a whole gave no version: what it is not, or where its
+// text ends; none when neither tells.
+std::optional<std::string> fileReason(const MissedVersion& missed) {
+  if (missed.emptyFile) return "the file is empty";
+  if (missed.noRecordLine && missed.textEnd && missed.bytesAfterTextEnd > 0) {
+    return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
+           " ends the text before any line starts with " + (missed.intelHex ? "':'" : "'S'") +
+           "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd);
+  }
+  if (missed.noRecordLine) {
+    return missed.intelHex ? "not Intel HEX text: no line starts with ':'"
+                           : "not S-record text: no line starts with 'S'";
+  }
+  if (missed.notElf) return "not an ELF file";
+  if (!missed.damagedElf.empty()) return missed.damagedElf;
+  if (missed.textEnd && missed.bytesAfterTextEnd > 0) {
+    return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) + " ends the text; " +
+           bytesAfterTextEnd(missed.bytesAfterTextEnd);
+  }
+  if (missed.absentFamily) {
+    return "no block names the family " + addressText(*missed.absentFamily);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_t dataLength,
@@ -196,55 +257,8 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
   // A fault that ended the reading comes before what the records before it
   // missed by: it may have cut them short.
   if (!missed.formatFault.empty()) return missed.formatFault;
-  if (missed.shortRecord) {
-    const MissedVersion::ShortRecord& r = *missed.shortRecord;
-    const std::string reason = shortRecordReason(r);
-    // objcopy writes Intel HEX records of 16 data bytes and has no option
-    // for longer ones; srec_cat's carry what an Intel HEX record can.
-    if (!missed.intelHex || r.dataLength != 16 || beyondLimit(r)) {
-      return reason;
-    }
-    return reason + "; objcopy writes Intel HEX records of 16 data bytes, srec_cat -intel "
-                    "-Output_Block_Size 32 longer ones";
-  }
-  if (missed.lineCutByTextEnd && missed.textEnd) {
-    const std::string cut = "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
-                            " cuts line " + std::to_string(*missed.lineCutByTextEnd) + " short";
-    if (missed.bytesAfterTextEnd == 0) return cut;
-    return cut + "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd);
-  }
-  if (missed.damaged) return damagedLineReason(*missed.damaged);
-  if (missed.checksumFailures > 0) return checksumReason(missed);
-  if (const auto& r = missed.covering) {
-    const std::string record =
-        r->section.empty() ? "the record at " + placeText(r->at) : recordText(r->section);
-    return record + " spans " + addressText(r->start) +
-           "-" + addressText(r->end) + " and covers " + addressText(r->location) +
-           ", but a version record must start there";
-  }
-  if (missed.cutRecord) {
-    return "the record at offset " + std::to_string(*missed.cutRecord) +
-           " runs past the end of the file";
-  }
-  if (missed.emptyFile) return "the file is empty";
-  if (missed.noRecordLine && missed.textEnd && missed.bytesAfterTextEnd > 0) {
-    return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
-           " ends the text before any line starts with " + (missed.intelHex ? "':'" : "'S'") +
-           "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd);
-  }
-  if (missed.noRecordLine) {
-    return missed.intelHex ? "not Intel HEX text: no line starts with ':'"
-                           : "not S-record text: no line starts with 'S'";
-  }
-  if (missed.notElf) return "not an ELF file";
-  if (!missed.damagedElf.empty()) return missed.damagedElf;
-  if (missed.textEnd && missed.bytesAfterTextEnd > 0) {
-    return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) + " ends the text; " +
-           bytesAfterTextEnd(missed.bytesAfterTextEnd);
-  }
-  if (missed.absentFamily) {
-    return "no block names the family " + addressText(*missed.absentFamily);
-  }
+  if (auto reason = recordFaultReason(missed)) return *reason;
+  if (auto reason = fileReason(missed)) return *reason;
   if (missed.byAddress) return fieldsReason(missed);
   return "no record starts at a version location (" + locationListText(set) + ")";
 }

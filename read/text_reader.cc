@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -159,4 +162,25 @@ std::string_view TextReader::lineHeadReadWholeAt(uint64_t offset) {
   if (n < 0) return {};
   // The text ends where a 0x1A ended it before the file's end.
   return headOf(reread_.data(), static_cast<size_t>(n), keep_);
+}
+
+bool TextReader::startReadAhead(BlockScan aheadScan) {
+  BlockLayout layout;
+  layout.blockSize = blockSize_;
+  layout.room = front_;
+  layout.before = reach_ + 1;
+  layout.overread = kScanOverread;
+  layout.unscannedTail = kScanLookAhead;
+  try {
+    readAhead_ = std::make_unique<BlockReadAhead>(file_, layout, std::move(aheadScan), *pool_,
+                                                  readThreads_);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the blocks ahead, the reading goes one block
+    // after the other, in a buffer of one block.
+    readThreads_ = 0;
+    buffer_ = AlignedBuffer(front_ + blockSize_ + kScanOverread, false);
+    data_ = buffer_.data();
+    return false;
+  }
+  return true;
 }

@@ -124,6 +124,14 @@ class TextReader {
   // one block after the other.
   template <typename Scan, typename OnMark>
   ReadEnd forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan aheadScan);
+  // Starts the threads that read the blocks ahead and run `aheadScan`, when
+  // there is one, over them; false, the reading then one block after the
+  // other in a buffer of one block, when there is no memory for them.
+  bool startReadAhead(BlockScan aheadScan);
+  // Takes block `index` from the threads and hands on its marks, or scans
+  // it itself once `*ownScan`; how the reading ended, when it did there.
+  template <typename Scan, typename OnMark>
+  std::optional<ReadEnd> takeAhead(uint64_t index, Scan& scan, OnMark& onMark, bool* ownScan);
   // Hands on the threads' marks of the blocks taken that lie before the
   // held text's scan end `end`; the rest wait for the next block. How the
   // reading ended, when it did; false in `*rescanned` unless onMark asked
@@ -242,25 +250,11 @@ std::optional<ReadEnd> TextReader::scanHeld(Scan& scan, OnMark& onMark, size_t e
 
 template <typename Scan, typename OnMark>
 ReadEnd TextReader::forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan aheadScan) {
-  BlockLayout layout;
-  layout.blockSize = blockSize_;
-  layout.room = front_;
-  layout.before = reach_ + 1;
-  layout.overread = kScanOverread;
-  layout.unscannedTail = kScanLookAhead;
   // After a rescan the reader scans each block itself: the threads' marks
   // are those of the pattern before it. So it does with blocks smaller than
   // what decides a mark, whose tails the next block could not settle.
   bool ownScan = blockSize_ < kScanLookAhead;
-  try {
-    readAhead_ = std::make_unique<BlockReadAhead>(
-        file_, layout, ownScan ? BlockScan() : std::move(aheadScan), *pool_, readThreads_);
-  } catch (const std::bad_alloc&) {
-    // Without memory for the blocks ahead, the reading goes one block
-    // after the other, in a buffer of one block.
-    readThreads_ = 0;
-    buffer_ = AlignedBuffer(front_ + blockSize_ + kScanOverread, false);
-    data_ = buffer_.data();
+  if (!startReadAhead(ownScan ? BlockScan() : std::move(aheadScan))) {
     return forEachMark(scan, onMark);
   }
   // The threads end with the reading; the last block stays held.
@@ -269,24 +263,31 @@ ReadEnd TextReader::forEachMarkAhead(Scan& scan, OnMark& onMark, BlockScan ahead
     ~Stop() { readAhead.stop(); }
   } stop{*readAhead_};
   for (uint64_t index = 0;; ++index) {
-    const ScannedBlock& block = readAhead_->take(index);
-    if (block.failed) return ReadEnd::kError;
-    if (block.outOfMemory) throw std::bad_alloc();
-    holdAhead(block);
-    if (!ownScan) queueAhead(block, scan);
-    const size_t end = scanEnd();
-    if (!ownScan) {
-      if (const auto ended = handOnAhead(end, onMark, &ownScan)) return *ended;
-    }
-    if (ownScan) {
-      if (const auto ended = scanHeld(scan, onMark, end)) return *ended;
-    }
-    if (atEnd_) return readEnd();
-    // The block goes back before the next is waited for, so that a helper
-    // that has read its blocks ahead has room to read on meanwhile.
-    setKeptAside();
-    readAhead_->giveBack(index);
+    if (const auto ended = takeAhead(index, scan, onMark, &ownScan)) return *ended;
   }
+}
+
+template <typename Scan, typename OnMark>
+std::optional<ReadEnd> TextReader::takeAhead(uint64_t index, Scan& scan, OnMark& onMark,
+                                             bool* ownScan) {
+  const ScannedBlock& block = readAhead_->take(index);
+  if (block.failed) return ReadEnd::kError;
+  if (block.outOfMemory) throw std::bad_alloc();
+  holdAhead(block);
+  if (!*ownScan) queueAhead(block, scan);
+  const size_t end = scanEnd();
+  if (!*ownScan) {
+    if (const auto ended = handOnAhead(end, onMark, ownScan)) return *ended;
+  }
+  if (*ownScan) {
+    if (const auto ended = scanHeld(scan, onMark, end)) return *ended;
+  }
+  if (atEnd_) return readEnd();
+  // The block goes back before the next is waited for, so that a helper
+  // that has read its blocks ahead has room to read on meanwhile.
+  setKeptAside();
+  readAhead_->giveBack(index);
+  return std::nullopt;
 }
 
 template <typename Scan>

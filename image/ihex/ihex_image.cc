@@ -57,6 +57,10 @@ class IhexReading {
   bool endOfFileRecord() const { return endOfFileRecord_; }
 
  private:
+  // Takes the data record just decoded, at `address`, in the line that
+  // `line` numbers when asked: true when it decides the reading.
+  template <typename Line>
+  bool takeData(uint32_t address, const Line& line);
   // Follows a new base; a scan for the other kind of base sees the rest.
   void setBase(uint32_t base);
   // Notes why the refused line at `mark`, when it is at a location, gave
@@ -75,6 +79,26 @@ class IhexReading {
   IhexRecord record_;
 };
 
+template <typename Line>
+bool IhexReading::takeData(uint32_t address, const Line& line) {
+  if (fields_) {
+    fields_->take(address, record_.data, record_.count, line);
+    return fields_->decided();
+  }
+  const auto version = decideRecord(plan_.locations, address, record_.count, record_.data, name_);
+  if (version) {
+    read_->version = *version;
+    read_->address = address;
+    if (explain_) read_->position = line();
+    return true;
+  }
+  if (explain_) {
+    read_->missed.noteRecord(plan_.locations, address, record_.count, line, record_.data,
+                             kIhexRecordLimit);
+  }
+  return false;
+}
+
 bool IhexReading::take(uint64_t mark) {
   if (*reader_.textAt(mark - 1) != '\n') return false;  // no line starts there
   const std::string_view head = reader_.lineHeadReadWholeAt(mark);
@@ -89,26 +113,8 @@ bool IhexReading::take(uint64_t mark) {
   }
   const uint32_t value = uint32_t{record_.data[0]} << 8 | record_.data[1];
   switch (record_.type) {
-    case kIhexData: {
-      const uint32_t address = base_ + record_.offset;
-      if (fields_) {
-        fields_->take(address, record_.data, record_.count, line);
-        return fields_->decided();
-      }
-      const auto version =
-          decideRecord(plan_.locations, address, record_.count, record_.data, name_);
-      if (version) {
-        read_->version = *version;
-        read_->address = address;
-        if (explain_) read_->position = line();
-        return true;
-      }
-      if (explain_) {
-        read_->missed.noteRecord(plan_.locations, address, record_.count, line, record_.data,
-                                 kIhexRecordLimit);
-      }
-      return false;
-    }
+    case kIhexData:
+      return takeData(base_ + record_.offset, line);
     case kIhexEndOfFile:
       endOfFileRecord_ = true;
       return true;
