@@ -12,16 +12,14 @@
 namespace {
 
 // The wall time of one run of `command` in `dir`, a program's output
-// thrown away.
+// thrown away. A program is started without a copy of this process, whose
+// memory would make a fork cost more than some programs take to run.
 double timeOnce(const Timed& command, const std::string& dir) {
-  ProcessOptions options;
-  options.stdoutPath = "/dev/null";
-  options.environment = command.environment;
   const auto start = std::chrono::steady_clock::now();
   if (command.call) {
     command.call();
   } else {
-    runProcess(command.argv, dir, options);
+    runQuietly(command.argv, dir, command.environment);
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return took.count();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,4 +168,27 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.maxResidentKiB = usage.ru_maxrss;
   return result;
+}
+
+int runQuietly(const std::vector<std::string>& argv, const std::string& directory,
+               const std::vector<std::string>& settings) {
+  const std::vector<std::string> environment = childEnvironment(settings);
+  std::vector<char*> env, args;
+  for (const std::string& setting : environment) env.push_back(const_cast<char*>(setting.c_str()));
+  env.push_back(nullptr);
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd < 3; ++fd) {
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }

@@ -52,4 +52,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
                          const std::string& directory,
                          const ProcessOptions& options);
 
+// Runs `argv` (argv[0] looked up on PATH) in `directory` with `settings`
+// ("NAME=value") added to the environment and every standard stream on
+// /dev/null, started with posix_spawn: no copy of this process is made, so
+// what a benchmark times is the program's own start and run. Its exit
+// code, or -1 when it did not start or exit normally.
+int runQuietly(const std::vector<std::string>& argv, const std::string& directory,
+               const std::vector<std::string>& settings);
+
 #endif  // FWVER_TESTING_PROCESS_H_
