@@ -40,11 +40,10 @@ namespace {
 constexpr size_t kMostLoadSegments = 65535;
 // The longest section name that the reasons and the report give.
 constexpr size_t kLongestName = 255;
-// The most bytes of a table that one read asks for, into the window's
-// buffer, which starts on a cache line (the system copies into it at full
-// speed) and stays in the core's cache while the entries are looked at: a
-// table of a million sections takes some 250 reads, which a thread of the
-// run's makes ahead of the walk where the table is large.
+// The most bytes of a table that one read asks for, into a buffer that
+// starts on a cache line (the system copies into it at full speed) and
+// stays in the core's cache while the entries are looked at: a table of a
+// million sections takes some 250 reads.
 constexpr size_t kTableBlock = 256 * 1024;
 // The threads that read a table ahead: one copies faster than the walk
 // looks at the entries, and each holds two blocks of memory.
@@ -233,8 +232,7 @@ bool ElfReading::forEachEntry(const ElfTable& table, uint64_t first, Skip skip, 
         readTo_ = window.readTo();
         return false;
       }
-      const uint8_t* const viewEnd = entries + n * entrySize;
-      for (const uint8_t* entry = entries; entry != viewEnd; entry += entrySize, ++i) {
+      for (const uint8_t* entry = entries; entry != entries + n * entrySize; entry += entrySize, ++i) {
         if (skip(entry)) continue;
         allPassed = false;
         if (!visit(i, entry)) return false;
