@@ -29,8 +29,7 @@
 #include "image/open_image.h"
 #include "image/printable_text.h"
 #include "platform/disk.h"
-#include "read/block_read_ahead.h"
-#include "read/read_window.h"
+#include "read/aligned_buffer.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -45,9 +44,6 @@ constexpr size_t kLongestName = 255;
 // stays in the core's cache while the entries are looked at: a table of a
 // million sections takes some 250 reads.
 constexpr size_t kTableBlock = 256 * 1024;
-// The threads that read a table ahead: one copies faster than the walk
-// looks at the entries, and each holds two blocks of memory.
-constexpr unsigned kTableHelpers = 1;
 
 // One record: where it is loaded, where its bytes lie and how many.
 struct ElfRecord {
@@ -85,7 +81,7 @@ class ElfReading {
  public:
   ElfReading(File& file, const ReadRequest& request, const std::string& name, ImageRead* read)
       : file_(file), fileSize_(file.size()), set_(request.locations()), name_(name),
-        pool_(request.pool), readAheadFrom_(request.readAheadFrom), read_(read),
+        read_(read),
         missed_(request.detail == Detail::kExplained ? &read->missed : nullptr) {
     if (request.byAddress) fields_.emplace(set_);
   }
@@ -145,8 +141,6 @@ class ElfReading {
   const uint64_t fileSize_;
   const LocationSet& set_;
   const std::string& name_;
-  WorkPool* pool_;  // the run's threads, which read a large table ahead
-  const uint64_t readAheadFrom_;
   ImageRead* read_;
   MissedVersion* missed_;  // null unless explained
   ElfHeader header_;
@@ -205,11 +199,9 @@ bool ElfReading::forEachEntry(const ElfTable& table, uint64_t first, Skip skip, 
   if (first >= table.count) return true;
   const size_t entrySize = static_cast<size_t>(table.entrySize);
   const uint64_t perBlock = std::max<uint64_t>(1, kTableBlock / entrySize);
-  // The entries one view of the window holds.
-  const uint64_t perView = std::max<uint64_t>(1, ReadWindow::kMostAheadView / entrySize);
-  const uint64_t bytes = (table.count - first) * entrySize;
-  ReadWindow window(file_, static_cast<size_t>(std::min<uint64_t>(kTableBlock, bytes)), pool_,
-                    std::min(kTableHelpers, readAheadHelpers(pool_, bytes, readAheadFrom_)));
+  AlignedBuffer block(static_cast<size_t>(std::min(perBlock, table.count - first)) * entrySize,
+                      false);
+  const uint8_t* const entries = reinterpret_cast<const uint8_t*>(block.data());
   bool allPassed = true;  // the block before held only entries that `skip` passed
   for (uint64_t i = first; i < table.count;) {
     // After such a block, the entries may be a hole of a sparse file: zeros,
@@ -221,22 +213,14 @@ bool ElfReading::forEachEntry(const ElfTable& table, uint64_t first, Skip skip, 
       i += inHole;
       continue;
     }
+    const size_t n = static_cast<size_t>(std::min(perBlock, table.count - i));
+    if (!readBytes(at, block.data(), n * entrySize)) return false;
     allPassed = true;
-    for (const uint64_t end = std::min(table.count, i + perBlock); i < end;) {
-      const uint64_t n = std::min(perView, end - i);
-      const uint8_t* entries = nullptr;
-      const ReadWindow::Status status =
-          window.view(table.offset + i * entrySize, static_cast<size_t>(n * entrySize), &entries);
-      if (status != ReadWindow::Status::kOk) {
-        end_ = status == ReadWindow::Status::kError ? ReadEnd::kError : ReadEnd::kShrank;
-        readTo_ = window.readTo();
-        return false;
-      }
-      for (const uint8_t* entry = entries; entry != entries + n * entrySize; entry += entrySize, ++i) {
-        if (skip(entry)) continue;
-        allPassed = false;
-        if (!visit(i, entry)) return false;
-      }
+    const uint8_t* const end = entries + n * entrySize;
+    for (const uint8_t* entry = entries; entry != end; entry += entrySize, ++i) {
+      if (skip(entry)) continue;
+      allPassed = false;
+      if (!visit(i, entry)) return false;
     }
   }
   return true;

@@ -9,7 +9,6 @@
 
 #include "image/missed_version.h"
 #include "platform/memory_disk.h"
-#include "read/work_pool.h"
 #include "testing/elf_builder.h"
 #include "testing/reference_readers.h"
 #include "version/version_locations.h"
@@ -672,63 +671,6 @@ TEST(ReadElfImageTest, ReadsALargeTableInFewReadsAndRefusesAHugeOne) {
   EXPECT_EQ(noVersionReason(refused.missed, builtInLocations()),
             "the section header table holds 16777217 entries; fwver reads at most 16777216");
   EXPECT_LT(huge.given(), 1024u);
-}
-
-// A table of `count` sections of two bytes each; `version` names the one
-// that holds the version record at 0x82000, none when 0; `pastEnd` one
-// whose bytes run past the file's end, none when 0.
-std::string denseTable(size_t count, size_t version, size_t pastEnd) {
-  ElfBuilder b(true, false);
-  for (size_t i = 1; i < count; ++i) {
-    if (i == version) {
-      b.addSection(".fw_version", 0x82000, kV1234);
-    } else if (i == pastEnd) {
-      b.addSection(sectionEntry(".cut", elf_values::kProgBits, elf_values::kAlloc, 0x90000,
-                                1u << 30, 16));
-    } else {
-      b.addSection(".s" + std::to_string(i), 0x100000 + 2 * i, {1, 2});
-    }
-  }
-  return b.build();
-}
-
-// A large table read ahead by the run's threads reads as it does on one
-// thread: the version, the section that holds it, a damaged section's
-// reason, a read that fails, at every detail.
-TEST(ReadElfImageTest, ATableReadAheadReadsAsOnOneThread) {
-  const size_t count = 60000;  // 3.8 MB of entries: those past 2 MiB read ahead
-  const std::string files[] = {denseTable(count, count - 3, 0), denseTable(count, 0, 0),
-                               denseTable(count, count / 2, count - 10)};
-  for (unsigned threads : {2, 4}) {
-    WorkPool pool(threads);
-    for (const std::string& content : files) {
-      MemoryDisk disk;
-      disk.addFile("f.elf", content);
-      disk.addFailingFile("failing.elf", content, content.size() - 64 * 100);
-      for (const Detail detail : {Detail::kVersion, Detail::kExplained}) {
-        for (const char* name : {"f.elf", "failing.elf"}) {
-          const ImageRead alone = readElfImage(name, disk, detail);
-          const ImageRead ahead =
-              readElfImage(name, disk, ReadRequest(detail, builtInLocations(), &pool, 0));
-          EXPECT_EQ(ahead.result, alone.result) << name;
-          EXPECT_EQ(ahead.version.valid ? ahead.version.versionText() : "none",
-                    alone.version.valid ? alone.version.versionText() : "none");
-          EXPECT_EQ(ahead.section, alone.section);
-          EXPECT_EQ(noVersionReason(ahead.missed, builtInLocations()),
-                    noVersionReason(alone.missed, builtInLocations()));
-        }
-      }
-    }
-  }
-  // The three tables read as they were built.
-  MemoryDisk disk;
-  disk.addFile("v.elf", files[0]);
-  disk.addFile("cut.elf", files[2]);
-  EXPECT_EQ(readElfImage("v.elf", disk, Detail::kExplained).section, ".fw_version");
-  EXPECT_NE(noVersionReason(readElfImage("cut.elf", disk, Detail::kExplained).missed,
-                            builtInLocations())
-                .find("(.cut)"),
-            std::string::npos);
 }
 
 TEST(ReadElfImageTest, EndsAtAReadThatFailsOrFallsShort) {
