@@ -102,6 +102,9 @@ class ElfReading {
   bool keepLoadSegment(uint64_t index, const ElfSegment& segment);
   bool readNameTable();
   bool walkSections();
+  // walkSections for the file's form, `form`.
+  template <typename Form>
+  bool walkSectionsAs(const Form& form);
   // Checks section `index` against the file and takes it when it is a record.
   bool takeSection(uint64_t index, const ElfSection& section);
   bool walkLoadSegments();
@@ -279,11 +282,27 @@ bool ElfReading::readNameTable() {
 }
 
 bool ElfReading::walkSections() {
+  // Most files are little-endian: their walk knows its form.
+  const ElfForm& form = header_.form;
+  if (form.bigEndian) return walkSectionsAs(form);
+  return form.is64 ? walkSectionsAs(FixedElfForm<true, false>())
+                   : walkSectionsAs(FixedElfForm<false, false>());
+}
+
+template <typename Form>
+bool ElfReading::walkSectionsAs(const Form& form) {
   // Section 0 is reserved: it is no section. Most entries of a large table
   // are passed over by their type alone.
   return forEachEntry(header_.sections, 1, NoBytesByType(header_.form),
                       [&](uint64_t i, const uint8_t* entry) {
-                        return takeSection(i, decodeElfSection(header_.form, entry));
+                        const ElfSection section = decodeElfSection(form, entry);
+                        // Most such entries hold no memory and lie in the
+                        // file: passed over without a call.
+                        if ((section.flags & elf::kAlloc) == 0 &&
+                            elfBytesInFile(section.offset, section.bytesInFile(), fileSize_)) {
+                          return true;
+                        }
+                        return takeSection(i, section);
                       });
 }
 

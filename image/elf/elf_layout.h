@@ -40,10 +40,20 @@ struct ElfForm {
   uint64_t addressMask() const { return is64 ? ~uint64_t{0} : 0xFFFFFFFFu; }
 };
 
-// The fields of one structure of the file, read in the file's byte order.
-class ElfFields {
+// A form known when the code is compiled: a walk of millions of entries
+// then turns no field by a test of the file's form.
+template <bool kIs64, bool kBigEndian>
+struct FixedElfForm {
+  static constexpr bool is64 = kIs64;
+  static constexpr bool bigEndian = kBigEndian;
+};
+
+// The fields of one structure of the file, read in the file's byte order,
+// of a `Form` (ElfForm, or a FixedElfForm) that has is64 and bigEndian.
+template <typename Form>
+class BasicElfFields {
  public:
-  ElfFields(const ElfForm& form, const uint8_t* bytes) : form_(form), bytes_(bytes) {}
+  BasicElfFields(const Form& form, const uint8_t* bytes) : form_(form), bytes_(bytes) {}
 
   // The `width`-byte field (2, 4 or 8 bytes) at `offset`: one load, its
   // bytes turned for the file's byte order, since a walk decodes millions.
@@ -73,9 +83,11 @@ class ElfFields {
   static uint32_t turned(uint32_t word) { return __builtin_bswap32(word); }
   static uint64_t turned(uint64_t word) { return __builtin_bswap64(word); }
 
-  const ElfForm& form_;
+  const Form& form_;
   const uint8_t* bytes_;
 };
+
+using ElfFields = BasicElfFields<ElfForm>;
 
 // A table of entries of one size in the file; none when count is 0.
 struct ElfTable {
@@ -142,10 +154,12 @@ std::string checkElfTables(const ElfHeader& header, uint64_t fileSize,
                            bool firstEntryOnly = false);
 
 // Decodes one entry of the program or the section header table; the
-// section's here, where a walk of millions of them has it inline.
+// section's here, of an ElfForm or a FixedElfForm, where a walk of
+// millions of them has it inline.
 ElfSegment decodeElfSegment(const ElfForm& form, const uint8_t* entry);
-inline ElfSection decodeElfSection(const ElfForm& form, const uint8_t* entry) {
-  const ElfFields f(form, entry);
+template <typename Form>
+ElfSection decodeElfSection(const Form& form, const uint8_t* entry) {
+  const BasicElfFields<Form> f(form, entry);
   ElfSection section;
   section.name = static_cast<uint32_t>(f.get(0, 4));
   section.type = static_cast<uint32_t>(f.get(4, 4));
