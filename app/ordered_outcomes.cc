@@ -51,8 +51,7 @@ class Items {
       awaited_ = kNone;
     }
     if (state_[i] == State::kAgain) return std::nullopt;
-    const std::unique_ptr<Outcome> outcome = std::move(outcomes_[i]);
-    return std::move(*outcome);
+    return handOn(i);
   }
 
   // Starts no more items, and waits until every thread has left them.
@@ -66,10 +65,7 @@ class Items {
   // Item i once the others have stopped: its outcome, examined alone unless
   // it was done before.
   Outcome alone(size_t i) {
-    if (state_[i] == State::kDone) {
-      const std::unique_ptr<Outcome> outcome = std::move(outcomes_[i]);
-      return std::move(*outcome);
-    }
+    if (state_[i] == State::kDone) return handOn(i);
     return *examine_(i, Sharing::kAlone);
   }
 
@@ -110,6 +106,12 @@ class Items {
       changed_.notify_all();
     }
     return true;
+  }
+
+  // Item i's outcome, done, moved out of the heap and freed there.
+  Outcome handOn(size_t i) {
+    const std::unique_ptr<Outcome> outcome = std::move(outcomes_[i]);
+    return std::move(*outcome);
   }
 
   const size_t count_;

@@ -73,55 +73,40 @@ TextReader::TextReader(File& file, size_t keep, size_t reach, size_t blockSize,
       begin_(front_), scan_(front_), end_(front_), origin_(0 - uint64_t{front_}),
       marks_(std::unique_ptr<uint32_t[]>(new uint32_t[kMarkBatch + kMarkSlack])) {}
 
-void TextReader::holdAhead(const ScannedBlock& block) {
+void TextReader::keepInto(char* buffer) {
   const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);
   const size_t kept = end_ - keepFrom;
-  // The block's own buffer holds what it read before its start; what is
-  // kept of the block before takes its place, the same text.
-  std::memcpy(block.text + front_ - kept, data_ + keepFrom, kept);
-  data_ = block.text;
+  std::memmove(buffer + front_ - kept, data_ + keepFrom, kept);
+  data_ = buffer;
   origin_ = origin_ + keepFrom - (front_ - kept);
   scan_ = front_ - (end_ - scan_);
   begin_ = front_ - kept;
+  end_ = front_;
+}
+
+void TextReader::markFileStart() {
+  if (origin_ + begin_ != 0) return;
+  std::memset(data_ + begin_ - reach_ - 1, 0, reach_ + 1);
+  data_[begin_ - 1] = '\n';
+}
+
+void TextReader::holdAhead(const ScannedBlock& block) {
+  // The block's own buffer holds what it read before its start; what is
+  // kept of the block before takes its place, the same text.
+  keepInto(block.text);
   end_ = block.held;
   readOffset_ = origin_ + block.to;
   // The characters before the block's own are the kept ones, of the reads
   // before it.
   readFrom_ = block.origin + block.from;
-  // While the file's start is held, a line feed stands before it.
-  if (origin_ + begin_ == 0) {
-    std::memset(data_ + begin_ - reach_ - 1, 0, reach_ + 1);
-    data_[begin_ - 1] = '\n';
-  }
+  markFileStart();
   atEnd_ = block.last;
 }
 
-void TextReader::setKeptAside() {
-  const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);
-  const size_t kept = end_ - keepFrom;
-  std::memcpy(buffer_.data() + front_ - kept, data_ + keepFrom, kept);
-  data_ = buffer_.data();
-  origin_ = origin_ + keepFrom - (front_ - kept);
-  scan_ = front_ - (end_ - scan_);
-  begin_ = front_ - kept;
-  end_ = front_;
-}
-
 bool TextReader::refill() {
-  char* data = data_;
-  const size_t keepFrom = scan_ - std::min(scan_ - begin_, reach_);
-  const size_t kept = end_ - keepFrom;
-  std::memmove(data + front_ - kept, data + keepFrom, kept);
-  origin_ = origin_ + keepFrom - (front_ - kept);
-  scan_ = front_ - (end_ - scan_);
-  begin_ = front_ - kept;
-  end_ = front_;
-  // While the file's start is held, a line feed stands before it, and
-  // nothing that a look back could take for text.
-  if (origin_ + begin_ == 0) {
-    std::memset(data + begin_ - reach_ - 1, 0, reach_ + 1);
-    data[begin_ - 1] = '\n';
-  }
+  keepInto(data_);
+  markFileStart();
+  char* const data = data_;
   // The block lands on a cache line, where the copy runs at full speed.
   readFrom_ = readOffset_;
   const int64_t n = file_.readAt(readOffset_, data + front_, blockSize_);

@@ -138,12 +138,16 @@ class TextReader {
   // for a rescan, which the reader then does itself from scan_.
   template <typename OnMark>
   std::optional<ReadEnd> handOnAhead(size_t end, OnMark& onMark, bool* rescanned);
+  // Moves what later places can look back on and what is not yet scanned
+  // to just before front_ in `buffer` (which may be data_), which then
+  // holds the text, up to front_.
+  void keepInto(char* buffer);
+  // While the file's start is held, puts a line feed before it, and
+  // nothing before that a look back could take for text.
+  void markFileStart();
   // Makes `block` the text held after what is kept of the text before, as
   // refill does with a block it reads.
   void holdAhead(const ScannedBlock& block);
-  // Moves what the next block keeps of the held one into buffer_, which
-  // then holds it alone, so that the held block's buffer can go back.
-  void setKeptAside();
   // Queues the marks of the held `block` and, scanned now that what
   // follows it is held, those of the tail of the block before; and numbers
   // lines from the block's start.
@@ -283,9 +287,10 @@ std::optional<ReadEnd> TextReader::takeAhead(uint64_t index, Scan& scan, OnMark&
     if (const auto ended = scanHeld(scan, onMark, end)) return *ended;
   }
   if (atEnd_) return readEnd();
-  // The block goes back before the next is waited for, so that a helper
-  // that has read its blocks ahead has room to read on meanwhile.
-  setKeptAside();
+  // What the next block keeps of this one moves to buffer_, and the block
+  // goes back before the next is waited for, so that a helper that has
+  // read its blocks ahead has room to read on meanwhile.
+  keepInto(buffer_.data());
   readAhead_->giveBack(index);
   return std::nullopt;
 }

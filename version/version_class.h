@@ -53,8 +53,9 @@ void appendReportLine(std::string* line, std::string_view versionText, std::stri
 constexpr int32_t kMostVersionWidth = 64;
 
 // Raises `*maxVersionWidth`, the width that aligns one report, to the width
-// of `version`'s text (or of `versionText`) when that is wider: it only ever rises. The report
-// takes each version into it as the version reaches it.
+// of `version`'s text (or of `versionText`) when that is wider: it only
+// ever rises. The report takes each version into it as the version
+// reaches it.
 void widenVersionWidth(int32_t* maxVersionWidth, const VersionClass& version);
 void widenVersionWidth(int32_t* maxVersionWidth, std::string_view versionText);
 
