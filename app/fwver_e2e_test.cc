@@ -261,13 +261,14 @@ std::vector<E2ECase> cases() {
       {"DashPatternsThatNameEntries",
        {file("-x.srec", kSrec1234), file("-v", "")}, {"-x.srec", "--", "-v"},
        std::string("\nVersion: 1.2.3.4 - -x.srec\n").insert(0, kUnknown), 0, On::kBoth},
-      // Names that the text report can only print as they are stored.
+      // Control characters in a name as \xNN; a backslash, a quote and a
+      // byte that is not UTF-8 as they are stored.
       {"NamesWithControlCharactersAndBrokenUtf8",
        {file("line\nfeed.srec", kSrec1234), file("tab\t\"quote\\.sbin", kSbin1234),
         file("latin1-\xE9.srec", kSrec1234)},
        {"*"},
-       "\nVersion: 1.2.3.4 - latin1-\xE9.srec\nVersion: 1.2.3.4 - line\nfeed.srec\n"
-       "Version: 1.2.3.4 - tab\t\"quote\\.sbin\n",
+       "\nVersion: 1.2.3.4 - latin1-\xE9.srec\nVersion: 1.2.3.4 - line\\x0Afeed.srec\n"
+       "Version: 1.2.3.4 - tab\\x09\"quote\\.sbin\n",
        0, On::kPosix},
       // Named plainly: a link to nothing is an entry that cannot be opened;
       // a name under a file or a missing directory matches nothing.

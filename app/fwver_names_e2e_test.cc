@@ -178,4 +178,48 @@ INSTANTIATE_TEST_SUITE_P(WindowsCases, NamesE2ETest,
                                             ::testing::ValuesIn(casesOn(On::kWindows))),
                          caseName);
 
+// Names that hold control characters are written with them as \xNN in the
+// report, the "Unable to ..." lines and the notes of -v, so that a name can
+// neither forge a report line nor steer a terminal. Windows names cannot
+// hold C0 characters, so those cases run on POSIX only.
+TEST(ControlNamesE2ETest, AreWrittenWithTheirControlCharactersEscaped) {
+  const std::string forged = "a\nVersion: 9.9.9.9 - fake.srec";
+  const std::string forgedText = "a\\x0AVersion: 9.9.9.9 - fake.srec";
+  const struct {
+    std::string entry;
+    bool directory;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    bool posixOnly;
+  } cases[] = {
+      {forged, false, {forged}, "\nVersion: 1.2.3.4 - " + forgedText + "\n", "", true},
+      {forged, false, {"-v", "--expect", "9.9.9.9", "a*"},
+       "\nVersion: 1.2.3.4 - " + forgedText + "\n",
+       forgedText + ": version 1.2.3.4, expected 9.9.9.9\n", true},
+      {forged, true, {"-v", forged}, "Unable to open " + forgedText + "\n",
+       forgedText + ": is a directory\n", true},
+      {"e\x1B[2J.srec", false, {"e*"}, "\nVersion: 1.2.3.4 - e\\x1B[2J.srec\n", "", true},
+      // DEL and C1's CSI (U+009B) can stand in a Windows name too.
+      {"v\x7F\xC2\x9B.srec", false, {"-v", "--expect", "1.2.3.5", "v*"},
+       "\nVersion: 1.2.3.4 - v\\x7F\\xC2\\x9B.srec\n",
+       "v\\x7F\\xC2\\x9B.srec: version 1.2.3.4, expected 1.2.3.5\n", false},
+  };
+  for (const auto& c : cases) {
+    if (c.posixOnly && targetIsWindows()) continue;
+    SCOPED_TRACE(c.out);
+    char name[] = "/tmp/fwver-names-XXXXXX";
+    const std::string root = mkdtemp(name);
+    if (c.directory) {
+      ASSERT_TRUE(fs::create_directory(root + "/" + c.entry));
+    } else {
+      std::ofstream(root + "/" + c.entry, std::ios::binary) << kSrec1234;
+    }
+    const ProcessResult result = runProgramUnderTest(c.args, root);
+    fs::remove_all(root);
+    EXPECT_EQ(result.out, withPlatformLineEnds(c.out));
+    EXPECT_EQ(result.err, withPlatformLineEnds(c.err));
+  }
+}
+
 }  // namespace

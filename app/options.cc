@@ -198,6 +198,10 @@ void takeFamily(const std::string& value, RunLocations, Options* options) {
     refuse(options, "invalid family '" + value + "' for --family: hex with 0x or decimal");
     return;
   }
+  if (options->family) {
+    refuse(options, "--family is given twice");
+    return;
+  }
   options->family = *family;
 }
 

@@ -280,6 +280,7 @@ TEST(ParseOptionsTest, TakesAFamilyOf32Bits) {
       {{"fwver", "--family=RP2040"}, std::nullopt,
        "invalid family 'RP2040' for --family: hex with 0x or decimal"},
       {{"fwver", "--family"}, std::nullopt, "option '--family' needs a value"},
+      {{"fwver", "--family", "1", "--family=2"}, 1, "--family is given twice"},
   };
   for (const auto& c : cases) {
     const Options options = parseOptions(c.args);

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/printable_text.h"
 #include "version/version_class.h"
 
 void TextReport::finish() {
@@ -25,10 +26,11 @@ void TextReport::finish() {
 
 void TextReport::keep(const VersionClass& version) {
   const std::string text = version.versionText();
+  const std::string name = nameText(version.fileName);
   lines_.push_back({texts_.size(), static_cast<uint32_t>(text.size()),
-                    static_cast<uint32_t>(version.fileName.size())});
+                    static_cast<uint32_t>(name.size())});
   texts_ += text;
-  texts_ += version.fileName;
+  texts_ += name;
   widenVersionWidth(&maxVersionWidth_, text);
 }
 
@@ -38,16 +40,16 @@ void TextReport::write(const Outcome& outcome) {
       keep(outcome.version);
       break;
     case OutcomeResult::kUnableToOpen:
-      out_ << "Unable to open " << outcome.name << "\n";
+      out_ << "Unable to open " << nameText(outcome.name) << "\n";
       break;
     case OutcomeResult::kUnableToRead:
-      out_ << "Unable to read " << outcome.name << "\n";
+      out_ << "Unable to read " << nameText(outcome.name) << "\n";
       break;
     case OutcomeResult::kUnknownType:
       out_ << "Invalid Command Line - unknown file type";
       break;
     case OutcomeResult::kSearchFailed:
-      out_ << "Unable to search " << outcome.name << "\n";
+      out_ << "Unable to search " << nameText(outcome.name) << "\n";
       break;
     case OutcomeResult::kNoVersion:
     case OutcomeResult::kShrank:  // as a file without a version always was

@@ -1,10 +1,12 @@
 #include "app/verbose_notes.h"
 
+#include "image/printable_text.h"
+
 void VerboseNotes::write(const Outcome& outcome) {
   if (outcome.mismatched()) {
-    err_ << outcome.name << ": version " << outcome.version.versionText() << ", expected "
-         << *outcome.expected << "\n";
+    err_ << nameText(outcome.name) << ": version " << outcome.version.versionText()
+         << ", expected " << *outcome.expected << "\n";
   }
   if (outcome.result == OutcomeResult::kVersion && outcome.reason.empty()) return;
-  err_ << outcome.name << ": " << outcome.reason << "\n";
+  err_ << nameText(outcome.name) << ": " << outcome.reason << "\n";
 }

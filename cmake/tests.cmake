@@ -25,6 +25,7 @@ add_executable(fwver_tests
   image/ihex/ihex_tools_test.cc
   image/address_fields_test.cc
   image/missed_version_test.cc
+  image/printable_text_test.cc
   image/open_image_test.cc
   image/sbin/sbin_image_test.cc
   image/srec/srec_candidates_test.cc
