@@ -369,7 +369,8 @@ std::vector<E2ECase> cases() {
        {"-v", "--check", "c.ihex", "t.hex"}, "", 1, On::kBoth,
        "c.ihex: the record at 0x86000 (line 2) has 16 data bytes; the version is read from data "
        "bytes 16-19 (0x86010-0x86013), so it needs 20; objcopy writes Intel HEX records of 16 "
-       "data bytes, srec_cat -intel -Output_Block_Size 32 longer ones\n"
+       "data bytes: --by-address reads the version across records, or srec_cat -intel "
+       "-Output_Block_Size 32 writes records long enough\n"
        "t.hex: not Intel HEX text: no line starts with ':'\n"},
       {"IntelHexJson", {file("a.hex", kIhexAt86008)}, {"--json", "a.hex"},
        "{\"name\":\"a.hex\",\"kind\":\"ihex\",\"outcome\":\"version\",\"version\":\"1.2.3.4\","

@@ -39,6 +39,15 @@ bool beyondLimit(const MissedVersion::ShortRecord& r) {
   return r.limit.what != nullptr && r.required > r.limit.formatMost;
 }
 
+// The block size that srec_cat is told to write records of that hold
+// `required` data bytes: a power of two, so that records start at aligned
+// addresses as locations do, up to the 255 bytes an Intel HEX record carries.
+uint64_t blockSizeHolding(uint64_t required) {
+  uint64_t size = 32;
+  while (size < required && size < 256) size *= 2;
+  return size < 256 ? size : 255;
+}
+
 std::string shortRecordReason(const MissedVersion::ShortRecord& r) {
   const std::string record = recordText(r.section) + " at " + addressText(r.address);
   std::string reason = record + " (" + placeText(r.at) + ") has " +
@@ -144,8 +153,9 @@ std::optional<std::string> recordFaultReason(const MissedVersion& missed) {
     if (!missed.intelHex || r.dataLength != 16 || beyondLimit(r)) {
       return reason;
     }
-    return reason + "; objcopy writes Intel HEX records of 16 data bytes, srec_cat -intel "
-                    "-Output_Block_Size 32 longer ones";
+    return reason + "; objcopy writes Intel HEX records of 16 data bytes: --by-address reads "
+                    "the version across records, or srec_cat -intel -Output_Block_Size " +
+           std::to_string(blockSizeHolding(r.required)) + " writes records long enough";
   }
   if (missed.lineCutByTextEnd && missed.textEnd) {
     const std::string cut = "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +

@@ -121,7 +121,8 @@ TEST(ReadIhexImageTest, TellsWhyThereIsNoVersion) {
       {linear(8) + ln(ihexLine(0, 0x6000, filled(16, 0))),
        "the record at 0x86000 (line 2) has 16 data bytes; the version is read from data bytes "
        "16-19 (0x86010-0x86013), so it needs 20; objcopy writes Intel HEX records of 16 data "
-       "bytes, srec_cat -intel -Output_Block_Size 32 longer ones"},
+       "bytes: --by-address reads the version across records, or srec_cat -intel "
+       "-Output_Block_Size 32 writes records long enough"},
       {linear(8) + ln(":042000000304010"), "line 2 is cut short"},
       {linear(8) + ln(":04200000030401026E"),
        "1 line at a version location fails its checksum (line 2)"},
@@ -148,6 +149,31 @@ TEST(ReadIhexImageTest, TellsWhyThereIsNoVersion) {
     const ImageRead read = readIhexImage("f.hex", disk, Detail::kExplained);
     ASSERT_EQ(read.result, ReadResult::kNoVersion) << c.content;
     EXPECT_EQ(noVersionReason(read.missed, builtInLocations()), c.reason);
+  }
+}
+
+// A record of objcopy's 16 bytes too short for a version is told how to
+// read it: by address, or with records of a block size that holds it.
+TEST(ReadIhexImageTest, HintsABlockSizeThatHoldsTheVersion) {
+  const struct {
+    uint32_t offset;
+    const char* blockSize;
+  } cases[] = {{28, "32"}, {44, "64"}, {60, "64"}, {124, "128"}, {196, "255"}};
+  for (const auto& c : cases) {
+    const LocationSet chosen{{chosenLocation(0x10000, c.offset)}, true};
+    MemoryDisk disk;
+    disk.addFile("f.hex", linear(1) + ln(ihexLine(0, 0, filled(16, 0))));
+    WorkPool pool(1);
+    const ImageRead read =
+        findIhexVersionRecord(*disk.openForRead("f.hex"), "f.hex",
+                              ReadRequest(Detail::kExplained, chosen, &pool, 0),
+                              fastestIhexScanner(), 4096);
+    const std::string reason = noVersionReason(read.missed, chosen);
+    EXPECT_NE(reason.find("--by-address reads the version across records, or srec_cat -intel "
+                          "-Output_Block_Size " + std::string(c.blockSize) +
+                          " writes records long enough"),
+              std::string::npos)
+        << reason;
   }
 }
 
