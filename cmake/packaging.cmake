@@ -20,10 +20,12 @@ set(CPACK_PACKAGE_CONTACT
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "report the firmware version stored in firmware image files")
 set(CPACK_PACKAGE_DESCRIPTION
-    "fwver reads firmware images, Motorola S-record (.srec), Intel HEX
-(.hex), ELF (.elf) and segmented binary images (.sbin), finds the record
-that starts at one of six fixed version locations, or at chosen ones, and
-prints the firmware version it holds, one aligned line per file. It reads
+    "fwver reads firmware images, Motorola S-record (.srec, .s19 and the
+like), Intel HEX (.hex), ELF (.elf), raw binary (.bin), UF2 (.uf2), STM32
+DfuSe (.dfu), TI-TXT and segmented binary images (.sbin), finds the record
+that starts at one of six fixed version locations, or at chosen ones, or
+reads the image by address, and prints the firmware version it holds, one
+aligned line per file. It reads
 only regular files, never reads outside a file and keeps its memory small
 whatever a file's size. Options give JSON Lines output, exit codes for
 scripts, a check against the expected version and the reason why a file
