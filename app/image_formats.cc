@@ -1,6 +1,7 @@
 #include "app/image_formats.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "image/bin/bin_image.h"
@@ -22,17 +23,19 @@ using Unit = RecordPosition::Unit;
 // IAR's MSP430 tools (.a43), ELF as IAR, Keil and TI's compilers name it
 // (.out).
 constexpr ImageFormat kFormats[] = {
-    {"srec", {".srec", ".s19", ".s28", ".s37", ".mot", ".sx"}, Unit::kLine, readSrecImage, "S"},
-    {"sbin", {".sbin"}, Unit::kOffset, readSbinImage},
-    {"ihex", {".hex", ".ihex", ".ihx", ".mcs", ".a43"}, Unit::kLine, readIhexImage, ":"},
-    {"elf", {".elf", ".axf", ".out"}, Unit::kOffset, readElfImage, "\x7F" "ELF"},
-    {"bin", {".bin"}, Unit::kOffset, readBinImage},
+    {"srec", "S-record", {".srec", ".s19", ".s28", ".s37", ".mot", ".sx"}, Unit::kLine,
+     readSrecImage, "S"},
+    {"sbin", "segmented binary", {".sbin"}, Unit::kOffset, readSbinImage},
+    {"ihex", "Intel HEX", {".hex", ".ihex", ".ihx", ".mcs", ".a43"}, Unit::kLine, readIhexImage,
+     ":"},
+    {"elf", "ELF", {".elf", ".axf", ".out"}, Unit::kOffset, readElfImage, "\x7F" "ELF"},
+    {"bin", "raw binary", {".bin"}, Unit::kOffset, readBinImage},
     // UF2's first block starts with its two magic numbers, 0x0A324655 and
     // 0x9E5D5157, little-endian.
-    {"uf2", {".uf2"}, Unit::kOffset, readUf2Image, "UF2\nWQ]\x9E"},
-    {"dfuse", {".dfu"}, Unit::kOffset, readDfuseImage, "DfuSe"},
+    {"uf2", "UF2", {".uf2"}, Unit::kOffset, readUf2Image, "UF2\nWQ]\x9E"},
+    {"dfuse", "DfuSe", {".dfu"}, Unit::kOffset, readDfuseImage, "DfuSe"},
     // No extension selects it: ".txt" names too many other files.
-    {"ti-txt", {}, Unit::kLine, readTiTxtImage},
+    {"ti-txt", "TI-TXT", {}, Unit::kLine, readTiTxtImage},
 };
 
 // `items` joined as a sentence lists them: "a, b and c", or with
@@ -47,6 +50,8 @@ std::string listed(const std::vector<std::string_view>& items, const char* last 
 }
 
 }  // namespace
+
+FormatTable imageFormats() { return {std::begin(kFormats), std::end(kFormats)}; }
 
 const ImageFormat* formatForName(std::string_view bareName) {
   const std::string_view extension = findExtension(bareName);

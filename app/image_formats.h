@@ -1,6 +1,7 @@
 // The dispatch table: the image formats that fwver reads, each with the
-// extensions that select it, its JSON kind and its reader. A new format is
-// one reader in image/ and one row here.
+// extensions that select it, its JSON kind, its name and its reader. A new
+// format is one reader in image/ and one row here (doc/design.md lists the
+// rest: its fuzz target and its documents).
 #ifndef FWVER_APP_IMAGE_FORMATS_H_
 #define FWVER_APP_IMAGE_FORMATS_H_
 
@@ -15,6 +16,7 @@
 // One format of image.
 struct ImageFormat {
   const char* kind;                // its JSON "kind", and --type's name for it
+  const char* name;                // its name in --help and the documents
   std::string_view extensions[8];  // that select it, with the dot; the rest empty
   RecordPosition::Unit placement;  // how its records are placed: by line or offset
   ImageReader read;
@@ -22,6 +24,17 @@ struct ImageFormat {
   // null for a format that has none, which only --type names there.
   const char* magic = nullptr;
 };
+
+// The rows of the format table, in its order: the one place where a
+// format is named. --help, the documents and the fuzz targets are checked
+// against it (doc/format_table_doc_test.cc).
+struct FormatTable {
+  const ImageFormat* first;
+  const ImageFormat* last;
+  const ImageFormat* begin() const { return first; }
+  const ImageFormat* end() const { return last; }
+};
+FormatTable imageFormats();
 
 // The format of a match by its extension, in any letter case; null for a
 // name of no known format.

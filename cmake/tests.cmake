@@ -97,7 +97,8 @@ endforeach()
 # The examples of the README and the man page, run and compared. The test
 # reads its list of examples from the documents: a change to one of them
 # relinks it, and so lists them anew.
-add_executable(fwver_doc_tests doc/doc_examples_test.cc doc/options_doc_test.cc)
+add_executable(fwver_doc_tests doc/doc_examples_test.cc doc/format_table_doc_test.cc
+  doc/options_doc_test.cc)
 target_link_libraries(fwver_doc_tests PRIVATE fwver_testing GTest::gtest_main)
 target_compile_definitions(fwver_doc_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 set_property(TARGET fwver_doc_tests APPEND PROPERTY LINK_DEPENDS
