@@ -555,6 +555,38 @@ TEST_P(CheckSweepTest, CheckCountsCutReadingsAndLostNotesAsTrouble) {
   }
 }
 
+// A read that the system fails is told with the system's reason in -v and
+// JSON; the text report's line is the same as ever.
+TEST(ReadFailureTest, NamesTheSystemsReason) {
+  char name[] = "/tmp/fwver-fault-XXXXXX";
+  const std::string root = mkdtemp(name);
+  std::ofstream(root + "/f.srec", std::ios::binary) << srecFiller(4, 0x1000);
+  const char kReason[] = "reading the file failed after it was opened: input/output error";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"-v", "f.srec"}, "Unable to read f.srec\n", std::string("f.srec: ") + kReason + "\n"},
+      {{"--json", "f.srec"},
+       std::string("{\"name\":\"f.srec\",\"kind\":\"srec\",\"outcome\":\"unable_to_read\","
+                   "\"reason\":\"") + kReason + "\"}\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    ProcessOptions options;
+    options.environment = {"LD_PRELOAD=" FWVER_FAULT_PRELOAD, "FWVER_FAULT=read_eio",
+                           "FWVER_FAULT_N=1", "FWVER_THREADS=1"};
+    std::vector<std::string> argv = {FWVER_EXE};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProcessResult result = runProcess(argv, root, options);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitCode, 0);
+  }
+  fs::remove_all(root);
+}
+
 std::string sweepName(const ::testing::TestParamInfo<SweepCase>& info) {
   return std::string(info.param.fault.name) + "_" + info.param.scene.name;
 }

@@ -31,7 +31,8 @@ Outcome outcomeOfRead(const std::string& name, const ImageFormat& format, const 
       break;
     case ReadResult::kUnableToRead:
       outcome.result = OutcomeResult::kUnableToRead;
-      outcome.reason = "reading the file failed after it was opened";
+      outcome.reason = "reading the file failed after it was opened" +
+                       (read.error.empty() ? "" : ": " + read.error);
       break;
     case ReadResult::kShrank:
       outcome.result = OutcomeResult::kShrank;

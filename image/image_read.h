@@ -71,7 +71,8 @@ struct ImageRead {
   std::string section;   // kVersion, ELF: the name of the deciding section
   MissedVersion missed;  // kNoVersion, when explained: the near misses;
                          // kVersion read by address: the fields passed over
-  std::string error;     // kUnableToOpen: why, in the system's words;
+  std::string error;     // kUnableToOpen and kUnableToRead: why, in the
+                         // system's words ("" where it cannot tell);
                          // kShrank: how far the reading got
 };
 

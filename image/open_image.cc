@@ -59,6 +59,7 @@ void endImageRead(ReadEnd end, File& file, uint64_t readTo, ImageRead* read) {
     case ReadEnd::kError:
       *read = ImageRead();
       read->result = ReadResult::kUnableToRead;
+      read->error = file.readFailure();
       return;
     case ReadEnd::kShrank:
       *read = ImageRead();

@@ -59,7 +59,7 @@ TEST(OpenImageTest, TellsFilesThatCannotBeOpenedOrRead) {
         {"missing" + ext, ReadResult::kUnableToOpen, "no such file"},
         {"dir" + ext, ReadResult::kUnableToOpen, "is a directory"},
         {"locked" + ext, ReadResult::kUnableToOpen, "permission denied"},
-        {"bad" + ext, ReadResult::kUnableToRead, ""},
+        {"bad" + ext, ReadResult::kUnableToRead, "input/output error"},
     };
     for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
       ASSERT_EQ(format.read("good" + ext, disk, detail).version.versionText(), "1.2.3.4") << ext;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,11 @@ class PosixFile : public File {
       const ssize_t n = pread(fd_, out + done, size - done,
                               static_cast<off_t>(start_ + offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return -1;
+      if (n < 0) {
+        int none = 0;
+        firstError_.compare_exchange_strong(none, errno);
+        return -1;
+      }
       if (n == 0) break;
       done += static_cast<size_t>(n);
       // A read that comes back short at the size the file had at its open
@@ -44,6 +49,11 @@ class PosixFile : public File {
   }
 
   uint64_t size() const override { return size_; }
+
+  std::string readFailure() const override {
+    const int error = firstError_.load();
+    return error == 0 ? "" : errorText(error);
+  }
 
   uint64_t dataFrom(uint64_t offset) override {
 #ifdef SEEK_DATA
@@ -68,6 +78,7 @@ class PosixFile : public File {
   int fd_;
   uint64_t size_;
   uint64_t start_;
+  std::atomic<int> firstError_{0};  // errno of the first read that failed
 };
 
 // The bytes that a pipe's copy reads and writes at a time.

@@ -4,6 +4,7 @@
 // (platform/wide-win32.h).
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/disk.h"
@@ -31,7 +32,10 @@ class Win32File : public File {
           size - done < (1u << 30) ? size - done : (1u << 30));
       DWORD got = 0;
       if (!ReadFile(handle_, out + done, want, &got, &overlapped)) {
-        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        DWORD none = 0;
+        firstError_.compare_exchange_strong(none, error);
         return -1;
       }
       if (got == 0) break;
@@ -42,10 +46,13 @@ class Win32File : public File {
 
   uint64_t size() const override { return size_; }
 
+  std::string readFailure() const override;
+
  private:
   HANDLE handle_;
   uint64_t size_;
   uint64_t start_;
+  std::atomic<DWORD> firstError_{0};  // the first failed read's error code
 };
 
 // The system's own message for `error` in a user's words, English where
@@ -84,6 +91,11 @@ std::string errorText(DWORD error) {
   }
   const std::string message = systemMessage(error);
   return message.empty() ? "system error " + std::to_string(error) : message;
+}
+
+std::string Win32File::readFailure() const {
+  const DWORD error = firstError_.load();
+  return error == 0 ? "" : errorText(error);
 }
 
 // The form of `name` that the system's calls take at any length: the name

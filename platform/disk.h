@@ -19,6 +19,10 @@ class File {
   // number of bytes read, fewer only at the end of the file, or -1 when the
   // read fails.
   virtual int64_t readAt(uint64_t offset, void* buffer, size_t size) = 0;
+  // Why the first read that failed failed, in a user's words
+  // ("input/output error"); "" while none has, or where the disk cannot
+  // tell. Reads on several threads may fail at once: the first is kept.
+  virtual std::string readFailure() const { return ""; }
 
   // The file's length in bytes when it was opened.
   virtual uint64_t size() const = 0;

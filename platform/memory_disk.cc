@@ -13,7 +13,10 @@ class MemoryDisk::MemoryFile : public File {
   ~MemoryFile() override { --*openFiles_; }
 
   int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
-    if (offset + size > entry_.failAt) return -1;
+    if (offset + size > entry_.failAt) {
+      failed_ = true;
+      return -1;
+    }
     if (offset >= entry_.content.size()) return 0;
     const size_t n = std::min<uint64_t>(size, entry_.content.size() - offset);
     std::memcpy(buffer, entry_.content.data() + offset, n);
@@ -22,9 +25,13 @@ class MemoryDisk::MemoryFile : public File {
 
   uint64_t size() const override { return entry_.content.size(); }
 
+  // A failing file fails as a disk's bad sector does.
+  std::string readFailure() const override { return failed_ ? "input/output error" : ""; }
+
  private:
   const Entry& entry_;
   std::atomic<int>* openFiles_;
+  std::atomic<bool> failed_{false};
 };
 
 void MemoryDisk::add(const std::string& path, Entry entry) {
