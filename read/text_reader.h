@@ -73,8 +73,9 @@ class TextReader {
   // The same head as one read gave it: the held one when one read gave all
   // of it, else the line read again in one read, so that a line that a
   // writer changed between two reads is never taken half of each. Empty
-  // when that read fails or finds the file shorter than at its open: the
-  // reading then ends there, kError or kShrank, once onMark returns.
+  // when that read fails, or ends before where the blocks' reads got (the
+  // file cut since): the reading then ends there, kError or kShrank, once
+  // onMark returns, whatever later lines hold.
   std::string_view lineHeadReadWholeAt(uint64_t offset);
 
   // The number, from 1, of the line that `offset` stands in, for a reader
