@@ -42,6 +42,7 @@ add_executable(fwver_tests
   read/read_window_test.cc
   read/text_reader_test.cc
   read/work_pool_test.cc
+  testing/changing_files.cc
   testing/read_outcome.cc
   version/expected_version_test.cc
   version/version_class_test.cc

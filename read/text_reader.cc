@@ -144,7 +144,15 @@ std::string_view TextReader::lineHeadReadWholeAt(uint64_t offset) {
   if (offset >= readFrom_ || offset + head.size() + 2 <= readFrom_) return head;
   reread_.resize(keep_ + 1);
   const int64_t n = file_.readAt(offset, &reread_[0], reread_.size());
-  if (n < 0) return {};
+  // A read that ends before the blocks' reads got found the file cut since:
+  // the reading ends there, as at a block that comes back short, and what
+  // lies past the cut, now or written later, is no part of it. (Read up to
+  // where they got, the reading ends as theirs did.)
+  const uint64_t due = std::min<uint64_t>(reread_.size(), readOffset_ - offset);
+  if (n < 0 || static_cast<uint64_t>(n) < due) {
+    rereadEnd_ = n < 0 ? ReadEnd::kError : ReadEnd::kShrank;
+    return {};
+  }
   // The text ends where a 0x1A ended it before the file's end.
   return headOf(reread_.data(), static_cast<size_t>(n), keep_);
 }

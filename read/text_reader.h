@@ -73,7 +73,9 @@ class TextReader {
   // The same head as one read gave it: the held one when one read gave all
   // of it, else the line read again in one read, so that a line that a
   // writer changed between two reads is never taken half of each. Empty
-  // when that read fails.
+  // when that read fails, or ends before where the blocks' reads got (the
+  // file cut since): the reading then ends there, kError or kShrank, once
+  // onMark returns, whatever later lines hold.
   std::string_view lineHeadReadWholeAt(uint64_t offset);
 
   // The number, from 1, of the line that `offset` stands in, for a reader
@@ -191,6 +193,7 @@ class TextReader {
   uint64_t readOffset_ = 0;
   uint64_t readFrom_ = 0;  // where the read of the held block began
   std::string reread_;     // a line head read again whole
+  std::optional<ReadEnd> rereadEnd_;  // how a read again ended the reading
   bool atEnd_ = false;  // the file's end is in the buffer
   std::optional<uint64_t> textEnd_;
   // Numbering lines: the line feeds before the scan's place, as the scan
@@ -234,7 +237,9 @@ std::optional<ReadEnd> TextReader::scanHeld(Scan& scan, OnMark& onMark, size_t e
     const bool textEnds = count > 0 && data_[marks_[count - 1]] == kTextEnd;
     count -= textEnds;
     for (size_t i = 0; i < count; ++i) {
-      if (onMark(origin_ + marks_[i])) return ReadEnd::kStopped;
+      const bool stopped = onMark(origin_ + marks_[i]);
+      if (rereadEnd_) return *rereadEnd_;
+      if (stopped) return ReadEnd::kStopped;
       if (rescan_) {
         // The batch is scanned again from after the mark; what the first
         // scan counted beyond it is counted again.
@@ -339,7 +344,9 @@ std::optional<ReadEnd> TextReader::handOnAhead(size_t end, OnMark& onMark, bool*
       textEnd_ = next.offset;
       return ReadEnd::kEnd;
     }
-    if (onMark(next.offset)) return ReadEnd::kStopped;
+    const bool stopped = onMark(next.offset);
+    if (rereadEnd_) return *rereadEnd_;
+    if (stopped) return ReadEnd::kStopped;
     if (rescan_) {
       ahead_.clear();
       rescanFrom(indexOf(next.offset) + 1);

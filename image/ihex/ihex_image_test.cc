@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/memory_disk.h"
+#include "testing/changing_files.h"
 #include "testing/image_builder.h"
 #include "testing/reference_readers.h"
 
@@ -199,6 +200,41 @@ TEST(ReadIhexImageTest, ExplainsAsDecodingEveryLineDoes) {
                                      : noVersionReason(read.missed, builtInLocations());
       ASSERT_EQ(reason, expected) << threads << " read threads, block " << blockSize << ":\n"
                                   << image;
+    }
+  }
+}
+
+// A version record across two blocks whose read again finds the file cut,
+// or fails, ends the reading there, though a later record that the second
+// block holds carries a version: a cut within the line, where it lacks its
+// line feed, or at its start.
+TEST(ReadIhexImageTest, EndsAtAReadAgainThatFindsTheFileCut) {
+  const size_t block = 4096, lineAt = block - 12;
+  const std::string version = ln(ihexLine(0, 0x2000, kV1234));
+  std::string image = linear(8);
+  image += std::string(lineAt - image.size() - 1, 'F') + "\n" + version + linear(0x10) +
+           ln(ihexLine(0, 0x8010, {7, 7, 7, 7})) + filler(3, 0) + kEnd;
+  const struct {
+    uint64_t cutTo;
+    ReadResult result;
+  } cases[] = {
+      {lineAt + 5, ReadResult::kShrank},
+      {lineAt + version.size() - 1, ReadResult::kShrank},
+      {lineAt, ReadResult::kShrank},
+      {CuttingFile::kFails, ReadResult::kUnableToRead},
+  };
+  for (const auto& c : cases) {
+    for (unsigned threads : {0u, 2u}) {
+      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+        SCOPED_TRACE(std::to_string(c.cutTo) + ", " + std::to_string(threads) + " read threads");
+        CuttingFile file(image, lineAt, c.cutTo);
+        WorkPool pool(threads + 1);
+        const ImageRead read = findIhexVersionRecord(
+            file, "f", ReadRequest(detail, builtInLocations(), &pool, 0), fastestIhexScanner(),
+            block);
+        EXPECT_TRUE(file.struck());
+        EXPECT_EQ(read.result, c.result) << read.version.versionText();
+      }
     }
   }
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <random>
 #include <set>
@@ -12,6 +11,7 @@
 #include "image/srec/srec_candidates.h"
 #include "platform/memory_disk.h"
 #include "read/work_pool.h"
+#include "testing/changing_files.h"
 #include "testing/image_builder.h"
 #include "testing/reference_readers.h"
 
@@ -47,26 +47,6 @@ class ShrinkingFile : public File {
   int reads_;
   size_t shrinkTo_;
   uint64_t given_ = 0;
-};
-
-// A file that a writer rewrites between any two reads, each read giving
-// one of two contents of one size, in turn.
-class FlippingFile : public File {
- public:
-  FlippingFile(std::string first, std::string second) : contents_{std::move(first), std::move(second)} {}
-
-  int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
-    const std::string& content = contents_[reads_++ % 2];
-    if (offset >= content.size()) return 0;
-    const size_t n = std::min<uint64_t>(size, content.size() - offset);
-    std::memcpy(buffer, content.data() + offset, n);
-    return static_cast<int64_t>(n);
-  }
-  uint64_t size() const override { return contents_[0].size(); }
-
- private:
-  const std::string contents_[2];
-  std::atomic<unsigned> reads_{0};
 };
 
 std::string describe(const std::string& version, uint32_t address, uint64_t line) {
@@ -318,6 +298,40 @@ TEST(FindSrecVersionLineTest, TakesAVersionLineThatOneReadSawWhole) {
           EXPECT_EQ(written.count(read.version.versionText()), 1u)
               << read.version.versionText() << ", block " << blockSize;
         }
+      }
+    }
+  }
+}
+
+// A version line across two blocks whose read again finds the file cut, or
+// fails, ends the reading there, though a later line that the second block
+// holds carries a version: a cut within the line, where it lacks its line
+// feed, or at its start.
+TEST(FindSrecVersionLineTest, EndsAtAReadAgainThatFindsTheFileCut) {
+  const size_t block = 4096, lineAt = block - 12;
+  const std::string image = std::string(lineAt - 1, 'F') + "\n" + kVersion +
+                            srecLine(2, 0x108010, {7, 7, 7, 7}) + "\n" + kHeader + kHeader +
+                            kHeader + kHeader;
+  const struct {
+    uint64_t cutTo;
+    ReadResult result;
+  } cases[] = {
+      {lineAt + 5, ReadResult::kShrank},
+      {lineAt + 20, ReadResult::kShrank},
+      {lineAt, ReadResult::kShrank},
+      {CuttingFile::kFails, ReadResult::kUnableToRead},
+  };
+  for (const auto& c : cases) {
+    for (unsigned threads : {0u, 2u}) {
+      for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+        SCOPED_TRACE(std::to_string(c.cutTo) + ", " + std::to_string(threads) + " read threads");
+        CuttingFile file(image, lineAt, c.cutTo);
+        WorkPool pool(threads + 1);
+        const ImageRead read =
+            findSrecVersionLine(file, "f", ReadRequest(detail, builtInLocations(), &pool, 0),
+                                fastestCandidateScanner(), block);
+        EXPECT_TRUE(file.struck());
+        EXPECT_EQ(read.result, c.result) << read.version.versionText();
       }
     }
   }

@@ -66,8 +66,24 @@ class SectionTaker : public TiTxtParser::Sink {
   std::vector<uint8_t> kept_;
 };
 
+// Of a block of `size` characters that `last` says ends the file: the
+// characters up to its last line feed, whose line it ends; all of them
+// when it ends the file or holds no line feed (a line longer than a block,
+// fed a block at a time).
+size_t wholeLines(const char* block, size_t size, bool last) {
+  if (!last) {
+    for (size_t i = size; i > 0; --i) {
+      if (block[i - 1] == '\n') return i;
+    }
+  }
+  return size;
+}
+
 // Feeds `parser` the text of `file` a block at a time while it goes on;
-// how the reading of the file ended, and in `*readTo` how far it got.
+// how the reading of the file ended, and in `*readTo` how far it got. A
+// block is fed up to its last line feed, and the next is read from there:
+// a line that two blocks would split is read again whole, so that the
+// bytes of one line, and of a version within it, come from one read.
 ReadEnd feedText(File& file, size_t blockSize, TiTxtParser& parser, uint64_t* readTo) {
   const uint64_t length = file.size();
   const size_t capacity = static_cast<size_t>(std::min<uint64_t>(blockSize, length));
@@ -78,8 +94,9 @@ ReadEnd feedText(File& file, size_t blockSize, TiTxtParser& parser, uint64_t* re
     *readTo = offset + size;
     if (got < 0) return ReadEnd::kError;
     if (got < static_cast<int64_t>(size)) return ReadEnd::kShrank;
-    if (!parser.feed(block.get(), size)) return ReadEnd::kEnd;
-    offset += size;
+    const size_t fed = wholeLines(block.get(), size, offset + size == length);
+    if (!parser.feed(block.get(), fed)) return ReadEnd::kEnd;
+    offset += fed;
   }
   parser.finish();
   return ReadEnd::kEnd;

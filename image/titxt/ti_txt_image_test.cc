@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "platform/memory_disk.h"
+#include "testing/changing_files.h"
 #include "testing/container_builder.h"
 #include "testing/container_references.h"
 #include "testing/read_outcome.h"
@@ -102,6 +104,55 @@ TEST(ReadTiTxtImageTest, BlocksOfAnySizeReadTheSame) {
     }
   }
   EXPECT_EQ(referenceRecordVersion(records, builtInLocations()).record->position, 8u);
+}
+
+// The section at 0x82000 whose version line `bytes` starts at `lineAt`,
+// after empty lines, and a later section that carries 7.7.7.7.
+std::string versionLineAt(size_t lineAt, const std::string& bytes) {
+  const std::string start = "@082000\n";
+  return start + std::string(lineAt - start.size(), '\n') + bytes + "\n@108010\n07 07 07 07\nq\n";
+}
+
+// A version line across two blocks, its bytes swapped by a writer between
+// the reads, gives one version that one read saw, never half of each, at
+// every block size that holds a line.
+TEST(ReadTiTxtImageTest, TakesAVersionLineThatOneReadSawWhole) {
+  const std::string first = versionLineAt(58, "13 B7 64 46");
+  const std::string second = versionLineAt(58, "B7 13 46 64");
+  const std::set<std::string> written = {"100.70.19.183", "70.100.183.19"};
+  for (size_t blockSize = 12; blockSize <= first.size() + 1; ++blockSize) {
+    for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+      FlippingFile file(first, second);
+      const ImageRead read = findTiTxtVersion(file, "f", ReadRequest(detail), blockSize);
+      EXPECT_EQ(written.count(read.version.versionText()), 1u)
+          << read.version.versionText() << ", block " << blockSize;
+    }
+  }
+}
+
+// The read of a version line that a block split finds the file cut, or
+// fails: the reading ends there, never at a later section's version.
+TEST(ReadTiTxtImageTest, EndsAtAReadAgainThatFindsTheFileCut) {
+  const size_t block = 64, lineAt = 58;
+  const std::string image = versionLineAt(lineAt, "03 04 01 02");
+  const struct {
+    uint64_t cutTo;
+    ReadResult result;
+  } cases[] = {
+      {lineAt + 5, ReadResult::kShrank},
+      {lineAt + 11, ReadResult::kShrank},
+      {lineAt, ReadResult::kShrank},
+      {CuttingFile::kFails, ReadResult::kUnableToRead},
+  };
+  for (const auto& c : cases) {
+    for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
+      SCOPED_TRACE(c.cutTo);
+      CuttingFile file(image, lineAt, c.cutTo);
+      const ImageRead read = findTiTxtVersion(file, "f", ReadRequest(detail), block);
+      EXPECT_TRUE(file.struck());
+      EXPECT_EQ(read.result, c.result) << read.version.versionText();
+    }
+  }
 }
 
 }  // namespace
