@@ -1,7 +1,8 @@
 // A DfuSe image, before its DFU suffix (dfu_suffix.h), is a prefix, then
 // its targets, each a prefix and its elements, all little-endian:
-//   prefix, 11 bytes: "DfuSe", version 1 (1 byte), the image's size with
-//     the prefix and without the suffix (4), the number of targets (1)
+//   prefix, 11 bytes: "DfuSe", version 1 (1 byte), the image's size (4:
+//     packers write the file without its suffix, the whole file, or the
+//     file without this prefix), the number of targets (1)
 //   target, 274 bytes: "Target", alternate setting (1), named (4), name
 //     (255), the size of its elements (4), the number of elements (4)
 //   element: address (4), size n (4), n bytes
@@ -50,6 +51,12 @@ class DfuseWalk {
   bool view(uint64_t offset, size_t size, const uint8_t** at);
   // Ends the walk at a header that is wrong, explained with `text`.
   ReadEnd fault(const std::string& text);
+  // Whether the prefix's image size is one that packers write: the file
+  // without its suffix, the whole file, or the file without the prefix.
+  bool packedSize(uint32_t imageSize) const {
+    return imageSize == body_ || imageSize == body_ + kDfuSuffixSize ||
+           imageSize == body_ - kPrefixSize;
+  }
   // Walks target `index` at `offset` to `*next`, the offset after it; none
   // while the walk goes on.
   std::optional<ReadEnd> walkTarget(uint64_t index, uint64_t offset, uint64_t* next);
@@ -89,7 +96,7 @@ ReadEnd DfuseWalk::run() {
                  "; only version 1 is read");
   }
   const uint32_t imageSize = littleEndian32(prefix + 6);
-  if (imageSize != body_) {
+  if (!packedSize(imageSize)) {
     return fault("the DfuSe prefix gives an image of " + std::to_string(imageSize) +
                  " bytes, but the file holds " + std::to_string(body_) +
                  " before its DFU suffix");
@@ -100,9 +107,12 @@ ReadEnd DfuseWalk::run() {
     if (const auto end = walkTarget(t, offset, &offset)) return *end;
   }
   if (offset != body_) {
+    // The prefix's own size, when it is not the file's before the suffix,
+    // is one that a packer counts otherwise: the file's is told.
+    const std::string holder = imageSize == body_ ? "its prefix gives " : "the file holds ";
     return fault("the DfuSe image's " + std::to_string(targets) + " targets end at offset " +
-                 std::to_string(offset) + ", but its prefix gives " + std::to_string(body_) +
-                 " bytes");
+                 std::to_string(offset) + ", but " + holder + std::to_string(body_) +
+                 " bytes" + (imageSize == body_ ? "" : " before its DFU suffix"));
   }
   return ReadEnd::kEnd;
 }

@@ -112,6 +112,46 @@ TEST(ReadDfuseImageTest, ExplainsASuffixOrAHeaderThatIsWrong) {
   }
 }
 
+// Packers write the prefix's image size as the file without its suffix,
+// the whole file, or the file without the prefix: each is read, the
+// targets' sizes deciding; any other size is refused.
+TEST(ReadDfuseImageTest, ReadsTheImageSizesThatPackersWrite) {
+  const std::string body = dfuseBody({kFlash});
+  const uint32_t size = static_cast<uint32_t>(body.size());
+  const std::string version = "1.2.3.4 at offset " + std::to_string(kFirstElement + 8 + 24);
+  const std::string wrong = "none: the DfuSe prefix gives an image of ";
+  const struct {
+    const char* what;
+    uint32_t imageSize;
+    std::string outcome;
+  } cases[] = {
+      {"without the suffix", size, version},
+      {"the whole file", size + 16, version},
+      {"without the prefix", size - 11, version},
+      {"one more", size + 1, wrong + std::to_string(size + 1) + " bytes, but the file holds " +
+                                 std::to_string(size) + " before its DFU suffix"},
+      {"without prefix and suffix", size - 27,
+       wrong + std::to_string(size - 27) + " bytes, but the file holds " + std::to_string(size) +
+           " before its DFU suffix"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = withDfuSuffix(patched(body, 6, c.imageSize));
+    EXPECT_EQ(readOutcome(readDfuseImage, file), c.outcome);
+    ReadRequest byAddress;
+    byAddress.byAddress = true;
+    EXPECT_EQ(readOutcome(readDfuseImage, file, byAddress), c.outcome);
+  }
+  // Whatever size the prefix gives, the targets must fill the file.
+  const std::string plain = dfuseBody({{0, "", {{0x1000, filled(8, 1)}}}});
+  const uint32_t plainSize = static_cast<uint32_t>(plain.size());
+  const std::string longer = withDfuSuffix(patched(plain + "xyz", 6, plainSize + 3 + 16));
+  EXPECT_EQ(readOutcome(readDfuseImage, longer),
+            "none: the DfuSe image's 1 targets end at offset " + std::to_string(plainSize) +
+                ", but the file holds " + std::to_string(plainSize + 3) +
+                " bytes before its DFU suffix");
+}
+
 TEST(ReadDfuseImageTest, AChangedByteFailsTheCrcWhereverItIs) {
   const std::string file = dfuseImage({kFlash, kOptions});
   for (size_t at = 0; at < file.size() - 16; at += 7) {
