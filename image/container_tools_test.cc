@@ -1,8 +1,8 @@
 // UF2, DfuSe and TI-TXT files of a Cortex-M build (the assembler and linker
 // of binutils) written or checked by independent tools, read back: the UF2
 // blocks of the npm package uf2 (encodeBlock, decodeBlock), DfuSe files
-// whose suffix dfu-suffix (dfu-util) adds and accepts, and srec_cat's
-// TI-TXT. Each gives the version that the build's .srec gives; cut short
+// whose suffix dfu-suffix (dfu-util) adds and accepts, dfu-util's packer
+// dfuse-pack, and srec_cat's TI-TXT. Each gives the version that the build's .srec gives; cut short
 // anywhere, an example file gives no version it does not hold.
 #include <gtest/gtest.h>
 
@@ -200,6 +200,31 @@ TEST_F(ContainerToolsTest, AChangedByteOfADfuseFileFailsItsCrc) {
   // The CRC stored is the one that dfu-suffix read in the unchanged file.
   const std::string stored = reason.substr(reason.find("0x"), 10);
   EXPECT_NE(check.find("CRC:\t\t" + stored), std::string::npos) << check << reason;
+}
+
+// dfu-util's packer writes the prefix's image size as the whole file, its
+// suffix counted in; its file is read.
+TEST(DfusePackTest, AFileOfDfusePackGivesItsVersion) {
+  if (!runs({"dfuse-pack", "--help"}) || !runs({"dfu-suffix", "--version"})) {
+    GTEST_SKIP() << "dfuse-pack or dfu-suffix is not installed";
+  }
+  ScratchDir dir;
+  dir.write("v.bin", std::string("\x03\x04\x01\x02", 4) + std::string(12, '\x66'));
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{"dfuse-pack", "-b", "0x82000:v.bin", "v.dfu"},
+        std::vector<std::string>{"dfu-suffix", "-c", "v.dfu"}}) {
+    const ProcessResult result = runProcess(argv, dir.path());
+    ASSERT_EQ(result.exitCode, 0) << argv[0] << ": " << result.err;
+  }
+  const std::string file = readAll(dir / "v.dfu");
+  ASSERT_GE(file.size(), 10u);
+  uint32_t imageSize = 0;
+  for (int i = 0; i < 4; ++i) imageSize |= uint32_t(uint8_t(file[6 + i])) << (8 * i);
+  EXPECT_EQ(imageSize, file.size());
+  EXPECT_EQ(versionOf(readDfuseImage, dir / "v.dfu"), "1.2.3.4");
+  ReadRequest byAddress;
+  byAddress.byAddress = true;
+  EXPECT_EQ(versionOf(readDfuseImage, dir / "v.dfu", byAddress), "1.2.3.4");
 }
 
 // Every cut of the example UF2 and DfuSe files, and of srec_cat's TI-TXT

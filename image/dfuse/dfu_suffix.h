@@ -19,10 +19,14 @@ class File;
 
 constexpr uint64_t kDfuSuffixSize = 16;
 
-// Checks the suffix of `file` and its CRC, which reads the whole file in
-// large reads. None when both hold; else kEnd with the reason in `*fault`,
-// or, when a read failed (kError) or fell short (kShrank), where it ended
-// in `*readTo`.
-std::optional<ReadEnd> checkDfuSuffix(File& file, std::string* fault, uint64_t* readTo);
+// Checks that `file` ends in a DFU suffix, by its tag and length; its CRC
+// is checked by the pass that reads the file (dfu_crc_pass.h). None when
+// it holds; else kEnd with the reason in `*fault`, or, when the read
+// failed (kError) or fell short (kShrank), where it ended in `*readTo`.
+std::optional<ReadEnd> checkDfuSuffixTag(File& file, std::string* fault, uint64_t* readTo);
+
+// Why a file whose suffix stores the CRC `stored` but whose bytes give
+// `computed` is refused.
+std::string dfuCrcFault(uint32_t stored, uint32_t computed);
 
 #endif  // FWVER_IMAGE_DFUSE_DFU_SUFFIX_H_

@@ -1,48 +1,72 @@
 // A DfuSe image, before its DFU suffix (dfu_suffix.h), is a prefix, then
 // its targets, each a prefix and its elements, all little-endian:
-//   prefix, 11 bytes: "DfuSe", version 1 (1 byte), the image's size with
-//     the prefix and without the suffix (4), the number of targets (1)
+//   prefix, 11 bytes: "DfuSe", version 1 (1 byte), the image's size (4:
+//     packers write the file without its suffix, the whole file, or the
+//     file without this prefix), the number of targets (1)
 //   target, 274 bytes: "Target", alternate setting (1), named (4), name
 //     (255), the size of its elements (4), the number of elements (4)
 //   element: address (4), size n (4), n bytes
-// An element is a record at its address. After the suffix and its CRC,
-// the walk reads only the headers and the bytes that a location needs.
+// An element is a record at its address. After the suffix's tag, one pass
+// reads the file for its CRC, and the walk takes the headers and the bytes
+// that a location needs from that pass; the targets' sizes must fill the
+// file before its suffix.
 #include "image/dfuse/dfuse_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "image/dfuse/dfu_crc_pass.h"
 #include "image/dfuse/dfu_suffix.h"
 #include "image/little_endian.h"
 #include "image/open_image.h"
 #include "image/record_taker.h"
 #include "platform/disk.h"
-#include "read/read_window.h"
 
 namespace {
 
 constexpr uint64_t kPrefixSize = 11;
 constexpr uint64_t kTargetPrefixSize = 274;
 constexpr uint64_t kElementHeaderSize = 8;
-// Headers are small and far apart: reads no larger than the largest
-// version field a location needs.
-constexpr size_t kWalkBlockSize = 128 * 1024;
 
 // "target 1 (offset 285)", as a reason names a header.
 std::string targetText(uint64_t index, uint64_t offset) {
   return "target " + std::to_string(index) + " (offset " + std::to_string(offset) + ")";
 }
 
-// The walk of the targets and elements of the file's first `body` bytes.
+// A read that the version fields ask of an element: `bytes.size()` bytes,
+// `from` bytes into its data.
+struct FieldPiece {
+  uint64_t from;
+  std::vector<uint8_t> bytes;
+};
+
+// The reads, in the fields' order, that `fields` ask of the element of
+// `size` bytes at `address`: those of a take on a copy, since the reads a
+// take makes depend on the bytes the fields hold, never on those it reads.
+std::vector<FieldPiece> piecesOf(const AddressFields& fields, uint32_t address, uint32_t size) {
+  std::vector<FieldPiece> pieces;
+  AddressFields trial = fields;
+  const AddressFields::ReadBytes note = [&](uint64_t from, size_t count, uint8_t* into) {
+    std::memset(into, 0, count);
+    pieces.push_back({from, std::vector<uint8_t>(count)});
+    return true;
+  };
+  trial.take(address, size, note, [] { return RecordPosition::offset(0); });
+  return pieces;
+}
+
+// The walk of the targets and elements of the file's first `body` bytes,
+// which reads them through the pass that checks the file's CRC.
 class DfuseWalk {
  public:
-  DfuseWalk(File& file, uint64_t body, RecordTaker& taker)
-      : file_(file), body_(body), taker_(taker), window_(file, kWalkBlockSize) {}
+  DfuseWalk(DfuCrcPass& pass, uint64_t body, RecordTaker& taker)
+      : pass_(pass), body_(body), taker_(taker) {}
 
   // Walks to the element that decides the reading (kStopped), the end of
   // the last target or a header that is wrong (kEnd), or a failed read.
   ReadEnd run();
-  uint64_t readTo() const { return readTo_ > window_.readTo() ? readTo_ : window_.readTo(); }
 
  private:
   // Points `*at` at the `size` bytes at `offset`; false when the read
@@ -50,25 +74,33 @@ class DfuseWalk {
   bool view(uint64_t offset, size_t size, const uint8_t** at);
   // Ends the walk at a header that is wrong, explained with `text`.
   ReadEnd fault(const std::string& text);
+  // Whether the prefix's image size is one that packers write: the file
+  // without its suffix, the whole file, or the file without the prefix.
+  bool packedSize(uint32_t imageSize) const {
+    return imageSize == body_ || imageSize == body_ + kDfuSuffixSize ||
+           imageSize == body_ - kPrefixSize;
+  }
   // Walks target `index` at `offset` to `*next`, the offset after it; none
   // while the walk goes on.
   std::optional<ReadEnd> walkTarget(uint64_t index, uint64_t offset, uint64_t* next);
   // Gives the element at `offset` of `size` bytes at `address` to the
   // taker; none while the walk goes on.
   std::optional<ReadEnd> takeElement(uint64_t offset, uint32_t address, uint32_t size);
+  // Read by address: gives the element whose data start at `data` to the
+  // fields. They read in their own order, which the pass cannot go back
+  // to: the reads are named first, then made in file order.
+  bool takeByAddress(uint64_t data, uint32_t address, uint32_t size, RecordPosition at);
 
-  File& file_;
+  DfuCrcPass& pass_;
   const uint64_t body_;
   RecordTaker& taker_;
-  ReadWindow window_;
   ReadEnd end_ = ReadEnd::kEnd;
-  uint64_t readTo_ = 0;  // where a read of an element's bytes fell short
 };
 
 bool DfuseWalk::view(uint64_t offset, size_t size, const uint8_t** at) {
-  const ReadWindow::Status status = window_.view(offset, size, at);
-  if (status == ReadWindow::Status::kOk) return true;
-  end_ = status == ReadWindow::Status::kError ? ReadEnd::kError : ReadEnd::kShrank;
+  const auto end = pass_.view(offset, size, at);
+  if (!end) return true;
+  end_ = *end;
   return false;
 }
 
@@ -89,7 +121,7 @@ ReadEnd DfuseWalk::run() {
                  "; only version 1 is read");
   }
   const uint32_t imageSize = littleEndian32(prefix + 6);
-  if (imageSize != body_) {
+  if (!packedSize(imageSize)) {
     return fault("the DfuSe prefix gives an image of " + std::to_string(imageSize) +
                  " bytes, but the file holds " + std::to_string(body_) +
                  " before its DFU suffix");
@@ -100,9 +132,11 @@ ReadEnd DfuseWalk::run() {
     if (const auto end = walkTarget(t, offset, &offset)) return *end;
   }
   if (offset != body_) {
+    // A prefix that counts its image otherwise does not give this size.
+    const std::string holder = imageSize == body_ ? "its prefix gives " : "the file holds ";
     return fault("the DfuSe image's " + std::to_string(targets) + " targets end at offset " +
-                 std::to_string(offset) + ", but its prefix gives " + std::to_string(body_) +
-                 " bytes");
+                 std::to_string(offset) + ", but " + holder + std::to_string(body_) +
+                 " bytes" + (imageSize == body_ ? "" : " before its DFU suffix"));
   }
   return ReadEnd::kEnd;
 }
@@ -147,14 +181,7 @@ std::optional<ReadEnd> DfuseWalk::takeElement(uint64_t offset, uint32_t address,
   const uint64_t data = offset + kElementHeaderSize;
   const RecordPosition at = RecordPosition::offset(offset);
   if (taker_.byAddress()) {
-    const AddressFields::ReadBytes readBytes = [&](uint64_t from, size_t count, uint8_t* into) {
-      const int64_t got = file_.readAt(data + from, into, count);
-      if (got == static_cast<int64_t>(count)) return true;
-      end_ = got < 0 ? ReadEnd::kError : ReadEnd::kShrank;
-      readTo_ = data + from + count;
-      return false;
-    };
-    if (!taker_.fields().take(address, size, readBytes, [at] { return at; })) return end_;
+    if (!takeByAddress(data, address, size, at)) return end_;
     if (taker_.fields().decided()) return ReadEnd::kStopped;
     return std::nullopt;
   }
@@ -168,6 +195,27 @@ std::optional<ReadEnd> DfuseWalk::takeElement(uint64_t offset, uint32_t address,
   return std::nullopt;
 }
 
+bool DfuseWalk::takeByAddress(uint64_t data, uint32_t address, uint32_t size, RecordPosition at) {
+  AddressFields& fields = taker_.fields();
+  if (!fields.wants(address, size)) return true;
+  std::vector<FieldPiece> pieces = piecesOf(fields, address, size);
+  std::vector<size_t> inFileOrder(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) inFileOrder[i] = i;
+  std::sort(inFileOrder.begin(), inFileOrder.end(),
+            [&](size_t a, size_t b) { return pieces[a].from < pieces[b].from; });
+  for (const size_t i : inFileOrder) {
+    const uint8_t* bytes;
+    if (!view(data + pieces[i].from, pieces[i].bytes.size(), &bytes)) return false;
+    std::memcpy(pieces[i].bytes.data(), bytes, pieces[i].bytes.size());
+  }
+  size_t next = 0;
+  const AddressFields::ReadBytes readPiece = [&](uint64_t, size_t count, uint8_t* into) {
+    std::memcpy(into, pieces[next++].bytes.data(), count);
+    return true;
+  };
+  return fields.take(address, size, readPiece, [at] { return at; });
+}
+
 }  // namespace
 
 ImageRead readDfuseImage(const std::string& name, Disk& disk, const ReadRequest& request) {
@@ -177,13 +225,27 @@ ImageRead readDfuseImage(const std::string& name, Disk& disk, const ReadRequest&
   RecordTaker taker(request, name, &read);
   std::string fault;
   uint64_t readTo = 0;
-  if (const auto end = checkDfuSuffix(*file, &fault, &readTo)) {
+  if (const auto end = checkDfuSuffixTag(*file, &fault, &readTo)) {
     if (taker.missed()) taker.missed()->formatFault = fault;
     endImageRead(*end, *file, readTo, &read);
     return read;
   }
-  DfuseWalk walk(*file, file->size() - kDfuSuffixSize, taker);
-  const ReadEnd end = taker.conclude(walk.run());
-  endImageRead(end, *file, walk.readTo(), &read);
+  // The walk and the CRC share one pass: what decides the reading was
+  // read by the pass whose CRC must hold.
+  DfuCrcPass pass(*file);
+  DfuseWalk walk(pass, file->size() - kDfuSuffixSize, taker);
+  ReadEnd end = walk.run();
+  if (end == ReadEnd::kStopped || end == ReadEnd::kEnd) {
+    if (const auto failed = pass.finish()) {
+      end = *failed;
+    } else if (pass.crc() != pass.stored()) {
+      read = ImageRead();
+      if (taker.missed()) taker.missed()->formatFault = dfuCrcFault(pass.stored(), pass.crc());
+      end = ReadEnd::kEnd;
+    } else {
+      end = taker.conclude(end);
+    }
+  }
+  endImageRead(end, *file, pass.readTo(), &read);
   return read;
 }

@@ -9,12 +9,13 @@
 
 #include "image/image_read.h"
 
-// Checks the DFU suffix of the file `name` and its CRC, then walks its
-// targets and their elements in file order and tells the version of the
-// first element that carries it, with the element's offset. Read by
-// address, the elements fill the version fields. A suffix or CRC that is
-// wrong gives no version; a header that runs past the image or disagrees
-// with its sizes ends the walk.
+// Checks the DFU suffix of the file `name`, then in one pass over the file
+// walks its targets and their elements in file order and checks its CRC:
+// tells the version of the first element that carries it, with the
+// element's offset, when the CRC of the bytes that pass read holds. Read
+// by address, the elements fill the version fields. A suffix or CRC that
+// is wrong gives no version; a header that runs past the image or
+// disagrees with its sizes ends the walk.
 ImageRead readDfuseImage(const std::string& name, Disk& disk, const ReadRequest& request);
 
 #endif  // FWVER_IMAGE_DFUSE_DFUSE_IMAGE_H_

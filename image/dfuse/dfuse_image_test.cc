@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "image/dfuse/dfu_crc.h"
+#include "platform/memory_disk.h"
 #include "testing/container_builder.h"
 #include "testing/read_outcome.h"
 
@@ -112,6 +115,143 @@ TEST(ReadDfuseImageTest, ExplainsASuffixOrAHeaderThatIsWrong) {
   }
 }
 
+// Packers write the prefix's image size as the file without its suffix,
+// the whole file, or the file without the prefix: each is read, the
+// targets' sizes deciding; any other size is refused.
+TEST(ReadDfuseImageTest, ReadsTheImageSizesThatPackersWrite) {
+  const std::string body = dfuseBody({kFlash});
+  const uint32_t size = static_cast<uint32_t>(body.size());
+  const std::string version = "1.2.3.4 at offset " + std::to_string(kFirstElement + 8 + 24);
+  const std::string wrong = "none: the DfuSe prefix gives an image of ";
+  const struct {
+    const char* what;
+    uint32_t imageSize;
+    std::string outcome;
+  } cases[] = {
+      {"without the suffix", size, version},
+      {"the whole file", size + 16, version},
+      {"without the prefix", size - 11, version},
+      {"one more", size + 1, wrong + std::to_string(size + 1) + " bytes, but the file holds " +
+                                 std::to_string(size) + " before its DFU suffix"},
+      {"without prefix and suffix", size - 27,
+       wrong + std::to_string(size - 27) + " bytes, but the file holds " + std::to_string(size) +
+           " before its DFU suffix"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = withDfuSuffix(patched(body, 6, c.imageSize));
+    EXPECT_EQ(readOutcome(readDfuseImage, file), c.outcome);
+    ReadRequest byAddress;
+    byAddress.byAddress = true;
+    EXPECT_EQ(readOutcome(readDfuseImage, file, byAddress), c.outcome);
+  }
+  // Whatever size the prefix gives, the targets must fill the file.
+  const std::string plain = dfuseBody({{0, "", {{0x1000, filled(8, 1)}}}});
+  const uint32_t plainSize = static_cast<uint32_t>(plain.size());
+  const std::string longer = withDfuSuffix(patched(plain + "xyz", 6, plainSize + 3 + 16));
+  EXPECT_EQ(readOutcome(readDfuseImage, longer),
+            "none: the DfuSe image's 1 targets end at offset " + std::to_string(plainSize) +
+                ", but the file holds " + std::to_string(plainSize + 3) +
+                " bytes before its DFU suffix");
+}
+
+// A disk of one file that a writer rewrites while it is read: its reads
+// give `before` until `reads` of them are made, and `after` from then on.
+class RewrittenDisk : public MemoryDisk {
+ public:
+  RewrittenDisk(std::string before, std::string after, int reads)
+      : before_(std::move(before)), after_(std::move(after)), reads_(reads) {}
+  std::unique_ptr<File> openForRead(const std::string&, std::string*) override {
+    return std::make_unique<RewrittenFile>(*this);
+  }
+  // How many reads were made.
+  int made() const { return made_; }
+
+ private:
+  class RewrittenFile : public File {
+   public:
+    explicit RewrittenFile(RewrittenDisk& disk) : disk_(disk) {}
+    int64_t readAt(uint64_t offset, void* buffer, size_t size) override {
+      const std::string& content = disk_.made_++ < disk_.reads_ ? disk_.before_ : disk_.after_;
+      if (offset >= content.size()) return 0;
+      const size_t n = std::min<size_t>(size, content.size() - offset);
+      std::memcpy(buffer, content.data() + offset, n);
+      return static_cast<int64_t>(n);
+    }
+    uint64_t size() const override { return disk_.before_.size(); }
+
+   private:
+    RewrittenDisk& disk_;
+  };
+  std::string before_, after_;
+  int reads_;
+  int made_ = 0;
+};
+
+// A file whose version bytes a writer changes while it is read, its CRC
+// left as it was, gives the version only from bytes that the CRC covered:
+// the first version, or none for the CRC, never the version written
+// meanwhile, however many reads come before the change.
+TEST(ReadDfuseImageTest, AFileRewrittenWhileItIsReadGivesNoVersionItsCrcMisses) {
+  const Bytes large = filled(3 << 20, 0x33);
+  const struct {
+    const char* what;
+    std::vector<DfuseTarget> targets;
+  } files[] = {
+      {"small", {kFlash}},
+      {"the version after a large element", {{0, "", {{0x08000000, large}, {0x82000, kV1234}}}}},
+      {"the version before a large element", {{0, "", {{0x82000, kV1234}, {0x08000000, large}}}}},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    const std::string before = dfuseImage(f.targets);
+    std::string after = before;
+    const size_t field = after.find(std::string("\x03\x04\x01\x02", 4));
+    after.replace(field, 4, "\x07\x08\x05\x06");
+    const std::string crcFault = "the DFU suffix's CRC is " + hex32(storedCrc(before));
+    for (const bool byAddress : {false, true}) {
+      for (const Detail detail : {Detail::kVersion, Detail::kExplained}) {
+        ReadRequest request(detail);
+        request.byAddress = byAddress;
+        bool sawVersion = false;
+        for (int reads = 0;; ++reads) {
+          SCOPED_TRACE(reads);
+          RewrittenDisk disk(before, after, reads);
+          const ImageRead read = readDfuseImage("f", disk, request);
+          if (read.version.valid) {
+            EXPECT_EQ(read.version.versionText(), "1.2.3.4");
+            sawVersion = true;
+          } else {
+            EXPECT_EQ(read.result, ReadResult::kNoVersion);
+            if (detail == Detail::kExplained) {
+              EXPECT_EQ(read.missed.formatFault.rfind(crcFault, 0), 0u) << read.missed.formatFault;
+            }
+          }
+          if (disk.made() <= reads) break;  // every read gave `before`
+        }
+        EXPECT_TRUE(sawVersion);
+      }
+    }
+  }
+}
+
+// The pass reads the file in large pieces: a header or a version that lies
+// across the end of one, or far past it, is read whole.
+TEST(ReadDfuseImageTest, ReadsAVersionAcrossThePassesPieces) {
+  const size_t firstPiece = (1 << 20) + (128 << 10);
+  for (const size_t header : {firstPiece - 10, firstPiece - 8, firstPiece - 6, firstPiece - 2,
+                              firstPiece, firstPiece + 3, size_t{3} << 20}) {
+    SCOPED_TRACE(header);
+    const Bytes filler = filled(header - kFirstElement - 8, 0x33);
+    const std::string file = dfuseImage({{0, "", {{0x08000000, filler}, {0x82000, kV1234}}}});
+    ReadRequest byAddress;
+    byAddress.byAddress = true;
+    const std::string version = "1.2.3.4 at offset " + std::to_string(header);
+    EXPECT_EQ(readOutcome(readDfuseImage, file), version);
+    EXPECT_EQ(readOutcome(readDfuseImage, file, byAddress), version);
+  }
+}
+
 TEST(ReadDfuseImageTest, AChangedByteFailsTheCrcWhereverItIs) {
   const std::string file = dfuseImage({kFlash, kOptions});
   for (size_t at = 0; at < file.size() - 16; at += 7) {
@@ -141,6 +281,27 @@ TEST(ReadDfuseImageTest, ReadByAddressFillsAFieldFromSeveralElements) {
   request.byAddress = true;
   EXPECT_EQ(readOutcome(readDfuseImage, file, request),
             "1.2.3.4 at offset " + std::to_string(kFirstElement));
+}
+
+// Read by address, the fields of one element are read in file order even
+// where the locations come in another, and lie further apart than the
+// pass reads at once: the field at the higher address, first in order,
+// decides when it gives a version.
+TEST(ReadDfuseImageTest, ReadByAddressTakesFieldsOfOneElementInAnyOrder) {
+  const LocationSet higherFirst{{chosenLocation(0x282000, 0), chosenLocation(0x82000, 0)}, true};
+  ReadRequest request(Detail::kExplained, higherFirst);
+  request.byAddress = true;
+  const std::string at = " at offset " + std::to_string(kFirstElement);
+  const struct {
+    Bytes higher;
+    std::string outcome;
+  } cases[] = {{kV5678, "5.6.7.8" + at}, {filled(4, 0xFF), "1.2.3.4" + at}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    const Bytes data = concat(concat(kV1234, filled((2 << 20) - 4, 0x33)), c.higher);
+    EXPECT_EQ(readOutcome(readDfuseImage, dfuseImage({{0, "", {{0x82000, data}}}}), request),
+              c.outcome);
+  }
 }
 
 // Eight bytes at a time, from any start and in any pieces, the CRC is the
