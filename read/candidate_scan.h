@@ -25,7 +25,7 @@ constexpr size_t kScanLookAhead = 64;
 // the kTextEnd where it stops.
 struct LineTally {
   uint64_t lineFeeds = 0;
-  bool recordLine = false;  // a line whose first character is 'S'
+  bool recordLine = false;  // a line that starts as the format's records do ('S', ':')
 };
 
 // A scan writes to `marks`, in order, every candidate place p in [from,

@@ -177,3 +177,32 @@ bool TextReader::startReadAhead(BlockScan aheadScan) {
   }
   return true;
 }
+
+void TextReader::queueAhead(const ScannedBlock& block, const BlockScan& tailScan) {
+  const uint64_t start = origin_ + front_;
+  if (aheadTail_ > 0 && !aheadTextEnd_) {
+    LineTally tally;
+    const size_t tailFrom = front_ - aheadTail_;
+    const size_t count = tailScan(data_, tailFrom, front_, marks_.get(), &tally);
+    ahead_.push_back({origin_ + tailFrom, true, tally});
+    for (size_t i = 0; i < count; ++i) ahead_.push_back({origin_ + marks_[i], false, {}});
+    aheadLineFeeds_ += tally.lineFeeds;
+    if (count > 0 && data_[marks_[count - 1]] == kTextEnd) {
+      aheadTextEnd_ = origin_ + marks_[count - 1];
+    }
+  }
+  // Lines are numbered from the block's start, where the count before it
+  // is known from the scans before. They count up to the text's end; from
+  // there, while it waits to be handed on, the held text counts.
+  countedTo_ = start;
+  lineFeeds_ = aheadLineFeeds_;
+  if (aheadTextEnd_) {
+    lineFeeds_ += lineFeedsBetween(*aheadTextEnd_, start);
+    return;
+  }
+  ahead_.push_back({start, true, block.tally});
+  for (const uint32_t mark : block.marks) ahead_.push_back({block.origin + mark, false, {}});
+  aheadLineFeeds_ += block.tally.lineFeeds;
+  if (block.textEnds) aheadTextEnd_ = block.origin + block.marks.back();
+  aheadTail_ = block.to - block.scannedTo;
+}

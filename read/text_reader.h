@@ -150,11 +150,10 @@ class TextReader {
   // Makes `block` the text held after what is kept of the text before, as
   // refill does with a block it reads.
   void holdAhead(const ScannedBlock& block);
-  // Queues the marks of the held `block` and, scanned now that what
-  // follows it is held, those of the tail of the block before; and numbers
-  // lines from the block's start.
-  template <typename Scan>
-  void queueAhead(const ScannedBlock& block, Scan& scan);
+  // Queues the marks of the held `block` and, scanned by `tailScan` now
+  // that what follows it is held, those of the tail of the block before;
+  // and numbers lines from the block's start.
+  void queueAhead(const ScannedBlock& block, const BlockScan& tailScan);
   // How the reading ended at the file's end: short of its size at the
   // open, or there.
   ReadEnd readEnd() const { return readOffset_ < fileSize_ ? ReadEnd::kShrank : ReadEnd::kEnd; }
@@ -283,7 +282,11 @@ std::optional<ReadEnd> TextReader::takeAhead(uint64_t index, Scan& scan, OnMark&
   if (block.failed) return ReadEnd::kError;
   if (block.outOfMemory) throw std::bad_alloc();
   holdAhead(block);
-  if (!*ownScan) queueAhead(block, scan);
+  if (!*ownScan) {
+    // Once a block: a call through a function is nothing beside its scan.
+    queueAhead(block, [&scan](const char* text, size_t from, size_t end, uint32_t* marks,
+                              LineTally* tally) { return scan(text, from, end, marks, tally); });
+  }
   const size_t end = scanEnd();
   if (!*ownScan) {
     if (const auto ended = handOnAhead(end, onMark, ownScan)) return *ended;
@@ -298,34 +301,6 @@ std::optional<ReadEnd> TextReader::takeAhead(uint64_t index, Scan& scan, OnMark&
   keepInto(buffer_.data());
   readAhead_->giveBack(index);
   return std::nullopt;
-}
-
-template <typename Scan>
-void TextReader::queueAhead(const ScannedBlock& block, Scan& scan) {
-  const uint64_t start = origin_ + front_;
-  if (aheadTail_ > 0 && !aheadTextEnd_) {
-    LineTally tally;
-    const size_t tailFrom = front_ - aheadTail_;
-    const size_t count = scan(data_, tailFrom, front_, marks_.get(), &tally);
-    ahead_.push_back({origin_ + tailFrom, true, tally});
-    for (size_t i = 0; i < count; ++i) ahead_.push_back({origin_ + marks_[i], false, {}});
-    aheadLineFeeds_ += tally.lineFeeds;
-    if (count > 0 && data_[marks_[count - 1]] == kTextEnd) aheadTextEnd_ = origin_ + marks_[count - 1];
-  }
-  // Lines are numbered from the block's start, where the count before it
-  // is known from the scans before. They count up to the text's end; from
-  // there, while it waits to be handed on, the held text counts.
-  countedTo_ = start;
-  lineFeeds_ = aheadLineFeeds_;
-  if (aheadTextEnd_) {
-    lineFeeds_ += lineFeedsBetween(*aheadTextEnd_, start);
-    return;
-  }
-  ahead_.push_back({start, true, block.tally});
-  for (const uint32_t mark : block.marks) ahead_.push_back({block.origin + mark, false, {}});
-  aheadLineFeeds_ += block.tally.lineFeeds;
-  if (block.textEnds) aheadTextEnd_ = block.origin + block.marks.back();
-  aheadTail_ = block.to - block.scannedTo;
 }
 
 template <typename OnMark>
