@@ -80,6 +80,8 @@ std::vector<FormatCase> formatCases() {
        "boards.uf2: no block names the family 0x12345678\n"
        "cut.uf2: block 2 (offset 1024) does not end with the UF2 end magic number\n",
        0},
+      {"VerboseCutAfterShort", {"-v", "short-cut.uf2"}, "",
+       "short-cut.uf2: the record at offset 512 runs past the end of the file\n", 0},
       {"TiTxtByType", {"--type", "ti-txt", "app.txt"}, "\nVersion: 1.2.3.4 - app.txt\n", "", 0},
       {"TiTxtNamedByNoExtension", {"-v", "app.txt"}, "Invalid Command Line - unknown file type",
        "app.txt: unknown file type: only .srec, .s19, .s28, .s37, .mot, .sx, .sbin, .hex, "
@@ -111,6 +113,9 @@ class FwverFormatsE2ETest : public ::testing::TestWithParam<FormatCase> {
   void SetUp() override {
     dir_.write("boards.uf2", boardsUf2());
     dir_.write("cut.uf2", damagedUf2());
+    // A block too short for 0x86000's version, then a cut one.
+    dir_.write("short-cut.uf2",
+               uf2Image({{0x86000, filled(8, 0x55)}, {0x82000, {3, 4, 1, 2}}}).substr(0, 812));
     dir_.write("app.dfu", appDfu());
     dir_.write("crc.dfu", changedDfu());
     dir_.write("app.txt", kAppTxt);

@@ -162,10 +162,7 @@ std::optional<std::string> recordFaultReason(const MissedVersion& missed) {
            "-" + addressText(r->end) + " and covers " + addressText(r->location) +
            ", but a version record must start there";
   }
-  if (missed.cutRecord) {
-    return "the record at offset " + std::to_string(*missed.cutRecord) +
-           " runs past the end of the file";
-  }
+  if (missed.cutRecord) return cutRecordReason(*missed.cutRecord);
   return std::nullopt;
 }
 
@@ -261,6 +258,10 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
   if (auto reason = fileReason(missed)) return *reason;
   if (missed.byAddress) return fieldsReason(missed);
   return "no record starts at a version location (" + locationListText(set) + ")";
+}
+
+std::string cutRecordReason(uint64_t offset) {
+  return "the record at offset " + std::to_string(offset) + " runs past the end of the file";
 }
 
 std::string passedOverText(const MissedVersion& missed) {
