@@ -69,6 +69,8 @@ struct MissedVersion {
     enum Kind { kNotHeld, kHeldInPart, kErased, kRefused };
     uint64_t start = 0;  // the field's first byte's address
     uint32_t size = 0;
+    uint32_t location = 0;  // the location's address and offset, which place it
+    uint32_t offset = 0;
     Kind kind = kNotHeld;
     uint32_t heldBytes = 0;  // kHeldInPart: how many the records hold
     VersionLayout layout;    // kRefused: the layout that refuses the bytes
