@@ -80,6 +80,14 @@ std::vector<FormatCase> formatCases() {
        "boards.uf2: no block names the family 0x12345678\n"
        "cut.uf2: block 2 (offset 1024) does not end with the UF2 end magic number\n",
        0},
+      {"VerboseCutAfterShort", {"-v", "short-cut.uf2"}, "",
+       "short-cut.uf2: the record at offset 512 runs past the end of the file\n", 0},
+      {"TopOfTheAddressSpace", {"-v", "--location", "0xFFFFFFF0+16", "top.uf2"}, "",
+       "fwver: version locations: 0xFFFFFFF0+16\n"
+       "top.uf2: the record at 0xFFFFFFF0 (offset 0) has 20 data bytes; the version is read "
+       "from data bytes 16-19 (past the end of the 32-bit address space), which no record can "
+       "hold\n",
+       0},
       {"TiTxtByType", {"--type", "ti-txt", "app.txt"}, "\nVersion: 1.2.3.4 - app.txt\n", "", 0},
       {"TiTxtNamedByNoExtension", {"-v", "app.txt"}, "Invalid Command Line - unknown file type",
        "app.txt: unknown file type: only .srec, .s19, .s28, .s37, .mot, .sx, .sbin, .hex, "
@@ -111,6 +119,11 @@ class FwverFormatsE2ETest : public ::testing::TestWithParam<FormatCase> {
   void SetUp() override {
     dir_.write("boards.uf2", boardsUf2());
     dir_.write("cut.uf2", damagedUf2());
+    // A block too short for 0x86000's version, then a cut one.
+    dir_.write("short-cut.uf2",
+               uf2Image({{0x86000, filled(8, 0x55)}, {0x82000, {3, 4, 1, 2}}}).substr(0, 812));
+    // 1.2.3.4 in the bytes after 0xFFFFFFFF, where no address holds them.
+    dir_.write("top.uf2", uf2Image({{0xFFFFFFF0, concat(filled(16, 0), {3, 4, 1, 2})}}));
     dir_.write("app.dfu", appDfu());
     dir_.write("crc.dfu", changedDfu());
     dir_.write("app.txt", kAppTxt);

@@ -124,6 +124,8 @@ MissedVersion::FieldMiss AddressFields::missOf(size_t i) const {
   MissedVersion::FieldMiss miss;
   miss.start = field.start;
   miss.size = field.size;
+  miss.location = set_.locations[i].targetAddress;
+  miss.offset = set_.locations[i].versionOffset;
   miss.heldBytes = static_cast<uint32_t>(std::bitset<64>(field.held).count());
   if (field.held != field.whole()) {
     miss.kind = miss.heldBytes == 0 ? MissedVersion::FieldMiss::kNotHeld

@@ -78,8 +78,9 @@ TEST(AddressFieldsTest, FillsEachFieldFromWhicheverRecordsHoldIt) {
       {"fields that run or lie past 32-bit addresses",
        chosen({chosenLocation(0xFFFFFFFE, 0), chosenLocation(0xFFFFFFFF, 65531)}),
        {{0xFFFFFFF0, filled(16, 0)}},
-       "none: read by address, no version field gives a version: records hold 2 of the 4 bytes "
-       "at 0xFFFFFFFE-0x100000001; no record holds 0x10000FFFA-0x10000FFFD"},
+       "none: read by address, no version field gives a version: the version field at "
+       "0xFFFFFFFE-0xFFFFFFFF runs 2 bytes past the end of the 32-bit address space; the version "
+       "field at 0xFFFFFFFF+65531 lies past the end of the 32-bit address space"},
   };
   for (const auto& c : cases) EXPECT_EQ(verdict(c.set, c.records), c.expected) << c.what;
 }

@@ -22,16 +22,41 @@ std::string recordText(const std::string& section) {
   return section.empty() ? std::string("the record") : "the section " + printableText(section);
 }
 
+// One past the last 32-bit address: no record holds a byte there or after.
+constexpr uint64_t kAddressesEnd = uint64_t{1} << 32;
+const char* const kPastAddresses = "past the end of the 32-bit address space";
+
 // An address of a record's span: there is none past 32 bits.
 std::string spanAddressText(uint64_t address) {
   return addressText(std::min<uint64_t>(address, 0xFFFFFFFF));
 }
 
+// "N byte(s)".
+std::string bytesText(uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// The `bytes` addresses from `first`: "0x86010-0x86013"; of a span that
+// runs past 0xFFFFFFFF, the part within and how many bytes lie past;
+// "past the end of the 32-bit address space" when it starts there.
+std::string spanText(uint64_t first, uint64_t bytes) {
+  const uint64_t last = first + bytes - 1;
+  if (first >= kAddressesEnd) return kPastAddresses;
+  const std::string within = addressText(first) + "-" + spanAddressText(last);
+  if (last < kAddressesEnd) return within;
+  return within + " and " + bytesText(last - kAddressesEnd + 1) + " " + kPastAddresses;
+}
+
 // "data bytes 16-19 (0x86010-0x86013)": where a location's version bytes lie.
 std::string versionBytesText(uint32_t address, uint64_t first, uint64_t bytes) {
   return "data bytes " + std::to_string(first) + "-" + std::to_string(first + bytes - 1) + " (" +
-         spanAddressText(uint64_t{address} + first) + "-" +
-         spanAddressText(uint64_t{address} + first + bytes - 1) + ")";
+         spanText(uint64_t{address} + first, bytes) + ")";
+}
+
+// Whether the short record's version bytes run past 0xFFFFFFFF, where no
+// record holds them.
+bool pastAddresses(const MissedVersion::ShortRecord& r) {
+  return uint64_t{r.address} + r.versionOffset + r.versionBytes > kAddressesEnd;
 }
 
 // Whether no record of the short one's format can carry what it needs.
@@ -54,8 +79,9 @@ std::string shortRecordReason(const MissedVersion::ShortRecord& r) {
                        std::to_string(r.dataLength) +
                        (r.dataLength == 1 ? " data byte" : " data bytes") +
                        "; the version is read from " +
-                       versionBytesText(r.address, r.versionOffset, r.versionBytes) +
-                       ", so it needs " + std::to_string(r.required);
+                       versionBytesText(r.address, r.versionOffset, r.versionBytes);
+  if (pastAddresses(r)) return reason + ", which no record can hold";
+  reason += ", so it needs " + std::to_string(r.required);
   if (beyondLimit(r)) {
     reason += std::string("; ") + r.limit.what + " carries at most " +
               std::to_string(r.limit.mostDataBytes) + " data bytes";
@@ -104,14 +130,28 @@ std::string checksumReason(const MissedVersion& missed) {
   return text + ")";
 }
 
-// A version field's span of addresses: "0x82000-0x82003"; one that an
-// offset takes past 0xFFFFFFFF is shown where it lies.
+// A version field's span of addresses: "0x82000-0x82003".
 std::string fieldText(const MissedVersion::FieldMiss& f) {
   return addressText(f.start) + "-" + addressText(f.start + f.size - 1);
 }
 
+// Why a field that runs past 0xFFFFFFFF, which no record can hold whole,
+// gives no version; "" for a field within 32-bit addresses.
+std::string pastAddressesText(const MissedVersion::FieldMiss& f) {
+  const uint64_t last = f.start + f.size - 1;
+  if (last < kAddressesEnd) return "";
+  if (f.start >= kAddressesEnd) {
+    return "the version field at " + addressText(f.location) + "+" + std::to_string(f.offset) +
+           " lies " + kPastAddresses;
+  }
+  return "the version field at " + addressText(f.start) + "-0xFFFFFFFF runs " +
+         bytesText(last - kAddressesEnd + 1) + " " + kPastAddresses;
+}
+
 std::string fieldMissText(const MissedVersion::FieldMiss& f) {
   using Miss = MissedVersion::FieldMiss;
+  const std::string past = pastAddressesText(f);
+  if (!past.empty()) return past;
   switch (f.kind) {
     case Miss::kNotHeld:
       return "no record holds " + fieldText(f);
@@ -150,7 +190,7 @@ std::optional<std::string> recordFaultReason(const MissedVersion& missed) {
     const std::string reason = shortRecordReason(r);
     // objcopy writes Intel HEX records of 16 data bytes and has no option
     // for longer ones; srec_cat's carry what an Intel HEX record can.
-    if (!missed.intelHex || r.dataLength != 16 || beyondLimit(r)) {
+    if (!missed.intelHex || r.dataLength != 16 || beyondLimit(r) || pastAddresses(r)) {
       return reason;
     }
     return reason + "; objcopy writes Intel HEX records of 16 data bytes: --by-address reads "
@@ -172,10 +212,7 @@ std::optional<std::string> recordFaultReason(const MissedVersion& missed) {
            "-" + addressText(r->end) + " and covers " + addressText(r->location) +
            ", but a version record must start there";
   }
-  if (missed.cutRecord) {
-    return "the record at offset " + std::to_string(*missed.cutRecord) +
-           " runs past the end of the file";
-  }
+  if (missed.cutRecord) return cutRecordReason(*missed.cutRecord);
   return std::nullopt;
 }
 
@@ -217,11 +254,12 @@ void MissedVersion::noteRecord(const LocationSet& set, uint32_t address, uint64_
                                const uint8_t* leadingData, RecordLimit limit) {
   if (const VersionLocation* location = findVersionLocation(set, address)) {
     const uint64_t required = requiredDataLength(*location);
-    if (!shortRecord && dataLength < required) {
+    const uint64_t held = dataWithin32Bits(address, dataLength);
+    if (!shortRecord && held < required) {
       shortRecord = ShortRecord{address, dataLength, location->versionOffset, required, at(), "",
                                 location->layout.size, limit};
     }
-    if (!refused && dataLength >= required && leadingData != nullptr) {
+    if (!refused && held >= required && leadingData != nullptr) {
       const uint32_t offset = location->versionOffset;
       if (const auto refusal = layoutRefusal(location->layout, leadingData + offset)) {
         refused = RefusedVersion{address, offset, location->layout, *refusal, at(), ""};
@@ -271,6 +309,10 @@ std::string noVersionReason(const MissedVersion& missed, const LocationSet& set)
   if (auto reason = fileReason(missed)) return *reason;
   if (missed.byAddress) return fieldsReason(missed);
   return "no record starts at a version location (" + locationListText(set) + ")";
+}
+
+std::string cutRecordReason(uint64_t offset) {
+  return "the record at offset " + std::to_string(offset) + " runs past the end of the file";
 }
 
 std::string passedOverText(const MissedVersion& missed) {

@@ -69,6 +69,8 @@ struct MissedVersion {
     enum Kind { kNotHeld, kHeldInPart, kErased, kRefused };
     uint64_t start = 0;  // the field's first byte's address
     uint32_t size = 0;
+    uint32_t location = 0;  // the location's address and offset, which place it
+    uint32_t offset = 0;
     Kind kind = kNotHeld;
     uint32_t heldBytes = 0;  // kHeldInPart: how many the records hold
     VersionLayout layout;    // kRefused: the layout that refuses the bytes
@@ -95,8 +97,8 @@ struct MissedVersion {
   // A raw image's first and last byte's addresses, when no field has a byte
   // in it: the reason tells where its bytes stand.
   std::optional<std::pair<uint64_t, uint64_t>> rawImage;
-  // Why the container's own structure ended the reading: a damaged UF2
-  // block, DfuSe header or TI-TXT line, or a DFU suffix that is refused.
+  // Why the container's own structure ended the reading: a damaged or cut
+  // UF2 block, DfuSe header or TI-TXT line, or a DFU suffix that is refused.
   std::string formatFault;
   // Read for one family of UF2 blocks: no block names it.
   std::optional<uint32_t> absentFamily;
@@ -127,6 +129,10 @@ struct MissedVersion {
 // The most telling reason of `missed`, at the locations of `set`, in a
 // user's words, without the name.
 std::string noVersionReason(const MissedVersion& missed, const LocationSet& set);
+
+// "the record at offset N runs past the end of the file": a file's last
+// record, cut short at `offset`.
+std::string cutRecordReason(uint64_t offset);
 
 // Read by address, a version found: the whole fields that were passed over
 // before its location, "0x82000-0x82003 is erased (every byte 0xFF)"; ""

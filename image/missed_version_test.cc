@@ -6,12 +6,20 @@
 
 #include <random>
 
+#include "image/bin/bin_image.h"
+#include "image/dfuse/dfuse_image.h"
+#include "image/elf/elf_image.h"
 #include "image/ihex/ihex_image.h"
 #include "image/sbin/sbin_image.h"
 #include "image/srec/srec_image.h"
 #include "image/srec/srec_version_line.h"
+#include "image/titxt/ti_txt_image.h"
+#include "image/uf2/uf2_image.h"
 #include "platform/memory_disk.h"
+#include "testing/container_builder.h"
+#include "testing/elf_builder.h"
 #include "testing/image_builder.h"
+#include "testing/read_outcome.h"
 #include "testing/reference_readers.h"
 
 namespace {
@@ -205,7 +213,88 @@ TEST(MissedVersionTest, SpansEndAt32Bits) {
                 readSbinImage("top.sbin", disk, ReadRequest(Detail::kExplained, nearTop)).missed,
                 nearTop),
             "the record at 0xFFFFFFFE (offset 2) has 2 data bytes; the version is read from data "
-            "bytes 0-3 (0xFFFFFFFE-0xFFFFFFFF), so it needs 4");
+            "bytes 0-3 (0xFFFFFFFE-0xFFFFFFFF and 2 bytes past the end of the 32-bit address "
+            "space), which no record can hold");
+}
+
+// 32 bytes at 0xFFFFFFF0, the last address's record in each format that
+// has records: 5.6.7.8 in the last 4 bytes below 4 GiB, 1.2.3.4 in the
+// 4 bytes past them, which no address holds.
+TEST(MissedVersionTest, NoRecordHoldsABytePast32BitAddresses) {
+  const Bytes top =
+      concat(concat(filled(12, 0), {7, 8, 5, 6}), concat({3, 4, 1, 2}, filled(12, 0)));
+  ElfBuilder elf(false, false);
+  elf.addSection(".v", 0xFFFFFFF0, top);
+  const struct {
+    const char* what;
+    ImageReader reader;
+    std::string content;
+    std::string at;      // where the record stands
+    std::string record;  // the record, as a reason names it
+  } formats[] = {
+      {"UF2", readUf2Image, uf2Image({{0xFFFFFFF0, top}}), "offset 0",
+       "the record at 0xFFFFFFF0 (offset 0)"},
+      {"S-record", readSrecImage, srecLine(3, 0xFFFFFFF0, top) + "\n", "line 1",
+       "the record at 0xFFFFFFF0 (line 1)"},
+      {"Intel HEX", readIhexImage,
+       ihexLine(4, 0, {0xFF, 0xFF}) + "\n" + ihexLine(0, 0xFFF0, top) + "\n" + ihexLine(1, 0, {}),
+       "line 2", "the record at 0xFFFFFFF0 (line 2)"},
+      {".sbin", readSbinImage, sbinImage({sbinRecord(0xFFFFFFF0, top)}), "offset 2",
+       "the record at 0xFFFFFFF0 (offset 2)"},
+      {"TI-TXT", readTiTxtImage, tiTxtImage({{0xFFFFFFF0, top}}), "line 1",
+       "the record at 0xFFFFFFF0 (line 1)"},
+      {"DfuSe", readDfuseImage, dfuseImage({{0, "Internal Flash", {{0xFFFFFFF0, top}}}}),
+       "offset 285", "the record at 0xFFFFFFF0 (offset 285)"},
+      {"ELF", readElfImage, elf.build(), "offset 512",
+       "the section .v at 0xFFFFFFF0 (offset 512)"},
+  };
+  const std::string past = "past the end of the 32-bit address space";
+  const std::string none = "none: read by address, no version field gives a version: ";
+  const struct {
+    const char* what;
+    uint32_t offset;  // at the location 0xFFFFFFF0
+    bool byAddress;
+    std::string outcome;  // "@": where the record stands; "R": the record
+  } cases[] = {
+      {"a field that ends at 0xFFFFFFFF", 12, false, "5.6.7.8 at @"},
+      {"the same by address", 12, true, "5.6.7.8 at @"},
+      {"a field that runs past it", 14, false,
+       "none: R has 32 data bytes; the version is read from data bytes 14-17 (0xFFFFFFFE-"
+       "0xFFFFFFFF and 2 bytes " + past + "), which no record can hold"},
+      {"the same by address", 14, true,
+       none + "the version field at 0xFFFFFFFE-0xFFFFFFFF runs 2 bytes " + past},
+      {"a field past it", 16, false,
+       "none: R has 32 data bytes; the version is read from data bytes 16-19 (" + past +
+           "), which no record can hold"},
+      {"the same by address", 16, true,
+       none + "the version field at 0xFFFFFFF0+16 lies " + past},
+  };
+  for (const auto& f : formats) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+      ReadRequest request(Detail::kVersion,
+                          LocationSet{{chosenLocation(0xFFFFFFF0, c.offset)}, true});
+      request.byAddress = c.byAddress;
+      std::string expected = c.outcome;
+      const size_t at = expected.find('@'), record = expected.find(" R ");
+      if (at != std::string::npos) expected.replace(at, 1, f.at);
+      if (record != std::string::npos) expected.replace(record + 1, 1, f.record);
+      EXPECT_EQ(readOutcome(f.reader, f.content, request), expected);
+    }
+  }
+  // A raw image at 0xFFFFFFF0 is read by address alone.
+  ReadRequest request(Detail::kVersion, LocationSet{{chosenLocation(0xFFFFFFF0, 16)}, true});
+  request.base = 0xFFFFFFF0;
+  EXPECT_EQ(readOutcome(readBinImage, std::string(top.begin(), top.end()), request),
+            none + "the version field at 0xFFFFFFF0+16 lies " + past +
+                "; the file's bytes stand at 0xFFFFFFF0-0xFFFFFFFF (--base sets where)");
+  // Longer Intel HEX records would not hold it either: no hint for them.
+  const ReadRequest at8(Detail::kVersion, LocationSet{{chosenLocation(0xFFFFFFF8, 8)}, true});
+  EXPECT_EQ(readOutcome(readIhexImage,
+                        ihexLine(4, 0, {0xFF, 0xFF}) + "\n" + ihexLine(0, 0xFFF8, filled(16, 0)),
+                        at8),
+            "none: the record at 0xFFFFFFF8 (line 2) has 16 data bytes; the version is read from "
+            "data bytes 8-11 (" + past + "), which no record can hold");
 }
 
 TEST(MissedVersionTest, ListsTheFirstChecksumFailuresAndCountsTheRest) {

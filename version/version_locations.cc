@@ -68,7 +68,8 @@ std::optional<VersionClass> decideRecord(const LocationSet& set, uint32_t addres
                                          uint64_t dataLength, const uint8_t* leadingData,
                                          const std::string& fileName) {
   const VersionLocation* location = findVersionLocation(set, address);
-  if (location == nullptr || dataLength < requiredDataLength(*location)) {
+  if (location == nullptr ||
+      dataWithin32Bits(address, dataLength) < requiredDataLength(*location)) {
     return std::nullopt;
   }
   return decideField(*location, leadingData + location->versionOffset, fileName);

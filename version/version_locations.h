@@ -84,12 +84,20 @@ uint64_t requiredDataLength(const VersionLocation& location);
 // location needs more, and never more than the record holds.
 uint64_t leadingBytesToRead(const VersionLocation& location, uint64_t dataLength);
 
+// The data bytes of a record of `dataLength` at `address` that stand at
+// 32-bit addresses: no record holds a byte past 0xFFFFFFFF.
+inline uint64_t dataWithin32Bits(uint32_t address, uint64_t dataLength) {
+  const uint64_t room = (uint64_t{1} << 32) - address;
+  return dataLength < room ? dataLength : room;
+}
+
 // Decides one record of an image by the locations of `set`. `leadingData`
 // holds at least the record's first min(dataLength, requiredDataLength)
 // data bytes of the location at `address`. A record that starts at a
-// location but is shorter than requiredDataLength carries no version, nor
-// does one whose bytes the layout refuses (layoutRefusal). Returns the
-// version when the record carries one.
+// location but holds fewer than requiredDataLength data bytes at 32-bit
+// addresses (dataWithin32Bits) carries no version, nor does one whose
+// bytes the layout refuses (layoutRefusal). Returns the version when the
+// record carries one.
 std::optional<VersionClass> decideRecord(const LocationSet& set, uint32_t address,
                                          uint64_t dataLength, const uint8_t* leadingData,
                                          const std::string& fileName);

@@ -67,10 +67,12 @@ std::optional<ReadEnd> lookAt(const uint8_t* b, uint64_t offset, Walk& walk) {
 }
 
 // The notes of a walk that went through the file's `length` bytes to
-// `offset`, past its last whole block.
+// `offset`, past its last whole block. A cut last block ended the reading
+// as a damaged one does: it is told before what the blocks before it
+// missed by, by either rule.
 ReadEnd endOfBlocks(uint64_t offset, uint64_t length, const Walk& walk) {
   if (MissedVersion* missed = walk.taker.missed()) {
-    if (offset < length) missed->cutRecord = offset;
+    if (offset < length) missed->formatFault = cutRecordReason(offset);
     if (walk.family && !walk.anyCounted) missed->absentFamily = walk.family;
     missed->emptyFile = length == 0;
   }

@@ -33,11 +33,18 @@ ReadRequest familyRequest(uint32_t family) {
   return request;
 }
 
+ReadRequest byAddressRequest() {
+  ReadRequest request;
+  request.byAddress = true;
+  return request;
+}
+
 TEST(ReadUf2ImageTest, TakesEachCountedBlockAsARecordInFileOrder) {
   const Uf2Block code{0x80000, filled(256, 0xAA)};
   const Uf2Block version{0x82000, kV1234};
   const std::string nrf = uf2BlockBytes({0x82000, kV5678, 0x2000, kNrf52840Family}, 0, 1);
   const std::string twoFamilies = uf2Image({code, version}) + nrf;
+  const std::string shortThenCut = uf2Image({{0x86000, filled(8, 0x55)}, version}).substr(0, 812);
   const struct {
     const char* what;
     std::string content;
@@ -65,6 +72,10 @@ TEST(ReadUf2ImageTest, TakesEachCountedBlockAsARecordInFileOrder) {
       {"a payload too large", patched(uf2Image({version}), 16, 477), {},
        "none: block 0 (offset 0) claims 477 payload bytes; a UF2 block holds at most 476"},
       {"a cut block", uf2Image({code, version}).substr(0, 1000), {},
+       "none: the record at offset 512 runs past the end of the file"},
+      {"a cut block after a short one", shortThenCut, {},
+       "none: the record at offset 512 runs past the end of the file"},
+      {"the same read by address", shortThenCut, byAddressRequest(),
        "none: the record at offset 512 runs past the end of the file"},
       {"empty", "", {}, "none: the file is empty"},
       {"a short payload", uf2Image({{0x86000, filled(16, 0x55)}}), {},
