@@ -249,12 +249,13 @@ std::vector<E2ECase> cases() {
        "\"numbers\":[10,20,30,40],\"address\":\"0x3DC010\",\"offset\":2}\n"
        "{\"name\":\"none.sbin\",\"kind\":\"sbin\",\"outcome\":\"no_version\",\"reason\":"
        "\"no record starts at a version location (0x82000, 0x86000, 0x86008, 0x108010, "
-       "0x3D8010, 0x3DC010)\"}\n"
+       "0x3D8010, 0x3DC010)\",\"reason_code\":\"no_record_at_location\"}\n"
        "{\"name\":\"notes.txt\",\"kind\":null,\"outcome\":\"unknown_type\",\"reason\":"
        "\"unknown file type: only .srec, .s19, .s28, .s37, .mot, .sx, .sbin, .hex, .ihex, .ihx, "
-       ".mcs, .a43, .elf, .axf, .out, .bin, .uf2 and .dfu files are read\"}\n"
+       ".mcs, .a43, .elf, .axf, .out, .bin, .uf2 and .dfu files are read\","
+       "\"reason_code\":\"unknown_type\"}\n"
        "{\"name\":\"*.none\",\"kind\":null,\"outcome\":\"no_match\",\"reason\":"
-       "\"nothing matches\"}\n",
+       "\"nothing matches\",\"reason_code\":\"no_match\"}\n",
        0, On::kBoth},
       {"UnknownOption", {file("a.srec", kSrec1234)}, {"a.srec", "-x"}, "", 2, On::kBoth,
        "fwver: unknown option '-x' (fwver --help lists the options)\n"},

@@ -150,7 +150,7 @@ const ElfCase kCases[] = {
      "\"numbers\":[1,0,9,0],\"address\":\"0x108010\",\"offset\":512}\n"
      "{\"name\":\"short.elf\",\"kind\":\"elf\",\"outcome\":\"no_version\",\"reason\":\"the "
      "section .fw_version at 0x86000 (offset 520) has 16 data bytes; the version is read from "
-     "data bytes 16-19 (0x86010-0x86013), so it needs 20\"}\n",
+     "data bytes 16-19 (0x86010-0x86013), so it needs 20\",\"reason_code\":\"short_record\"}\n",
      0, ""},
     {"CheckOneWithoutVersion", {{"a.elf", kElf1234}, {"cut.elf", kCut}},
      {"--check", "a.elf", "cut.elf"}, "\nVersion: 1.2.3.4 - a.elf\n", 1, ""},

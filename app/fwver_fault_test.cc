@@ -570,7 +570,7 @@ TEST(ReadFailureTest, NamesTheSystemsReason) {
       {{"-v", "f.srec"}, "Unable to read f.srec\n", std::string("f.srec: ") + kReason + "\n"},
       {{"--json", "f.srec"},
        std::string("{\"name\":\"f.srec\",\"kind\":\"srec\",\"outcome\":\"unable_to_read\","
-                   "\"reason\":\"") + kReason + "\"}\n",
+                   "\"reason\":\"") + kReason + "\",\"reason_code\":\"read_failed\"}\n",
        ""},
   };
   for (const auto& c : cases) {

@@ -109,7 +109,8 @@ std::vector<FormatCase> formatCases() {
        "{\"name\":\"app.dfu\",\"kind\":\"dfuse\",\"outcome\":\"version\",\"version\":"
        "\"1.2.3.4\",\"numbers\":[1,2,3,4],\"address\":\"0x82000\",\"offset\":357}\n"
        "{\"name\":\"crc.dfu\",\"kind\":\"dfuse\",\"outcome\":\"no_version\",\"reason\":"
-       "\"the DFU suffix's CRC is 0x2D1E4B61, but the file's bytes give 0x7ADB0378\"}\n",
+       "\"the DFU suffix's CRC is 0x2D1E4B61, but the file's bytes give 0x7ADB0378\","
+       "\"reason_code\":\"crc_mismatch\"}\n",
        "", 0},
   };
 }

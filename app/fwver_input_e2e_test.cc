@@ -103,7 +103,7 @@ std::vector<InputCase> cases() {
        kUnknownType, kRefused, 2},
       {"RandomBytesInJson", {}, Input::kFile, randomBytes(), {"--json", "-"},
        "{\"name\":\"-\",\"kind\":null,\"outcome\":\"unknown_type\",\"reason\":\"" +
-           kRefused.substr(3, kRefused.size() - 4) + "\"}\n",
+           kRefused.substr(3, kRefused.size() - 4) + "\",\"reason_code\":\"unknown_type\"}\n",
        "", 0},
       {"AnEmptyPipe", {}, Input::kPipe, "", {"-v", "--check", "-"}, kUnknownType,
        "-: unknown file type: standard input is empty; name its format with --type srec, sbin, "

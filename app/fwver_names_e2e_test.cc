@@ -79,9 +79,9 @@ const NamesCase kCases[] = {
      "{\"name\":\"%.srec\",\"kind\":\"srec\",\"outcome\":\"version\",\"version\":\"1.2.3.4\","
      "\"numbers\":[1,2,3,4],\"address\":\"0x82000\",\"line\":1}\n"
      "{\"name\":\"%.sbin\",\"kind\":\"sbin\",\"outcome\":\"unable_to_open\","
-     "\"reason\":\"is a directory\"}\n"
+     "\"reason\":\"is a directory\",\"reason_code\":\"open_failed\"}\n"
      "{\"name\":\"%-gone.srec\",\"kind\":null,\"outcome\":\"no_match\","
-     "\"reason\":\"no such file\"}\n",
+     "\"reason\":\"no such file\",\"reason_code\":\"no_match\"}\n",
      "", 0},
     {"ReasonsInWords", {"%.srec"}, {}, {}, {"-v", "--check", "%.srec", "%-gone.sbin", "%/*"},
      "Unable to open %.srec\n",

@@ -80,6 +80,9 @@ std::string jsonLine(const Outcome& outcome) {
     line += versionFields(outcome);
   } else {
     line += ",\"reason\":" + jsonString(outcome.reason);
+    line += ",\"reason_code\":\"";
+    line += reasonCodeName(outcome.reasonCode);
+    line += "\"";
   }
   return line + "}";
 }

@@ -2,6 +2,25 @@
 
 #include <utility>
 
+namespace {
+
+// The code of an outcome that no reading of the file to its end made.
+ReasonCode codeOfResult(OutcomeResult result) {
+  switch (result) {
+    case OutcomeResult::kUnableToOpen: return ReasonCode::kOpenFailed;
+    case OutcomeResult::kUnableToRead: return ReasonCode::kReadFailed;
+    case OutcomeResult::kShrank: return ReasonCode::kFileShrank;
+    case OutcomeResult::kUnknownType: return ReasonCode::kUnknownType;
+    case OutcomeResult::kNoMatch: return ReasonCode::kNoMatch;
+    case OutcomeResult::kSearchFailed: return ReasonCode::kSearchFailed;
+    case OutcomeResult::kVersion:
+    case OutcomeResult::kNoVersion: break;
+  }
+  return ReasonCode::kNoRecordAtLocation;
+}
+
+}  // namespace
+
 Outcome outcomeOfRead(const std::string& name, const ImageFormat& format, const ImageRead& read,
                       const ReadRequest& request) {
   Outcome outcome;
@@ -22,7 +41,9 @@ Outcome outcomeOfRead(const std::string& name, const ImageFormat& format, const 
     case ReadResult::kNoVersion:
       outcome.result = OutcomeResult::kNoVersion;
       if (request.detail == Detail::kExplained) {
-        outcome.reason = noVersionReason(read.missed, request.locations());
+        NoVersionReason reason = explainNoVersion(read.missed, request.locations());
+        outcome.reason = std::move(reason.text);
+        outcome.reasonCode = reason.code;
       }
       break;
     case ReadResult::kUnableToOpen:
@@ -39,6 +60,9 @@ Outcome outcomeOfRead(const std::string& name, const ImageFormat& format, const 
       outcome.reason = read.error;
       break;
   }
+  if (outcome.result != OutcomeResult::kNoVersion) {
+    outcome.reasonCode = codeOfResult(outcome.result);
+  }
   return outcome;
 }
 
@@ -47,5 +71,6 @@ Outcome outcomeOf(const std::string& name, OutcomeResult result, std::string rea
   outcome.name = name;
   outcome.result = result;
   outcome.reason = std::move(reason);
+  outcome.reasonCode = codeOfResult(result);
   return outcome;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "image/image_read.h"
+#include "image/reason_code.h"
 #include "image/record_position.h"
 #include "version/expected_version.h"
 #include "version/version_class.h"
@@ -41,6 +42,9 @@ struct Outcome {
   std::string section;    // kVersion, ELF: the deciding section's name
   std::string reason;     // otherwise, when explained: why, in a user's words;
                           // kVersion read by address: the fields passed over
+  // Otherwise: why, as a stable code (JSON "reason_code"); kNoVersion
+  // when explained.
+  ReasonCode reasonCode = ReasonCode::kNoRecordAtLocation;
   // kVersion with --expect: the version or tag the match must have.
   std::optional<std::string> expected;
 

@@ -26,6 +26,7 @@ add_executable(fwver_tests
   image/address_fields_test.cc
   image/missed_version_test.cc
   image/printable_text_test.cc
+  image/reason_code_test.cc
   image/open_image_test.cc
   image/sbin/sbin_image_test.cc
   image/srec/srec_candidates_test.cc
@@ -99,7 +100,7 @@ endforeach()
 # reads its list of examples from the documents: a change to one of them
 # relinks it, and so lists them anew.
 add_executable(fwver_doc_tests doc/doc_examples_test.cc doc/format_table_doc_test.cc
-  doc/options_doc_test.cc)
+  doc/options_doc_test.cc doc/reason_codes_doc_test.cc)
 target_link_libraries(fwver_doc_tests PRIVATE fwver_testing GTest::gtest_main)
 target_compile_definitions(fwver_doc_tests PRIVATE FWVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 set_property(TARGET fwver_doc_tests APPEND PROPERTY LINK_DEPENDS

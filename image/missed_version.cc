@@ -169,74 +169,103 @@ std::string fieldMissText(const MissedVersion::FieldMiss& f) {
          layoutName(f.layout) + ": only printable ASCII may come before its first NUL";
 }
 
-// Why reading by address found no version: each location's field in turn.
-std::string fieldsReason(const MissedVersion& missed) {
+// The code of a field's miss.
+ReasonCode fieldMissCode(const MissedVersion::FieldMiss& f) {
+  using Miss = MissedVersion::FieldMiss;
+  if (f.start + f.size > kAddressesEnd) return ReasonCode::kFieldPastAddresses;
+  switch (f.kind) {
+    case Miss::kNotHeld: return ReasonCode::kFieldNotHeld;
+    case Miss::kHeldInPart: return ReasonCode::kFieldHeldInPart;
+    case Miss::kErased: return ReasonCode::kFieldErased;
+    case Miss::kRefused: break;
+  }
+  return ReasonCode::kFieldRefused;
+}
+
+// Why reading by address found no version: each location's field in turn,
+// coded by the first location's.
+NoVersionReason fieldsReason(const MissedVersion& missed) {
   std::string text = "read by address, no version field gives a version: ";
   for (size_t i = 0; i < missed.fields.size(); ++i) {
     text += (i == 0 ? "" : "; ") + fieldMissText(missed.fields[i]);
   }
-  if (const auto& raw = missed.rawImage) {
-    text += "; the file's bytes stand at " + spanAddressText(raw->first) + "-" +
-            spanAddressText(raw->second) + " (--base sets where)";
+  if (const auto& span = missed.imageSpan) {
+    text += "; the file's bytes stand at " + spanAddressText(span->first) + "-" +
+            spanAddressText(span->last) + " (" + span->placedBy + " sets where)";
   }
-  return text;
+  const ReasonCode code =
+      missed.fields.empty() ? ReasonCode::kFieldNotHeld : fieldMissCode(missed.fields[0]);
+  return {code, text};
+}
+
+// The hint for a record of objcopy's 16 bytes, too short: how to read it.
+std::string objcopyHint(const MissedVersion::ShortRecord& r) {
+  return "; objcopy writes Intel HEX records of 16 data bytes: --by-address reads the version "
+         "across records, or srec_cat -intel -Output_Block_Size " +
+         std::to_string(blockSizeHolding(r.required)) + " writes records long enough";
 }
 
 // Why the records read gave no version, by the first of their faults; none
 // when they had none.
-std::optional<std::string> recordFaultReason(const MissedVersion& missed) {
+std::optional<NoVersionReason> recordFaultReason(const MissedVersion& missed) {
   if (missed.shortRecord) {
     const MissedVersion::ShortRecord& r = *missed.shortRecord;
-    const std::string reason = shortRecordReason(r);
-    // objcopy writes Intel HEX records of 16 data bytes and has no option
-    // for longer ones; srec_cat's carry what an Intel HEX record can.
-    if (!missed.intelHex || r.dataLength != 16 || beyondLimit(r) || pastAddresses(r)) {
-      return reason;
-    }
-    return reason + "; objcopy writes Intel HEX records of 16 data bytes: --by-address reads "
-                    "the version across records, or srec_cat -intel -Output_Block_Size " +
-           std::to_string(blockSizeHolding(r.required)) + " writes records long enough";
+    const bool hinted = missed.syntax != nullptr && missed.syntax->objcopyWrites16 &&
+                        r.dataLength == 16 && !beyondLimit(r) && !pastAddresses(r);
+    return NoVersionReason{ReasonCode::kShortRecord,
+                           shortRecordReason(r) + (hinted ? objcopyHint(r) : "")};
   }
   if (missed.lineCutByTextEnd && missed.textEnd) {
     const std::string cut = "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
                             " cuts line " + std::to_string(*missed.lineCutByTextEnd) + " short";
-    if (missed.bytesAfterTextEnd == 0) return cut;
-    return cut + "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd);
+    return NoVersionReason{ReasonCode::kLineCutByTextEnd,
+                           missed.bytesAfterTextEnd == 0
+                               ? cut
+                               : cut + "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd)};
   }
-  if (missed.damaged) return damagedLineReason(*missed.damaged);
-  if (missed.checksumFailures > 0) return checksumReason(missed);
+  if (missed.damaged) {
+    return NoVersionReason{ReasonCode::kDamagedLine, damagedLineReason(*missed.damaged)};
+  }
+  if (missed.checksumFailures > 0) {
+    return NoVersionReason{ReasonCode::kChecksumFailed, checksumReason(missed)};
+  }
   if (const auto& r = missed.covering) {
     const std::string record =
         r->section.empty() ? "the record at " + placeText(r->at) : recordText(r->section);
-    return record + " spans " + addressText(r->start) +
-           "-" + addressText(r->end) + " and covers " + addressText(r->location) +
-           ", but a version record must start there";
+    return NoVersionReason{ReasonCode::kCoveringRecord,
+                           record + " spans " + addressText(r->start) + "-" +
+                               addressText(r->end) + " and covers " + addressText(r->location) +
+                               ", but a version record must start there"};
   }
-  if (missed.cutRecord) return cutRecordReason(*missed.cutRecord);
+  if (missed.cutRecord) {
+    return NoVersionReason{ReasonCode::kCutRecord, cutRecordReason(*missed.cutRecord)};
+  }
   return std::nullopt;
+}
+
+// "the byte 0x1A at offset N ends the text" and what follows it.
+std::string textEndText(const MissedVersion& missed) {
+  return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) + " ends the text";
 }
 
 // Why the file as a whole gave no version: what it is not, or where its
 // text ends; none when neither tells.
-std::optional<std::string> fileReason(const MissedVersion& missed) {
-  if (missed.emptyFile) return "the file is empty";
-  if (missed.noRecordLine && missed.textEnd && missed.bytesAfterTextEnd > 0) {
-    return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) +
-           " ends the text before any line starts with " + (missed.intelHex ? "':'" : "'S'") +
-           "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd);
+std::optional<NoVersionReason> fileReason(const MissedVersion& missed) {
+  if (missed.emptyFile) return NoVersionReason{ReasonCode::kEmptyFile, "the file is empty"};
+  if (missed.noRecordLine && missed.syntax != nullptr) {
+    const std::string start = std::string("'") + missed.syntax->recordStart + "'";
+    if (missed.textEnd && missed.bytesAfterTextEnd > 0) {
+      return NoVersionReason{ReasonCode::kTextEndsFirst,
+                             textEndText(missed) + " before any line starts with " + start +
+                                 "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd)};
+    }
+    return NoVersionReason{ReasonCode::kNotFormat, std::string("not ") + missed.syntax->name +
+                                                       " text: no line starts with " + start};
   }
-  if (missed.noRecordLine) {
-    return missed.intelHex ? "not Intel HEX text: no line starts with ':'"
-                           : "not S-record text: no line starts with 'S'";
-  }
-  if (missed.notElf) return "not an ELF file";
-  if (!missed.damagedElf.empty()) return missed.damagedElf;
+  if (missed.fileFault) return NoVersionReason{missed.fileFault->code, missed.fileFault->text};
   if (missed.textEnd && missed.bytesAfterTextEnd > 0) {
-    return "a byte 0x1A at offset " + std::to_string(*missed.textEnd) + " ends the text; " +
-           bytesAfterTextEnd(missed.bytesAfterTextEnd);
-  }
-  if (missed.absentFamily) {
-    return "no block names the family " + addressText(*missed.absentFamily);
+    return NoVersionReason{ReasonCode::kTextEnd,
+                           textEndText(missed) + "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd)};
   }
   return std::nullopt;
 }
@@ -290,8 +319,9 @@ void MissedVersion::noteChecksumFailure(uint64_t line) {
   ++checksumFailures;
 }
 
-void MissedVersion::noteTextEnd(std::optional<uint64_t> end, uint64_t fileSize,
-                                bool recordLine) {
+void MissedVersion::noteTextEnd(const TextSyntax& textSyntax, std::optional<uint64_t> end,
+                                uint64_t fileSize, bool recordLine) {
+  syntax = &textSyntax;
   if (end && *end < fileSize) {
     textEnd = *end;
     bytesAfterTextEnd = fileSize - *end - 1;
@@ -300,15 +330,22 @@ void MissedVersion::noteTextEnd(std::optional<uint64_t> end, uint64_t fileSize,
   noRecordLine = !recordLine;
 }
 
-std::string noVersionReason(const MissedVersion& missed, const LocationSet& set) {
-  if (missed.refused) return refusedVersionReason(*missed.refused);
+NoVersionReason explainNoVersion(const MissedVersion& missed, const LocationSet& set) {
+  if (missed.refused) {
+    return {ReasonCode::kRefusedVersion, refusedVersionReason(*missed.refused)};
+  }
   // A fault that ended the reading comes before what the records before it
   // missed by: it may have cut them short.
-  if (!missed.formatFault.empty()) return missed.formatFault;
+  if (missed.structureFault) return {missed.structureFault->code, missed.structureFault->text};
   if (auto reason = recordFaultReason(missed)) return *reason;
   if (auto reason = fileReason(missed)) return *reason;
   if (missed.byAddress) return fieldsReason(missed);
-  return "no record starts at a version location (" + locationListText(set) + ")";
+  return {ReasonCode::kNoRecordAtLocation,
+          "no record starts at a version location (" + locationListText(set) + ")"};
+}
+
+std::string noVersionReason(const MissedVersion& missed, const LocationSet& set) {
+  return explainNoVersion(missed, set).text;
 }
 
 std::string cutRecordReason(uint64_t offset) {

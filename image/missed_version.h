@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/reason_code.h"
 #include "image/record_position.h"
 #include "version/version_layout.h"
 #include "version/version_locations.h"
@@ -23,6 +24,37 @@ struct RecordLimit {
   const char* what = nullptr;
   uint32_t mostDataBytes = 0;
   uint32_t formatMost = 0;
+};
+
+// How the lines of a text format start, and what it is called, for the
+// reasons that name them: {"S-record", 'S'}.
+struct TextSyntax {
+  const char* name;
+  char recordStart;
+  // objcopy writes the format's records with 16 data bytes, and has no
+  // option for more: a record too short for that is told how to read it.
+  bool objcopyWrites16 = false;
+};
+
+// What a reader found wrong with a file of its format, that no record
+// tells: its code, and the sentence of the reader that knows the format.
+struct FormatFault {
+  ReasonCode code;
+  std::string text;
+};
+
+// Where the bytes of an image stand, when no location's field has a byte
+// among them, and the option that places them ("--base").
+struct ImageSpan {
+  uint64_t first;
+  uint64_t last;
+  const char* placedBy;
+};
+
+// Why a file gave no version: its code and its sentence.
+struct NoVersionReason {
+  ReasonCode code;
+  std::string text;
 };
 
 // The near misses of one file, each the first of its kind.
@@ -89,19 +121,19 @@ struct MissedVersion {
   uint64_t bytesAfterTextEnd = 0;
   bool emptyFile = false;       // the file holds no byte
   bool noRecordLine = false;  // read as text, no line starts as a record
-  bool intelHex = false;  // read as Intel HEX (else S-record, as text)
-  bool notElf = false;    // read as ELF, it does not start as one
-  std::string damagedElf;  // read as ELF, why its tables cannot be read
+  const TextSyntax* syntax = nullptr;  // read as text: the format's lines
   bool byAddress = false;  // read by address: `fields` says why each location gave none
   std::vector<FieldMiss> fields;
-  // A raw image's first and last byte's addresses, when no field has a byte
-  // in it: the reason tells where its bytes stand.
-  std::optional<std::pair<uint64_t, uint64_t>> rawImage;
-  // Why the container's own structure ended the reading: a damaged or cut
-  // UF2 block, DfuSe header or TI-TXT line, or a DFU suffix that is refused.
-  std::string formatFault;
-  // Read for one family of UF2 blocks: no block names it.
-  std::optional<uint32_t> absentFamily;
+  // When no field has a byte in the image: where its bytes stand.
+  std::optional<ImageSpan> imageSpan;
+  // Why the format's own structure ended the reading, which may have cut
+  // the records before it short: a damaged or cut block, header or line,
+  // a DFU suffix that is refused or whose CRC fails.
+  std::optional<FormatFault> structureFault;
+  // What the file is not, or what it lacks, told once its records tell
+  // nothing: no file of the format, tables that cannot be read, no block
+  // of the family asked for.
+  std::optional<FormatFault> fileFault;
 
   // Notes a record of `dataLength` data bytes that starts at `address`, at
   // `at`, that gave no version: short, covering, refused or none of them,
@@ -120,14 +152,18 @@ struct MissedVersion {
   void noteDamagedLine(const DamagedLine& line);
   // Notes a line at a location whose checksum fails.
   void noteChecksumFailure(uint64_t line);
-  // Notes how a text reading of a file of `fileSize` bytes ended: at the
-  // 0x1A at `textEnd`, when one ended it early; and whether any line
-  // started as the format's records do.
-  void noteTextEnd(std::optional<uint64_t> textEnd, uint64_t fileSize, bool recordLine);
+  // Notes how a text reading of a file of `fileSize` bytes in `syntax`
+  // ended: at the 0x1A at `textEnd`, when one ended it early; and whether
+  // any line started as the format's records do.
+  void noteTextEnd(const TextSyntax& syntax, std::optional<uint64_t> textEnd, uint64_t fileSize,
+                   bool recordLine);
 };
 
-// The most telling reason of `missed`, at the locations of `set`, in a
-// user's words, without the name.
+// The most telling reason of `missed`, at the locations of `set`: its code,
+// and its sentence in a user's words, without the name.
+NoVersionReason explainNoVersion(const MissedVersion& missed, const LocationSet& set);
+
+// The sentence alone of explainNoVersion.
 std::string noVersionReason(const MissedVersion& missed, const LocationSet& set);
 
 // "the record at offset N runs past the end of the file": a file's last

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "image/ihex/ihex_image.h"
 #include "image/ihex/ihex_line.h"
 #include "image/missed_version.h"
+#include "image/srec/srec_version_line.h"
 #include "image/srec/srecord_line.h"
 #include "testing/image_builder.h"
 #include "version/version_locations.h"
@@ -237,6 +239,7 @@ std::string referenceSrecReason(const std::string& content, const LocationSet& s
   }
   missed.emptyFile = content.empty();
   missed.noRecordLine = !recordLines;
+  missed.syntax = &kSRecordSyntax;
   return noVersionReason(missed, set);
 }
 
@@ -317,7 +320,7 @@ ReferenceIhexRecord referenceIhexDecode(const std::string& line) {
 
 std::string referenceIhexReason(const std::string& content, const LocationSet& set) {
   MissedVersion missed;
-  missed.intelHex = true;
+  missed.syntax = &kIhexSyntax;
   const size_t textEnd = content.find('\x1a');
   const std::vector<std::string> lines = referenceTextLines(content);
   uint32_t base = 0;

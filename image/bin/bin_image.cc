@@ -43,7 +43,7 @@ ImageRead readBinImage(const std::string& name, Disk& disk, const ReadRequest& r
     read.missed.emptyFile = explain && size == 0;
     // A file that holds no field's byte may stand elsewhere than --base says.
     if (explain && length > 0 && !heldAny(read.missed)) {
-      read.missed.rawImage = std::make_pair(request.base, request.base + length - 1);
+      read.missed.imageSpan = ImageSpan{request.base, request.base + length - 1, "--base"};
     }
   }
   endImageRead(end, *file, readTo, &read);

@@ -14,12 +14,13 @@ std::string hex32(uint32_t value) {
 
 }  // namespace
 
-std::optional<ReadEnd> checkDfuSuffixTag(File& file, std::string* fault, uint64_t* readTo) {
+std::optional<ReadEnd> checkDfuSuffixTag(File& file, FormatFault* fault, uint64_t* readTo) {
   const uint64_t length = file.size();
   if (length < kDfuSuffixSize) {
-    *fault = length == 0 ? "the file is empty"
-                         : "the file holds " + std::to_string(length) +
-                               " bytes, too few for a DFU suffix of 16";
+    *fault = length == 0 ? FormatFault{ReasonCode::kEmptyFile, "the file is empty"}
+                         : FormatFault{ReasonCode::kNotFormat,
+                                       "the file holds " + std::to_string(length) +
+                                           " bytes, too few for a DFU suffix of 16"};
     return ReadEnd::kEnd;
   }
   uint8_t suffix[kDfuSuffixSize];
@@ -29,7 +30,8 @@ std::optional<ReadEnd> checkDfuSuffixTag(File& file, std::string* fault, uint64_
     return got < 0 ? ReadEnd::kError : ReadEnd::kShrank;
   }
   if (suffix[8] != 'U' || suffix[9] != 'F' || suffix[10] != 'D' || suffix[11] != 16) {
-    *fault = "the file has no DFU suffix: its last 16 bytes do not hold 'UFD' and the length 16";
+    *fault = {ReasonCode::kNotFormat,
+              "the file has no DFU suffix: its last 16 bytes do not hold 'UFD' and the length 16"};
     return ReadEnd::kEnd;
   }
   return std::nullopt;

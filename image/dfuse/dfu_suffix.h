@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "image/missed_version.h"
 #include "read/read_end.h"
 
 class File;
@@ -23,7 +24,7 @@ constexpr uint64_t kDfuSuffixSize = 16;
 // is checked by the pass that reads the file (dfu_crc_pass.h). None when
 // it holds; else kEnd with the reason in `*fault`, or, when the read
 // failed (kError) or fell short (kShrank), where it ended in `*readTo`.
-std::optional<ReadEnd> checkDfuSuffixTag(File& file, std::string* fault, uint64_t* readTo);
+std::optional<ReadEnd> checkDfuSuffixTag(File& file, FormatFault* fault, uint64_t* readTo);
 
 // Why a file whose suffix stores the CRC `stored` but whose bytes give
 // `computed` is refused.

@@ -73,7 +73,7 @@ class DfuseWalk {
   // failed or fell short, as end_ says.
   bool view(uint64_t offset, size_t size, const uint8_t** at);
   // Ends the walk at a header that is wrong, explained with `text`.
-  ReadEnd fault(const std::string& text);
+  ReadEnd fault(const std::string& text, ReasonCode code = ReasonCode::kDamagedStructure);
   // Whether the prefix's image size is one that packers write: the file
   // without its suffix, the whole file, or the file without the prefix.
   bool packedSize(uint32_t imageSize) const {
@@ -104,17 +104,17 @@ bool DfuseWalk::view(uint64_t offset, size_t size, const uint8_t** at) {
   return false;
 }
 
-ReadEnd DfuseWalk::fault(const std::string& text) {
-  if (MissedVersion* missed = taker_.missed()) missed->formatFault = text;
+ReadEnd DfuseWalk::fault(const std::string& text, ReasonCode code) {
+  if (MissedVersion* missed = taker_.missed()) missed->structureFault = FormatFault{code, text};
   return ReadEnd::kEnd;
 }
 
 ReadEnd DfuseWalk::run() {
-  if (body_ < kPrefixSize) return fault("not a DfuSe file: no prefix before the DFU suffix");
+  if (body_ < kPrefixSize) return fault("not a DfuSe file: no prefix before the DFU suffix", ReasonCode::kNotFormat);
   const uint8_t* prefix;
   if (!view(0, kPrefixSize, &prefix)) return end_;
   if (std::memcmp(prefix, "DfuSe", 5) != 0) {
-    return fault("not a DfuSe file: it does not start with 'DfuSe'");
+    return fault("not a DfuSe file: it does not start with 'DfuSe'", ReasonCode::kNotFormat);
   }
   if (prefix[5] != 1) {
     return fault("the DfuSe prefix gives version " + std::to_string(prefix[5]) +
@@ -223,10 +223,10 @@ ImageRead readDfuseImage(const std::string& name, Disk& disk, const ReadRequest&
   std::unique_ptr<File> file = openImage(disk, name, &read);
   if (!file) return read;
   RecordTaker taker(request, name, &read);
-  std::string fault;
+  FormatFault fault;
   uint64_t readTo = 0;
   if (const auto end = checkDfuSuffixTag(*file, &fault, &readTo)) {
-    if (taker.missed()) taker.missed()->formatFault = fault;
+    if (taker.missed()) taker.missed()->structureFault = fault;
     endImageRead(*end, *file, readTo, &read);
     return read;
   }
@@ -240,7 +240,10 @@ ImageRead readDfuseImage(const std::string& name, Disk& disk, const ReadRequest&
       end = *failed;
     } else if (pass.crc() != pass.stored()) {
       read = ImageRead();
-      if (taker.missed()) taker.missed()->formatFault = dfuCrcFault(pass.stored(), pass.crc());
+      if (taker.missed()) {
+        taker.missed()->structureFault =
+            FormatFault{ReasonCode::kCrcMismatch, dfuCrcFault(pass.stored(), pass.crc())};
+      }
       end = ReadEnd::kEnd;
     } else {
       end = taker.conclude(end);

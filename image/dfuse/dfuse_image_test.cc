@@ -224,7 +224,10 @@ TEST(ReadDfuseImageTest, AFileRewrittenWhileItIsReadGivesNoVersionItsCrcMisses) 
           } else {
             EXPECT_EQ(read.result, ReadResult::kNoVersion);
             if (detail == Detail::kExplained) {
-              EXPECT_EQ(read.missed.formatFault.rfind(crcFault, 0), 0u) << read.missed.formatFault;
+              ASSERT_TRUE(read.missed.structureFault);
+              const FormatFault& fault = *read.missed.structureFault;
+              EXPECT_EQ(fault.code, ReasonCode::kCrcMismatch);
+              EXPECT_EQ(fault.text.rfind(crcFault, 0), 0u) << fault.text;
             }
           }
           if (disk.made() <= reads) break;  // every read gave `before`

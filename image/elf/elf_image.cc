@@ -178,7 +178,7 @@ bool ElfReading::readHeader() {
   const size_t size = static_cast<size_t>(std::min<uint64_t>(fileSize_, sizeof bytes));
   if (!readBytes(0, bytes, size)) return false;
   if (!hasElfMagic(bytes, size)) {
-    if (missed_) missed_->notElf = true;
+    if (missed_) missed_->fileFault = FormatFault{ReasonCode::kNotFormat, "not an ELF file"};
     return false;
   }
   std::string fault = decodeElfHeader(bytes, size, fileSize_, &header_);
@@ -481,7 +481,7 @@ bool ElfReading::sectionName(uint32_t offset, std::string* name) {
 bool ElfReading::damaged(std::string why) {
   if (missed_) {
     *missed_ = MissedVersion();
-    missed_->damagedElf = std::move(why);
+    missed_->fileFault = FormatFault{ReasonCode::kDamagedStructure, std::move(why)};
   }
   end_ = ReadEnd::kEnd;
   return false;

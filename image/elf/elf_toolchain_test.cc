@@ -303,8 +303,7 @@ TEST_F(ElfToolchainTest, ReadsTheHostsOwnElfFiles) {
   ASSERT_NE(self, nullptr);
   const ImageRead program = readElfFile(*self, "self", Detail::kExplained);
   ASSERT_TRUE(program.result == ReadResult::kNoVersion || program.result == ReadResult::kVersion);
-  EXPECT_FALSE(program.missed.notElf);
-  EXPECT_EQ(program.missed.damagedElf, "");
+  EXPECT_FALSE(program.missed.fileFault) << program.missed.fileFault->text;
 }
 
 }  // namespace

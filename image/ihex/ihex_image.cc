@@ -16,6 +16,10 @@
 #include "platform/disk.h"
 #include "version/version_locations.h"
 
+// objcopy writes Intel HEX records of 16 data bytes, and has no option
+// for longer ones; srec_cat's carry what an Intel HEX record can.
+const TextSyntax kIhexSyntax{"Intel HEX", ':', true};
+
 namespace {
 
 // One reading of the records of a file, in file order.
@@ -190,8 +194,8 @@ ImageRead findIhexVersionRecord(File& file, const std::string& name, const ReadR
     if (!explain) read.position.reset();
   }
   if (explain && end != ReadEnd::kStopped) {
-    read.missed.noteTextEnd(reader.textEnd(), file.size(), reader.tally().recordLine);
-    read.missed.intelHex = true;
+    read.missed.noteTextEnd(kIhexSyntax, reader.textEnd(), file.size(),
+                            reader.tally().recordLine);
   }
   endImageRead(end, file, reader.bytesRead(), &read);
   return read;

@@ -18,6 +18,9 @@ class File;
 // without one.
 ImageRead readIhexImage(const std::string& name, Disk& disk, const ReadRequest& request);
 
+// How Intel HEX lines start, for the reasons that name them.
+extern const TextSyntax kIhexSyntax;
+
 // The same on the open `file`, with the scan of `scanner` and blocks of
 // `blockSize`. The result is kVersion, kNoVersion, kUnableToRead or kShrank.
 ImageRead findIhexVersionRecord(File& file, const std::string& name, const ReadRequest& request,

@@ -14,6 +14,8 @@
 #include "platform/disk.h"
 #include "version/version_locations.h"
 
+const TextSyntax kSRecordSyntax{"S-record", 'S'};
+
 namespace {
 
 // Bit i set when a line that can have its low address digits at the text
@@ -275,7 +277,8 @@ ReadEnd explainVersion(TextReader& reader, const CandidateScanner& scanner,
              explainLine(start, plan.leads.leads[i], reader, record, plan, name, read);
     });
   });
-  read->missed.noteTextEnd(reader.textEnd(), file.size(), reader.tally().recordLine);
+  read->missed.noteTextEnd(kSRecordSyntax, reader.textEnd(), file.size(),
+                           reader.tally().recordLine);
   return end;
 }
 
@@ -329,7 +332,10 @@ ImageRead readSrecByAddress(TextReader& reader, File& file, const CandidateScann
   AddressFields fields(request.locations());
   ImageRead read;
   ReadEnd end = readFields(reader, scanner, plan, fields, explain, &read);
-  if (explain) read.missed.noteTextEnd(reader.textEnd(), file.size(), reader.tally().recordLine);
+  if (explain) {
+    read.missed.noteTextEnd(kSRecordSyntax, reader.textEnd(), file.size(),
+                            reader.tally().recordLine);
+  }
   if (end == ReadEnd::kEnd || end == ReadEnd::kStopped) {
     end = fields.conclude(name, &read, explain ? &read.missed : nullptr) ? ReadEnd::kStopped
                                                                          : ReadEnd::kEnd;

@@ -17,6 +17,9 @@
 
 class File;
 
+// How S-record lines start, for the reasons that name them.
+extern const TextSyntax kSRecordSyntax;
+
 // Reads `file`, an S-record image named `name`, by the text-mode rules up
 // to the first line that decodes and carries the version, found with the
 // scan of `scanner`, at the locations the request names. The result is

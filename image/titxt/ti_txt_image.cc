@@ -118,7 +118,7 @@ ImageRead findTiTxtVersion(File& file, const std::string& name, const ReadReques
   } else if (end == ReadEnd::kEnd) {
     // A fault ends the section it stands in, as the text's end does.
     if (state == TiTxtParser::State::kFault && taker.missed()) {
-      taker.missed()->formatFault = parser.fault();
+      taker.missed()->structureFault = FormatFault{ReasonCode::kDamagedStructure, parser.fault()};
     }
     if (sections.endSection()) end = ReadEnd::kStopped;
   }

@@ -56,7 +56,8 @@ bool takeBlock(const uint8_t* b, uint64_t offset, RecordTaker& taker) {
 std::optional<ReadEnd> lookAt(const uint8_t* b, uint64_t offset, Walk& walk) {
   if (!isUf2Block(b)) {
     if (MissedVersion* missed = walk.taker.missed()) {
-      missed->formatFault = uf2BlockFault(b, offset / kUf2BlockSize, offset);
+      missed->structureFault = FormatFault{ReasonCode::kDamagedStructure,
+                                           uf2BlockFault(b, offset / kUf2BlockSize, offset)};
     }
     return ReadEnd::kEnd;
   }
@@ -72,8 +73,13 @@ std::optional<ReadEnd> lookAt(const uint8_t* b, uint64_t offset, Walk& walk) {
 // missed by, by either rule.
 ReadEnd endOfBlocks(uint64_t offset, uint64_t length, const Walk& walk) {
   if (MissedVersion* missed = walk.taker.missed()) {
-    if (offset < length) missed->formatFault = cutRecordReason(offset);
-    if (walk.family && !walk.anyCounted) missed->absentFamily = walk.family;
+    if (offset < length) {
+      missed->structureFault = FormatFault{ReasonCode::kCutRecord, cutRecordReason(offset)};
+    }
+    if (walk.family && !walk.anyCounted) {
+      missed->fileFault = FormatFault{ReasonCode::kFamilyAbsent,
+                                      "no block names the family " + addressText(*walk.family)};
+    }
     missed->emptyFile = length == 0;
   }
   return ReadEnd::kEnd;
