@@ -40,6 +40,15 @@ class Writers : public OutcomeWriter {
   std::vector<OutcomeWriter*> writers_;
 };
 
+// A named location of the run: each is read in every match, a component
+// of its outcome, with a request of its own that asks at it alone.
+struct NamedLocation {
+  std::string name;
+  ReadRequest request;  // on the run's threads
+  ReadRequest alone;    // the same, on the caller's thread alone
+  std::optional<std::string> expect;  // --expect NAME=VERSION, else --expect's
+};
+
 // What every examination of the run needs.
 struct Run {
   Platform& platform;
@@ -49,9 +58,73 @@ struct Run {
   const ImageFormat* type;  // --type's format; null: by the name
   OutcomeWriter& writers;
   StandardInputItem standardInput;
+  std::vector<NamedLocation> named;  // none: the locations are not named
 };
 
+// The named locations of `options`, each with its own copy of `request`.
+std::vector<NamedLocation> namedLocationsOf(const Options& options, const ReadRequest& request) {
+  std::vector<NamedLocation> named;
+  for (size_t i = 0; i < options.locationNames.size(); ++i) {
+    NamedLocation location{options.locationNames[i], request, request, options.expect};
+    location.request.plans =
+        std::make_shared<const RunPlans>(LocationSet{{options.locations[i]}, true});
+    location.alone.plans = location.request.plans;
+    location.alone.pool = nullptr;
+    for (const auto& [name, version] : options.namedExpects) {
+      if (name == location.name) location.expect = version;
+    }
+    named.push_back(std::move(location));
+  }
+  return named;
+}
+
+// A component of a match's outcome: what reading at one named location
+// gave, named by it.
+Outcome componentOf(const NamedLocation& location, const ImageFormat& format,
+                    const ImageRead& read) {
+  Outcome component = outcomeOfRead(location.name, format, read, location.request);
+  component.name = location.name;
+  const VersionLocation& at = location.request.locations().locations[0];
+  if (component.result == OutcomeResult::kVersion) {
+    component.expected = location.expect;
+  } else {
+    component.address = at.targetAddress;
+    component.version.layout = at.layout;
+  }
+  return component;
+}
+
 Outcome noMatch(const std::string& pattern);
+
+// Reads the file `name` (a match, when it is one) of `format` at each
+// named location of the run, in their order, each reading a component of
+// its outcome; a file that cannot be opened or read is told as examine
+// tells it. As examine, nothing when the files open at once took every
+// file handle.
+std::optional<Outcome> examineComponents(const std::string& name, const ImageFormat& format,
+                                         Disk& disk, const Run& run, Sharing sharing,
+                                         const DirectoryMatch* match) {
+  Outcome outcome;
+  outcome.name = name;
+  outcome.format = &format;
+  outcome.result = OutcomeResult::kVersion;
+  for (const NamedLocation& location : run.named) {
+    const ReadRequest& request = sharing == Sharing::kAlone ? location.alone : location.request;
+    const ImageRead read = format.read(name, disk, request);
+    if (read.result == ReadResult::kUnableToOpen) {
+      if (sharing == Sharing::kShared && read.error == kTooManyOpenFiles) return std::nullopt;
+      if (match != nullptr && !match->lookedUp && unlookedMatchMissing(disk, *match)) {
+        return noMatch(name);
+      }
+    }
+    if (read.result != ReadResult::kVersion && read.result != ReadResult::kNoVersion) {
+      return outcomeOfRead(name, format, read, location.request);
+    }
+    outcome.components.push_back(componentOf(location, format, read));
+    if (read.result != ReadResult::kVersion) outcome.result = OutcomeResult::kNoVersion;
+  }
+  return outcome;
+}
 
 // Reads one match as --type's format, else by the format of its extension,
 // or tells that its type is unknown. Safe to run on several threads at
@@ -61,6 +134,9 @@ std::optional<Outcome> examine(const DirectoryMatch& match, const Run& run, Shar
   const ImageFormat* format = run.type != nullptr ? run.type : formatForName(match.bareName);
   if (format == nullptr) {
     return outcomeOf(match.path, OutcomeResult::kUnknownType, unknownTypeReason());
+  }
+  if (!run.named.empty()) {
+    return examineComponents(match.path, *format, run.platform.disk, run, sharing, &match);
   }
   const ReadRequest& request = sharing == Sharing::kAlone ? run.alone : run.request;
   const ImageRead read = format->read(match.path, run.platform.disk, request);
@@ -82,9 +158,18 @@ std::optional<Outcome> examine(const DirectoryMatch& match, const Run& run, Shar
 // Reads standard input (StandardInputItem), as examine reads a match.
 std::optional<Outcome> examineStandardInput(Run& run, Sharing sharing) {
   const ReadRequest& request = sharing == Sharing::kAlone ? run.alone : run.request;
-  std::optional<Outcome> outcome =
-      run.standardInput.examine(run.platform.disk, run.type, request, run.request, sharing);
-  if (outcome && outcome->result == OutcomeResult::kVersion) outcome->expected = run.expect;
+  std::optional<Outcome> outcome = run.standardInput.examine(
+      run.platform.disk, run.type, sharing,
+      [&](const ImageFormat& format, Disk& held) -> std::optional<Outcome> {
+        if (!run.named.empty()) {
+          return examineComponents(kStandardInput, format, held, run, sharing, nullptr);
+        }
+        return outcomeOfRead(kStandardInput, format, format.read(kStandardInput, held, request),
+                             run.request);
+      });
+  if (outcome && outcome->result == OutcomeResult::kVersion && outcome->components.empty()) {
+    outcome->expected = run.expect;
+  }
   return outcome;
 }
 
@@ -247,6 +332,18 @@ const std::string* unknownOption(const Options& options, Disk& disk) {
   return nullptr;
 }
 
+// The locations of --location as -v lists them: "0x10000+20:mcuboot", or
+// named, "app=0x10000+20:mcuboot".
+std::string chosenLocationsText(const Options& options) {
+  if (options.locationNames.empty()) return locationListText(locationsOf(options));
+  std::string text;
+  for (size_t i = 0; i < options.locationNames.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + options.locationNames[i] + "=" +
+            locationListText(LocationSet{{options.locations[i]}, true});
+  }
+  return text;
+}
+
 // Examines what the options name through the writers they ask for and
 // returns the exit code.
 int examineAll(const Options& options, Platform& platform) {
@@ -261,7 +358,7 @@ int examineAll(const Options& options, Platform& platform) {
   const bool explain = options.json || options.verbose;
   const LocationSet locations = locationsOf(options);
   if (options.verbose && locations.chosen) {
-    platform.err << "fwver: version locations: " << locationListText(locations) << "\n";
+    platform.err << "fwver: version locations: " << chosenLocationsText(options) << "\n";
   }
   // One pool of threads does the run's work: files, and blocks of large
   // ones read ahead.
@@ -272,7 +369,8 @@ int examineAll(const Options& options, Platform& platform) {
   request.family = options.family;
   ReadRequest alone = request;
   alone.pool = nullptr;
-  Run run{platform, request, alone, options.expect, options.type, writers, {}};
+  Run run{platform, request, alone, options.expect, options.type, writers, {},
+          namedLocationsOf(options, request)};
   examinePatterns(options.patterns, run);
   writers.finish();
   // The notes are part of the report that -v asks for: lost, the run failed.

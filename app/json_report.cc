@@ -37,14 +37,9 @@ std::string numbersOf(const VersionClass& v) {
   return text + "]";
 }
 
-// The fields of a version: its text, its numbers and layout, where its
-// record is.
-std::string versionFields(const Outcome& outcome) {
-  const VersionClass& v = outcome.version;
-  std::string fields = ",\"version\":" + jsonString(v.versionText());
-  if (layoutNumbers(v.layout) > 0) fields += ",\"numbers\":" + numbersOf(v);
-  if (v.layout.named) fields += ",\"layout\":\"" + layoutName(v.layout) + "\"";
-  fields += ",\"address\":\"" + addressText(outcome.address) + "\"";
+// Where a version's record is, and what --expect asked of it.
+std::string placeFields(const Outcome& outcome) {
+  std::string fields;
   // Binary images place their records by offset, text ones by line.
   const bool offset = (outcome.position ? outcome.position->unit : outcome.format->placement) ==
                       RecordPosition::Unit::kOffset;
@@ -64,6 +59,39 @@ std::string versionFields(const Outcome& outcome) {
   return fields;
 }
 
+// The fields of a version: its text, its numbers and layout, where its
+// record is.
+std::string versionFields(const Outcome& outcome) {
+  const VersionClass& v = outcome.version;
+  std::string fields = ",\"version\":" + jsonString(v.versionText());
+  if (layoutNumbers(v.layout) > 0) fields += ",\"numbers\":" + numbersOf(v);
+  if (v.layout.named) fields += ",\"layout\":\"" + layoutName(v.layout) + "\"";
+  fields += ",\"address\":\"" + addressText(outcome.address) + "\"";
+  return fields + placeFields(outcome);
+}
+
+// The reason fields of an outcome without a version.
+std::string reasonFields(const Outcome& outcome) {
+  return ",\"reason\":" + jsonString(outcome.reason) + ",\"reason_code\":\"" +
+         reasonCodeName(outcome.reasonCode) + "\"";
+}
+
+// One component of a match read at named locations: its name, layout and
+// address, its outcome, and its version and record or its reason.
+std::string componentObject(const Outcome& component) {
+  const VersionClass& v = component.version;
+  std::string object = "{\"name\":" + jsonString(component.name);
+  if (v.layout.named) object += ",\"layout\":\"" + layoutName(v.layout) + "\"";
+  object += ",\"address\":\"" + addressText(component.address) + "\"";
+  object += ",\"outcome\":\"";
+  object += resultName(component.result);
+  object += "\"";
+  if (component.result != OutcomeResult::kVersion) return object + reasonFields(component) + "}";
+  object += ",\"version\":" + jsonString(v.versionText());
+  if (layoutNumbers(v.layout) > 0) object += ",\"numbers\":" + numbersOf(v);
+  return object + placeFields(component) + "}";
+}
+
 }  // namespace
 
 std::string jsonLine(const Outcome& outcome) {
@@ -76,13 +104,16 @@ std::string jsonLine(const Outcome& outcome) {
   line += ",\"outcome\":\"";
   line += resultName(outcome.result);
   line += "\"";
-  if (outcome.result == OutcomeResult::kVersion) {
+  if (!outcome.components.empty()) {
+    line += ",\"components\":[";
+    for (size_t i = 0; i < outcome.components.size(); ++i) {
+      line += (i == 0 ? "" : ",") + componentObject(outcome.components[i]);
+    }
+    line += "]";
+  } else if (outcome.result == OutcomeResult::kVersion) {
     line += versionFields(outcome);
   } else {
-    line += ",\"reason\":" + jsonString(outcome.reason);
-    line += ",\"reason_code\":\"";
-    line += reasonCodeName(outcome.reasonCode);
-    line += "\"";
+    line += reasonFields(outcome);
   }
   return line + "}";
 }

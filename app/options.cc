@@ -52,9 +52,23 @@ std::optional<uint32_t> numberOf(const std::string& text) {
   return static_cast<uint32_t>(value);
 }
 
-// The locations of every --location of the command line, which tell what
-// --expect's value may be: found by a first reading of it, which has none.
-using RunLocations = const std::vector<VersionLocation>*;
+// What a first reading of the command line found of every --location,
+// which tells what --expect's value may be; the first reading has none.
+using RunLocations = const Options*;
+
+// The most characters of a location's name.
+constexpr size_t kMostNameLength = 32;
+
+// Whether `name` is a location's name: a letter, then letters, digits,
+// '_', '-' and '.', at most kMostNameLength.
+bool isLocationName(const std::string& name) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (name.empty() || name.size() > kMostNameLength || !letter(name[0])) return false;
+  for (const char c : name) {
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
 
 // The layouts of a run of `locations`: the built-in one without any.
 std::vector<VersionLayout> layoutsOf(const std::vector<VersionLocation>& locations) {
@@ -97,13 +111,44 @@ std::string shownExpect(const std::string& value, const std::vector<VersionLayou
   }
 }
 
-// --expect's value: a version or a tag that a layout of the run can print.
+// --expect NAME=VERSION: the version that the named location NAME must
+// give; false when `value` names no location, for takeExpect to take.
+bool takeNamedExpect(const std::string& value, const Options& run, Options* options) {
+  const size_t equals = value.find('=');
+  if (run.locationNames.empty() || equals == std::string::npos) return false;
+  const std::string name = value.substr(0, equals);
+  if (!isLocationName(name)) return false;
+  const std::string version = value.substr(equals + 1);
+  for (size_t i = 0; i < run.locationNames.size(); ++i) {
+    if (run.locationNames[i] != name) continue;
+    const std::vector<VersionLayout> layouts = {run.locations[i].layout};
+    if (!layoutCanMatch(layouts[0], version)) {
+      refuse(options, "invalid version '" + version + "' for --expect " + name + ": " +
+                          formsText(layouts));
+      return true;
+    }
+    for (const auto& named : options->namedExpects) {
+      if (named.first == name) {
+        refuse(options, "--expect " + name + " is given twice");
+        return true;
+      }
+    }
+    options->namedExpects.emplace_back(name, shownExpect(version, layouts));
+    return true;
+  }
+  refuse(options, "--expect " + value + ": no --location is named '" + name + "'");
+  return true;
+}
+
+// --expect's value: a version or a tag that a layout of the run can print,
+// or, in a run of named locations, one location's own.
 void takeExpect(const std::string& value, RunLocations run, Options* options) {
   if (run == nullptr) {
     options->expect = value;
     return;
   }
-  const std::vector<VersionLayout> layouts = layoutsOf(*run);
+  if (takeNamedExpect(value, *run, options)) return;
+  const std::vector<VersionLayout> layouts = layoutsOf(run->locations);
   bool printable = false;
   for (const VersionLayout& layout : layouts) printable |= layoutCanMatch(layout, value);
   if (!printable) {
@@ -117,8 +162,49 @@ void takeExpect(const std::string& value, RunLocations run, Options* options) {
   options->expect = shownExpect(value, layouts);
 }
 
-// --location's value: ADDRESS, ADDRESS+OFFSET, either with ":LAYOUT".
-void takeLocation(const std::string& value, RunLocations, Options* options) {
+// Takes the NAME of `--location NAME=...` for the location about to be
+// added, or its absence; false, the value refused, when the name is wrong
+// or the run's locations would be named and unnamed both.
+bool takeLocationName(const std::string& value, Options* options) {
+  const size_t equals = value.find('=');
+  const bool named = equals != std::string::npos;
+  if (!options->locations.empty() && named != !options->locationNames.empty()) {
+    refuse(options, "--location " + value + ": either every --location is named or none is");
+    return false;
+  }
+  if (!named) return true;
+  const std::string name = value.substr(0, equals);
+  if (!isLocationName(name)) {
+    refuse(options, "invalid name '" + name + "' for --location: a letter, then letters, "
+                    "digits, '_', '-' or '.', at most " + std::to_string(kMostNameLength));
+    return false;
+  }
+  for (const std::string& taken : options->locationNames) {
+    if (taken == name) {
+      refuse(options, "--location " + name + " is given twice");
+      return false;
+    }
+  }
+  options->locationNames.push_back(name);
+  return true;
+}
+
+// --location's value: [NAME=]ADDRESS, or ADDRESS+OFFSET, either with
+// ":LAYOUT".
+void takeLocation(const std::string& given, RunLocations, Options* options) {
+  const size_t before = options->locationNames.size();
+  if (!takeLocationName(given, options)) return;
+  const bool named = options->locationNames.size() > before;
+  // A name is taken back when the rest of the value is refused.
+  struct Undo {
+    Options* options;
+    size_t names;
+    size_t locations;
+    ~Undo() {
+      if (options->locations.size() == locations) options->locationNames.resize(names);
+    }
+  } undo{options, before, options->locations.size()};
+  const std::string value = named ? given.substr(given.find('=') + 1) : given;
   const size_t colon = value.find(':');
   const std::string place = value.substr(0, colon);
   const size_t plus = place.find('+');
@@ -126,7 +212,7 @@ void takeLocation(const std::string& value, RunLocations, Options* options) {
   const auto offset = plus == std::string::npos ? std::optional<uint32_t>(0)
                                                 : numberOf(place.substr(plus + 1));
   if (!address || !offset) {
-    refuse(options, "invalid location '" + value +
+    refuse(options, "invalid location '" + given +
                         "' for --location: ADDRESS or ADDRESS+OFFSET, each hex with 0x or "
                         "decimal");
     return;
@@ -136,22 +222,24 @@ void takeLocation(const std::string& value, RunLocations, Options* options) {
     const std::string name = value.substr(colon + 1);
     const auto named = layoutNamed(name);
     if (!named) {
-      refuse(options, "invalid location '" + value + "' for --location: no layout '" + name +
+      refuse(options, "invalid location '" + given + "' for --location: no layout '" + name +
                           "'; the layouts are " + layoutNames());
       return;
     }
     layout = *named;
   }
   if (uint64_t{*offset} + layout.size > kMostVersionReach) {
-    refuse(options, "--location " + value + ": OFFSET plus the layout's " +
+    refuse(options, "--location " + given + ": OFFSET plus the layout's " +
                         std::to_string(layout.size) + " bytes can be at most " +
                         std::to_string(kMostVersionReach) +
                         ", so the version's offset can be at most " +
                         std::to_string(kMostVersionReach - layout.size));
     return;
   }
+  // Named, two locations may share an address: a version at +16 and a
+  // project's name at +48.
   for (const VersionLocation& location : options->locations) {
-    if (location.targetAddress == *address) {
+    if (!named && location.targetAddress == *address) {
       refuse(options, "--location " + addressText(*address) + " is given twice");
       return;
     }
@@ -275,7 +363,7 @@ Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
       options.patterns.push_back(arg);
     }
   }
-  if (options.expect) options.check = true;
+  if (options.expect || !options.namedExpects.empty()) options.check = true;
   return options;
 }
 
@@ -285,7 +373,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   // --expect's value is checked against the layouts of every --location,
   // those after it too: a first reading finds them.
   const Options first = parseInOrder(args, nullptr);
-  return parseInOrder(args, &first.locations);
+  return parseInOrder(args, &first);
 }
 
 LocationSet locationsOf(const Options& options) {

@@ -3,6 +3,7 @@
 #define FWVER_APP_OPTIONS_H_
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,16 @@ struct Options {
   // (versionMatches): four numbers as the report writes them ("1.2.3.4"),
   // or a tag as given. It implies --check.
   std::optional<std::string> expect;
-  // --location ADDRESS[+OFFSET][:LAYOUT], each in the order given; none:
-  // the built-in.
+  // --location [NAME=]ADDRESS[+OFFSET][:LAYOUT], each in the order given;
+  // none: the built-in.
   std::vector<VersionLocation> locations;
+  // The NAME of each location, in their order, when they are named (every
+  // location is then read in each file, each a component of its outcome);
+  // none when they are not.
+  std::vector<std::string> locationNames;
+  // --expect NAME=VERSION, in a run of named locations: the version that
+  // the location NAME must give, each name once, in the order given.
+  std::vector<std::pair<std::string, std::string>> namedExpects;
   // The first option whose value is wrong, as the message that says so.
   std::string usageError;
   // Every argument that is no option, in order; none: the current directory.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/image_read.h"
 #include "image/reason_code.h"
@@ -47,9 +48,17 @@ struct Outcome {
   ReasonCode reasonCode = ReasonCode::kNoRecordAtLocation;
   // kVersion with --expect: the version or tag the match must have.
   std::optional<std::string> expected;
+  // Read at named locations: what each gave, in their order, each named
+  // by its location (kVersion or kNoVersion); the match's own result is
+  // kVersion when every one gave a version. Empty otherwise.
+  std::vector<Outcome> components;
 
-  // Whether the match gave a version other than the one expected.
+  // Whether the match, or a component of it, gave a version other than
+  // the one expected.
   bool mismatched() const {
+    for (const Outcome& component : components) {
+      if (component.mismatched()) return true;
+    }
     return result == OutcomeResult::kVersion && expected && !versionMatches(version, *expected);
   }
 };

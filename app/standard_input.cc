@@ -56,8 +56,7 @@ class HeldFileDisk : public Disk {
 }  // namespace
 
 std::optional<Outcome> StandardInputItem::examine(Disk& disk, const ImageFormat* type,
-                                                  const ReadRequest& request,
-                                                  const ReadRequest& explained, Sharing sharing) {
+                                                  Sharing sharing, const Reading& read) {
   const std::string name = kStandardInput;
   if (!input_) input_ = disk.openStandardInput();
   if (!input_->file) {
@@ -84,6 +83,5 @@ std::optional<Outcome> StandardInputItem::examine(Disk& disk, const ImageFormat*
     }
   }
   HeldFileDisk held(disk, name, file);
-  const ImageRead read = format->read(name, held, request);
-  return outcomeOfRead(name, *format, read, explained);
+  return read(*format, held);
 }

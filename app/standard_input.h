@@ -3,6 +3,7 @@
 #ifndef FWVER_APP_STANDARD_INPUT_H_
 #define FWVER_APP_STANDARD_INPUT_H_
 
+#include <functional>
 #include <optional>
 
 #include "app/ordered_outcomes.h"
@@ -21,10 +22,12 @@ class StandardInputItem {
   // format that its first bytes tell (formatForHead); the outcome's reason
   // asks for --type when they tell none. Shared, it gives nothing when the
   // files open at once took every file handle and standard input's open was
-  // refused before a byte of it was read. `request` reads; `explained` is
-  // the run's, which decides the reasons.
-  std::optional<Outcome> examine(Disk& disk, const ImageFormat* type, const ReadRequest& request,
-                                 const ReadRequest& explained, Sharing sharing);
+  // refused before a byte of it was read. `read` reads it as the format
+  // found, from the disk it is given, by its name "-", and makes the
+  // outcome.
+  using Reading = std::function<std::optional<Outcome>(const ImageFormat& format, Disk& disk)>;
+  std::optional<Outcome> examine(Disk& disk, const ImageFormat* type, Sharing sharing,
+                                 const Reading& read);
 
  private:
   std::optional<StandardInput> input_;

@@ -24,9 +24,8 @@ void TextReport::finish() {
   out_ << text;
 }
 
-void TextReport::keep(const VersionClass& version) {
+void TextReport::keep(const VersionClass& version, const std::string& name) {
   const std::string text = version.versionText();
-  const std::string name = nameText(version.fileName);
   lines_.push_back({texts_.size(), static_cast<uint32_t>(text.size()),
                     static_cast<uint32_t>(name.size())});
   texts_ += text;
@@ -35,9 +34,14 @@ void TextReport::keep(const VersionClass& version) {
 }
 
 void TextReport::write(const Outcome& outcome) {
+  // A line for each component that gave a version: "FILE [NAME]".
+  for (const Outcome& component : outcome.components) {
+    if (component.result != OutcomeResult::kVersion) continue;
+    keep(component.version, nameText(outcome.name) + " [" + component.name + "]");
+  }
   switch (outcome.result) {
     case OutcomeResult::kVersion:
-      keep(outcome.version);
+      if (outcome.components.empty()) keep(outcome.version, nameText(outcome.version.fileName));
       break;
     case OutcomeResult::kUnableToOpen:
       out_ << "Unable to open " << nameText(outcome.name) << "\n";
@@ -52,6 +56,7 @@ void TextReport::write(const Outcome& outcome) {
       out_ << "Unable to search " << nameText(outcome.name) << "\n";
       break;
     case OutcomeResult::kNoVersion:
+      break;
     case OutcomeResult::kShrank:  // as a file without a version always was
     case OutcomeResult::kNoMatch:
       break;

@@ -21,8 +21,8 @@ class TextReport : public OutcomeWriter {
   void finish() override;
 
  private:
-  // Keeps the line of `version` for the end of the run.
-  void keep(const VersionClass& version);
+  // Keeps the line of `version` in the file `name` for the end of the run.
+  void keep(const VersionClass& version, const std::string& name);
 
   // A version line to come: its version text, then its file name, at `at`
   // in texts_. Kept as text, not as the version, so that a report of

@@ -3,10 +3,20 @@
 #include "image/printable_text.h"
 
 void VerboseNotes::write(const Outcome& outcome) {
+  if (outcome.components.empty()) {
+    note(outcome, nameText(outcome.name));
+    return;
+  }
+  for (const Outcome& component : outcome.components) {
+    note(component, nameText(outcome.name) + " [" + component.name + "]");
+  }
+}
+
+void VerboseNotes::note(const Outcome& outcome, const std::string& label) {
   if (outcome.mismatched()) {
-    err_ << nameText(outcome.name) << ": version " << outcome.version.versionText()
-         << ", expected " << *outcome.expected << "\n";
+    err_ << label << ": version " << outcome.version.versionText() << ", expected "
+         << *outcome.expected << "\n";
   }
   if (outcome.result == OutcomeResult::kVersion && outcome.reason.empty()) return;
-  err_ << nameText(outcome.name) << ": " << outcome.reason << "\n";
+  err_ << label << ": " << outcome.reason << "\n";
 }

@@ -4,6 +4,7 @@
 #define FWVER_APP_VERBOSE_NOTES_H_
 
 #include <ostream>
+#include <string>
 
 #include "app/outcome_writer.h"
 
@@ -12,10 +13,14 @@ class VerboseNotes : public OutcomeWriter {
   explicit VerboseNotes(std::ostream& err) : err_(err) {}
   // Writes "NAME: reason" for every outcome but a version (and for a
   // version read by address past erased fields), and "NAME: version V,
-  // expected E" for a version other than --expect's.
+  // expected E" for a version other than --expect's; for each component
+  // of a match read at named locations, as "NAME [COMPONENT]".
   void write(const Outcome& outcome) override;
 
  private:
+  // The notes of `outcome`, of the match or component that `label` names.
+  void note(const Outcome& outcome, const std::string& label);
+
   std::ostream& err_;
 };
 
