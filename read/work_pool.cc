@@ -18,10 +18,9 @@ namespace {
 
 // The address space a worker's stack reserves, sixteen times what the
 // deepest work needs: every test of the tool passes on workers of 16 KiB.
-// A sanitizer's frames are many times larger: its build keeps the
-// platform's default (0).
+// A sanitizer's frames are many times larger: its build gives 4 MiB.
 #if defined(FWVER_SANITIZED_BUILD)
-constexpr size_t kWorkerStackBytes = 0;
+constexpr size_t kWorkerStackBytes = 4 * 1024 * 1024;
 #else
 constexpr size_t kWorkerStackBytes = 256 * 1024;
 #endif
