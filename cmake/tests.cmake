@@ -96,6 +96,14 @@ foreach(threads 1 2)
     ENVIRONMENT_MODIFICATION "FWVER_THREADS=set:${threads}")
 endforeach()
 
+# Many small images on 16 threads under address-space limits (ulimit -v):
+# the report and exit code of one thread. Linux only; not under the
+# sanitizers, which reserve far more address space than these limits.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FWVER_SANITIZE AND NOT FWVER_TSAN AND NOT FWVER_FUZZ)
+  add_test(NAME e2e.work_pool.address_limit
+    COMMAND sh ${CMAKE_SOURCE_DIR}/read/work_pool_limit_test.sh $<TARGET_FILE:fwver>)
+endif()
+
 # The examples of the README and the man page, run and compared. The test
 # reads its list of examples from the documents: a change to one of them
 # relinks it, and so lists them anew.

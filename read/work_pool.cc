@@ -6,6 +6,27 @@
 #include <memory>
 #include <utility>
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FWVER_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FWVER_SANITIZED_BUILD 1
+#endif
+#endif
+
+// The address space a worker's stack reserves, sixteen times what the
+// deepest work needs: every test of the tool passes on workers of 16 KiB.
+// A sanitizer's frames are many times larger: its build gives 4 MiB.
+#if defined(FWVER_SANITIZED_BUILD)
+constexpr size_t kWorkerStackBytes = 4 * 1024 * 1024;
+#else
+constexpr size_t kWorkerStackBytes = 256 * 1024;
+#endif
+
+}  // namespace
+
 WorkPool::WorkPool(unsigned threads) : threads_(threads == 0 ? 1 : threads) {}
 
 WorkPool::~WorkPool() {
@@ -15,7 +36,7 @@ WorkPool::~WorkPool() {
     tasks_.clear();
   }
   posted_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  for (SmallStackThread& worker : workers_) worker.join();
 }
 
 bool WorkPool::post(std::function<void()> task) {
@@ -25,7 +46,7 @@ bool WorkPool::post(std::function<void()> task) {
       // A thread that cannot be started leaves the work to the others.
       try {
         workers_.reserve(workers());
-        workers_.emplace_back([this] { work(); });
+        workers_.emplace_back(kWorkerStackBytes, [this] { work(); });
       } catch (const std::exception&) {
       }
     }
@@ -43,14 +64,14 @@ unsigned WorkPool::spareWorkers() {
 }
 
 void WorkPool::retireWorkers() {
-  std::vector<std::thread> workers;
+  std::vector<SmallStackThread> workers;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     retiring_ = true;
     posted_.notify_all();
     workers.swap(workers_);
   }
-  for (std::thread& worker : workers) worker.join();
+  for (SmallStackThread& worker : workers) worker.join();
   const std::lock_guard<std::mutex> lock(mutex_);
   retiring_ = false;
 }

@@ -10,8 +10,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "platform/small_stack_thread.h"
 
 class WorkPool {
  public:
@@ -58,7 +59,7 @@ class WorkPool {
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;
-  std::vector<std::thread> workers_;
+  std::vector<SmallStackThread> workers_;
 };
 
 // Calls `fn(i)` for each i below `count` on the threads of `pool`, this one
