@@ -372,6 +372,7 @@ int examineAll(const Options& options, Platform& platform) {
   Run run{platform, request, alone, options.expect, options.type, writers, {},
           namedLocationsOf(options, request)};
   examinePatterns(options.patterns, run);
+  pool.rethrowEscaped();
   writers.finish();
   // The notes are part of the report that -v asks for: lost, the run failed.
   if (options.verbose && !platform.err.flush()) return options.check ? 2 : 1;
@@ -379,6 +380,10 @@ int examineAll(const Options& options, Platform& platform) {
 }
 
 }  // namespace
+
+std::string internalErrorLine(const char* what) {
+  return std::string("fwver: internal error: ") + what + "\n";
+}
 
 int runFwver(const std::vector<std::string>& args, Platform& platform) {
   if (!platform.startUp.takeModuleHandle()) {

@@ -12,4 +12,9 @@ struct Platform;
 // the current directory), writes the report and returns the exit code.
 int runFwver(const std::vector<std::string>& args, Platform& platform);
 
+// The line on standard error of a run that an exception other than
+// std::bad_alloc ended: a fault of fwver's own, told as what it is,
+// "fwver: internal error: WHAT".
+std::string internalErrorLine(const char* what);
+
 #endif  // FWVER_APP_FWVER_H_

@@ -36,8 +36,13 @@ int main(int argc, char** argv) {
     std::fputs("fwver: out of memory\n", stderr);
     return failedExitCode;
   } catch (const std::exception& error) {
+    // A fault of fwver's own, told as what it is.
     std::cout.flush();
-    std::fprintf(stderr, "fwver: %s\n", error.what());
+    std::fputs(internalErrorLine(error.what()).c_str(), stderr);
+    return failedExitCode;
+  } catch (...) {
+    std::cout.flush();
+    std::fputs(internalErrorLine("an exception of no known kind").c_str(), stderr);
     return failedExitCode;
   }
   // The report is only as good as its delivery: a failed write of standard

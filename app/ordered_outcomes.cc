@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace {
@@ -41,7 +42,9 @@ class Items {
   }
 
   // Item i's outcome, once it is done, examining items meanwhile; none
-  // when it must be examined again alone.
+  // when it must be examined again alone. An examination that failed for
+  // any other reason than memory throws its exception here, on the run's
+  // thread.
   std::optional<Outcome> take(size_t i) {
     while (state_[i] == State::kWaiting) {
       if (examineNext()) continue;
@@ -49,6 +52,10 @@ class Items {
       awaited_ = i;
       changed_.wait(lock, [&] { return state_[i] != State::kWaiting; });
       awaited_ = kNone;
+    }
+    if (state_[i] == State::kFailed) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      std::rethrow_exception(failure_);
     }
     if (state_[i] == State::kAgain) return std::nullopt;
     return handOn(i);
@@ -81,7 +88,7 @@ class Items {
   }
 
  private:
-  enum class State { kWaiting, kDone, kAgain };
+  enum class State { kWaiting, kDone, kAgain, kFailed };
   static constexpr size_t kNone = SIZE_MAX;
 
   // Examines the next item not yet started; false when none is left.
@@ -94,13 +101,20 @@ class Items {
       changed_.wait(lock, [&] { return state_[after_[i]] != State::kWaiting; });
       --following_;
     }
+    bool failed = false;
     try {
       if (std::optional<Outcome> outcome = examine_(i, Sharing::kShared)) {
         outcomes_[i] = std::make_unique<Outcome>(std::move(*outcome));
       }
+    } catch (const std::bad_alloc&) {
+      // Short of memory beside the others: examined again alone.
     } catch (...) {
+      // A fault of fwver's own: the run's thread throws it again.
+      failed = true;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
     }
-    state_[i] = outcomes_[i] ? State::kDone : State::kAgain;
+    state_[i] = outcomes_[i] ? State::kDone : failed ? State::kFailed : State::kAgain;
     if (awaited_ == i || following_ > 0) {
       const std::lock_guard<std::mutex> lock(mutex_);
       changed_.notify_all();
@@ -128,6 +142,7 @@ class Items {
   std::atomic<unsigned> following_{0};  // threads waiting for the item theirs follows
   unsigned working_ = 0;     // threads in work(), or posted to be
   bool stopping_ = false;
+  std::exception_ptr failure_;  // the first examination's that failed, by mutex_
 };
 
 }  // namespace

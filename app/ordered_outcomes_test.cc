@@ -1,5 +1,7 @@
 #include "app/ordered_outcomes.h"
 
+#include "app/fwver.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -94,6 +96,35 @@ TEST(ExamineInOrderTest, WhatRanShortIsExaminedAgainAlone) {
     EXPECT_EQ(taken, names(100));
     EXPECT_GE(alone.load(), 2u);
   }
+}
+
+// A fault of fwver's own on a worker (any exception but std::bad_alloc) is
+// not taken for want of memory: it is not examined again alone, and it
+// reaches the caller as it was thrown, to be told as an internal error.
+TEST(ExamineInOrderTest, AFaultOnAWorkerReachesTheCaller) {
+  std::atomic<unsigned> alone{0};
+  std::atomic<bool> onWorker{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  WorkPool pool(4);
+  try {
+    examineInOrder(
+        200, pool, {},
+        [&](size_t i, Sharing sharing) -> std::optional<Outcome> {
+          if (sharing == Sharing::kAlone) ++alone;
+          if (i >= 100 && std::this_thread::get_id() != caller) {
+            onWorker = true;
+            throw std::logic_error("a fault on a worker");
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+          return named(i);
+        },
+        [](const Outcome&) {});
+    ADD_FAILURE() << "no failure";
+  } catch (const std::logic_error& error) {
+    EXPECT_EQ(internalErrorLine(error.what()), "fwver: internal error: a fault on a worker\n");
+  }
+  EXPECT_TRUE(onWorker.load());
+  EXPECT_EQ(alone.load(), 0u);
 }
 
 // A failure alone reaches the caller in its item's turn: the outcomes

@@ -173,6 +173,7 @@ void BlockReadAhead::readBlock(uint64_t index, Slot& slot) {
   block.textEnds = false;
   block.tally = LineTally();
   block.outOfMemory = false;
+  block.failure = nullptr;
   if (block.failed) return;
   // A file that ended before the block (one that shrank) leaves it empty.
   const size_t own = static_cast<size_t>(n) > lead ? static_cast<size_t>(n) - lead : 0;
@@ -199,9 +200,11 @@ void BlockReadAhead::scanBlock(Slot& slot) {
       block.marks.insert(block.marks.end(), marks, marks + count);
       block.textEnds = count > 0 && slot.text[marks[count - 1]] == kTextEnd;
     }
-  } catch (...) {
-    // The reading meets it as it meets no memory: alone, on one thread.
+  } catch (const std::bad_alloc&) {
+    // The reading meets it alone, on one thread.
     block.outOfMemory = true;
+  } catch (...) {
+    block.failure = std::current_exception();  // the reader throws it again
   }
 }
 

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ struct ScannedBlock {
   size_t scannedTo = 0;  // text[from, scannedTo): scanned, all but the tail
   bool failed = false;       // its read failed
   bool outOfMemory = false;  // its marks found no memory
+  std::exception_ptr failure;  // its scan threw for another reason: a fault of fwver's
   bool last = false;         // the file ends in it
   std::vector<uint32_t> marks;  // in order; the text's end last, when it is there
   bool textEnds = false;

@@ -281,6 +281,7 @@ std::optional<ReadEnd> TextReader::takeAhead(uint64_t index, Scan& scan, OnMark&
   const ScannedBlock& block = readAhead_->take(index);
   if (block.failed) return ReadEnd::kError;
   if (block.outOfMemory) throw std::bad_alloc();
+  if (block.failure) std::rethrow_exception(block.failure);
   holdAhead(block);
   if (!*ownScan) {
     // Once a block: a call through a function is nothing beside its scan.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -99,10 +100,12 @@ void WorkPool::work() {
     tasks_.pop_front();
     lock.unlock();
     // A task meets its own failures; one that escapes must not end the
-    // process from a worker.
+    // process from a worker: the caller throws it again.
     try {
       task();
     } catch (...) {
+      const std::lock_guard<std::mutex> held(mutex_);
+      if (!escaped_) escaped_ = std::current_exception();
     }
     lock.lock();
   }
@@ -130,8 +133,11 @@ struct Indices {
       }
       try {
         fn(i);
-      } catch (...) {
+      } catch (const std::bad_alloc&) {
         failed[i] = true;
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!error) error = std::current_exception();
       }
     }
   }
@@ -156,6 +162,7 @@ struct Indices {
   std::condition_variable left;  // a thread left the calls
   unsigned working = 0;          // threads posted, not yet gone
   std::unique_ptr<std::atomic<bool>[]> failed;
+  std::exception_ptr error;  // the first call's that threw for another reason than memory
 };
 
 }  // namespace
@@ -192,6 +199,7 @@ void forEachIndex(WorkPool& pool, size_t count, const std::function<void(size_t)
   indices.left.wait(lock, [&] { return indices.working == 0; });
   lock.unlock();
   if (error) std::rethrow_exception(error);
+  if (indices.error) std::rethrow_exception(indices.error);
   // What ran short beside others is done again alone, with the memory of
   // the idle threads given back.
   bool again = false;
@@ -201,4 +209,13 @@ void forEachIndex(WorkPool& pool, size_t count, const std::function<void(size_t)
   for (size_t i = 0; i < count; ++i) {
     if (indices.failed[i]) fn(i);
   }
+}
+
+void WorkPool::rethrowEscaped() {
+  std::exception_ptr escaped;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    escaped = escaped_;
+  }
+  if (escaped) std::rethrow_exception(escaped);
 }

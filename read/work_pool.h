@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -48,6 +49,10 @@ class WorkPool {
   // yet made, less the tasks that wait.
   unsigned spareWorkers();
 
+  // Throws, on the caller's thread, the first exception that escaped a
+  // task on a worker: a fault of fwver's own, which no task may swallow.
+  void rethrowEscaped();
+
  private:
   // A worker: runs tasks until the pool ends.
   void work();
@@ -60,13 +65,15 @@ class WorkPool {
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;
   std::vector<SmallStackThread> workers_;
+  std::exception_ptr escaped_;  // the first a task let escape
 };
 
 // Calls `fn(i)` for each i below `count` on the threads of `pool`, this one
 // among them, and returns once every call is done. A call that throws on
-// another thread is made again on this one once the others are done, so
-// that a thread that ran short of memory changes nothing; there its
-// exception reaches the caller.
+// another thread for want of memory is made again on this one once the
+// others are done, so that a thread that ran short changes nothing; there
+// its exception reaches the caller, as any other exception of a call does
+// once every thread has left the calls.
 void forEachIndex(WorkPool& pool, size_t count, const std::function<void(size_t)>& fn);
 
 #endif  // FWVER_READ_WORK_POOL_H_

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -79,6 +80,28 @@ TEST(WorkPoolTest, TheCallerRunsWhatIsQueued) {
     release = true;
   }
   released.notify_all();
+}
+
+// A call that throws anything but std::bad_alloc on another thread is no
+// want of memory: it is not made again, and its exception reaches the
+// caller; so does a task's that escapes on a worker.
+TEST(WorkPoolTest, AFaultOnAWorkerReachesTheCaller) {
+  WorkPool pool(4);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<unsigned> calls{0};
+  EXPECT_THROW(forEachIndex(pool, 64,
+                            [&](size_t) {
+                              ++calls;
+                              std::this_thread::sleep_for(std::chrono::microseconds(200));
+                              if (std::this_thread::get_id() != caller) {
+                                throw std::logic_error("a fault");
+                              }
+                            }),
+               std::logic_error);
+  EXPECT_EQ(calls.load(), 64u);
+  ASSERT_TRUE(pool.post([] { throw std::logic_error("escaped"); }));
+  pool.retireWorkers();
+  EXPECT_THROW(pool.rethrowEscaped(), std::logic_error);
 }
 
 }  // namespace
