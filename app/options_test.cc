@@ -294,11 +294,53 @@ TEST(ParseOptionsTest, TakesAFamilyOf32Bits) {
 TEST(ParseOptionsTest, UsageNamesEveryOptionAndLocation) {
   const std::string usage = usageText();
   for (const char* text : {"-h, --help", "-V, --version", "--json", "--check",
-                           "--expect VERSION", "--location ADDRESS[+OFFSET][:LAYOUT]",
+                           "--expect VERSION", "--location [NAME=]ADDRESS[+OFFSET][:LAYOUT]",
                            "--type FORMAT", "--family ID",
                            "-v, --verbose",
                            "0x82000 0x86000 0x86008 0x108010 0x3D8010 0x3DC010", "man fwver"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
+  }
+}
+
+// Named locations: every location named or none, names of their own
+// spelling, each once, sharing an address; --expect NAME=VERSION of one.
+TEST(ParseOptionsTest, TakesNamedLocations) {
+  const struct {
+    Args args;
+    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> expects;
+    std::string error;
+  } cases[] = {
+      {{"--location", "boot=0x0+20:mcuboot", "--location=app.v2=0x10000+20:mcuboot"},
+       {"boot", "app.v2"}, {}, ""},
+      {{"--location", "ver=0x3F400020+16:str:32", "--location", "name=0x3F400020+48:str:32"},
+       {"ver", "name"}, {}, ""},
+      {{"--location", "a=0x0", "--expect", "a=1.2.3.4", "--expect", "5.6.7.8"}, {"a"},
+       {{"a", "1.2.3.4"}}, ""},
+      {{"--location", "0x0", "--location", "a=0x10"}, {}, {},
+       "--location a=0x10: either every --location is named or none is"},
+      {{"--location", "9lives=0x0"}, {}, {},
+       "invalid name '9lives' for --location: a letter, then letters, digits, '_', '-' or '.', "
+       "at most 32"},
+      {{"--location", std::string(33, 'n') + "=0x0"}, {}, {},
+       "invalid name '" + std::string(33, 'n') + "' for --location: a letter, then letters, "
+       "digits, '_', '-' or '.', at most 32"},
+      {{"--location", "a=0x0", "--expect", "a=1.2.3.4", "--expect", "a=1.2.3.4"}, {"a"},
+       {{"a", "1.2.3.4"}}, "--expect a is given twice"},
+      {{"--location", "a=0x0:mcuboot", "--expect", "a=1.2.3.4"}, {"a"}, {},
+       "invalid version '1.2.3.4' for --expect a: MAJOR.MINOR.REVISION+BUILD, as 1.2.3+4"},
+      // Without names, NAME=VERSION is no name's.
+      {{"--location", "0x0:str:8", "--expect", "a=b"}, {}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    Args args = {"fwver"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Options options = parseOptions(args);
+    EXPECT_EQ(options.usageError, c.error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(options.locationNames, c.names);
+    EXPECT_EQ(options.namedExpects, c.expects);
   }
 }
 
