@@ -587,6 +587,33 @@ TEST(ReadFailureTest, NamesTheSystemsReason) {
   fs::remove_all(root);
 }
 
+// A thread of the pool that cannot be started leaves its work to the
+// others: whichever start fails first, the run writes what it writes
+// without the fault.
+TEST(ThreadStartTest, AThreadThatCannotStartChangesNothing) {
+  char name[] = "/tmp/fwver-fault-XXXXXX";
+  const std::string root = mkdtemp(name);
+  for (int i = 0; i < 40; ++i) {
+    std::ofstream(root + "/f" + std::to_string(i) + ".srec", std::ios::binary)
+        << srecFiller(i % 5, 0x1000) << srecLine(2, 0x82000, {3, 4, 1, uint8_t(i)}) << "\n";
+  }
+  const std::vector<std::string> argv = {FWVER_EXE, "--check", "*.srec"};
+  ProcessOptions clean;
+  clean.environment = {"FWVER_THREADS=8"};
+  const ProcessResult expected = runProcess(argv, root, clean);
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  for (const char* n : {"1", "2", "5"}) {
+    ProcessOptions options;
+    options.environment = {"LD_PRELOAD=" FWVER_FAULT_PRELOAD, "FWVER_FAULT=thread_start",
+                           std::string("FWVER_FAULT_N=") + n, "FWVER_THREADS=8"};
+    const ProcessResult result = runProcess(argv, root, options);
+    EXPECT_EQ(result.out, expected.out) << "from start " << n;
+    EXPECT_EQ(result.err, "") << "from start " << n;
+    EXPECT_EQ(result.exitCode, 0) << "from start " << n;
+  }
+  fs::remove_all(root);
+}
+
 std::string sweepName(const ::testing::TestParamInfo<SweepCase>& info) {
   return std::string(info.param.fault.name) + "_" + info.param.scene.name;
 }

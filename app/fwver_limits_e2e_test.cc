@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"TwelveOpenFiles", 16, {{RLIMIT_NOFILE, 12}}},
         LimitCase{"Stack40KiBTwoThreads", 2, {{RLIMIT_STACK, 40 * 1024}}},
         LimitCase{"Stack40KiBEightThreads", 8, {{RLIMIT_STACK, 40 * 1024}}},
-        // Every thread's stack would be larger than the address space left.
+        // A stack limit larger than the address space left: the workers
+        // start on stacks of their own size (the fault suite's
+        // thread_start fails their starts).
         LimitCase{"NoThreadStarts", 16, {{RLIMIT_STACK, 512 * kMiB}, {RLIMIT_AS, 256 * kMiB}}}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 

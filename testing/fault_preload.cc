@@ -9,6 +9,7 @@
 // files that fwver itself opened and on standard input.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -39,6 +40,7 @@ enum class Fault {
   kOpendirEmfile,  // this opendir fails with EMFILE, once
   kAlloc,          // this allocation fails, once
   kAllocOn,        // this allocation and every later one fail
+  kThreadStart,    // this thread start and every later one fail with EAGAIN
   kStdout,         // standard output becomes /dev/full before this write
   kStderr,         // standard error becomes /dev/full before this write
 };
@@ -61,6 +63,7 @@ const struct {
     {"opendir_emfile", Fault::kOpendirEmfile, true},
     {"alloc", Fault::kAlloc, true},
     {"alloc_on", Fault::kAllocOn, false},
+    {"thread_start", Fault::kThreadStart, false},
     {"stdout", Fault::kStdout, true},
     {"stderr", Fault::kStderr, true},
 };
@@ -177,6 +180,7 @@ struct {
   int (*fputc)(int, FILE*);
   int (*putc)(int, FILE*);
   int (*fflush)(FILE*);
+  int (*pthreadCreate)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 } next;
 
 // Sets `*function` to the next definition of `name` after this library.
@@ -196,6 +200,7 @@ void resolveNext() {
   find(&next.fputc, "fputc");
   find(&next.putc, "putc");
   find(&next.fflush, "fflush");
+  find(&next.pthreadCreate, "pthread_create");
 }
 
 // fwver's main(), marked as running while it does.
@@ -386,6 +391,12 @@ ssize_t write(int fd, const void* data, size_t size) {
 ssize_t writev(int fd, const iovec* parts, int count) {
   if (fd == 1 || fd == 2) maybeFill(fd);
   return syscall(SYS_writev, fd, parts, count);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                   void* (*start)(void*), void* argument) {
+  if (strikes(Fault::kThreadStart)) return EAGAIN;
+  return next.pthreadCreate(thread, attributes, start, argument);
 }
 
 }  // extern "C"
