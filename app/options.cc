@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,6 +79,30 @@ std::string formsText(const std::vector<VersionLayout>& layouts) {
   return text;
 }
 
+// What a comparison's version may be for `layouts`, each form once; that
+// a hex:N version has no order when every layout is one.
+std::string comparisonFormsText(const std::vector<VersionLayout>& layouts) {
+  std::vector<std::string> forms;
+  for (const VersionLayout& layout : layouts) {
+    const std::string form = comparisonFormText(layout);
+    if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) {
+      forms.push_back(form);
+    }
+  }
+  if (forms.empty()) return "a hex:N version has no order to compare";
+  std::string text;
+  for (const std::string& form : forms) text += (text.empty() ? "" : "; or ") + form;
+  return text;
+}
+
+// Why no layout of `layouts` can match `value`, as the refusal says it.
+std::string expectRefusal(const std::string& value, const std::vector<VersionLayout>& layouts) {
+  if (isComparison(value)) {
+    return "invalid comparison '" + value + "' for --expect: " + comparisonFormsText(layouts);
+  }
+  return "invalid version '" + value + "' for --expect: " + formsText(layouts);
+}
+
 // --expect's value as the report names it: four numbers with dots without
 // their leading zeros ("01.002.3.255" is 1.2.3.255), unless a layout of
 // text may hold it as it is written; any other value as given.
@@ -97,7 +122,8 @@ std::string shownExpect(const std::string& value, const std::vector<VersionLayou
   }
 }
 
-// --expect's value: a version or a tag that a layout of the run can print.
+// --expect's value: a version or a tag that a layout of the run can print,
+// or a comparison that a layout of the run can hold.
 void takeExpect(const std::string& value, RunLocations run, Options* options) {
   if (run == nullptr) {
     options->expect = value;
@@ -107,7 +133,7 @@ void takeExpect(const std::string& value, RunLocations run, Options* options) {
   bool printable = false;
   for (const VersionLayout& layout : layouts) printable |= layoutCanMatch(layout, value);
   if (!printable) {
-    refuse(options, "invalid version '" + value + "' for --expect: " + formsText(layouts));
+    refuse(options, expectRefusal(value, layouts));
     return;
   }
   if (options->expect) {
@@ -316,7 +342,8 @@ const char* usageText() {
          "                 like --check, and a version other than VERSION counts as\n"
          "                 none: four numbers 0-255 with dots (1.2.3.4), or a version\n"
          "                 as the --location layouts write it; a leading v is\n"
-         "                 ignored, a final * matches any rest (v1.2.*)\n"
+         "                 ignored, a final * matches any rest (v1.2.*); or >=, >,\n"
+         "                 <=, < or = and a version, compared number by number (>=1.4)\n"
          "      --location ADDRESS[+OFFSET][:LAYOUT]\n"
          "                 in place of the built-in locations, read the version from\n"
          "                 data bytes OFFSET on of a record that starts at ADDRESS\n"
