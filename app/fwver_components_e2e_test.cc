@@ -72,6 +72,12 @@ TEST(ComponentsE2ETest, EachNamedLocationIsAComponent) {
        "fwver: version locations: boot=0x0+20:mcuboot, app=0x10000+20:mcuboot\n"
        "merged.hex [app]: version 1.4.2+7, expected 1.4.2+8\n",
        1},
+      {"ExpectComparisons",
+       named({"--expect", "boot=1.0.3+0", "--expect", "app=>=1.4", "merged.hex"}),
+       "\nVersion: 1.0.3+0 - merged.hex [boot]\nVersion: 1.4.2+7 - merged.hex [app]\n", "", 0},
+      {"ExpectComparisonFails",
+       named({"--expect", "boot=<1.0", "--expect", "app=>=1.4", "merged.hex"}),
+       "\nVersion: 1.0.3+0 - merged.hex [boot]\nVersion: 1.4.2+7 - merged.hex [app]\n", "", 1},
       {"PlainExpectAppliesToEach", named({"--expect", "v1.4.*", "merged.hex"}),
        "\nVersion: 1.0.3+0 - merged.hex [boot]\nVersion: 1.4.2+7 - merged.hex [app]\n", "", 1},
       {"AComponentWithoutAVersion",

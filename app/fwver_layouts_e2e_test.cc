@@ -124,6 +124,8 @@ const Image kBell{"bell", kAppDesc, appDescriptor("v5.1\a-dev"), ".flash.appdesc
 // one S2 line of 251 bytes and one more.
 const Image kBig{"big", 0x20000, concat(concat(filled(248, 0x11), {3, 4, 1, 2}), filled(3, 0x22)),
                  ".rodata", 251, 255};
+const Image kMcuboot110{"m110", kSlot, mcubootImage(1, 10, 0, 7), ".text.hdr"};
+const Image kNoNumber{"nonum", kAppDesc, appDescriptor("dev-build"), ".flash.appdesc", 64, 64};
 const Image kFar{"far", 0x20000, concat(filled(60000, 0x33), {4, 3, 2, 1}), ".rodata"};
 
 struct LayoutCase {
@@ -230,6 +232,45 @@ std::vector<LayoutCase> layoutCases() {
        {"--expect", "v5.1-dev", "-v", "--location", "0x3F400020+16:str:32", "app.hex"},
        "\nVersion: " + std::string(kEspVersion) + " - app.hex\n",
        kStringNote + "app.hex: version " + kEspVersion + ", expected v5.1-dev\n", 1},
+      // Comparisons: numbers as numbers, an MCUboot build only when written,
+      // a pre-release before its release.
+      {"CompareAtLeast", {kMcuboot110},
+       inEveryFormat({"--expect", ">=1.4", "--location", "0x10000+20:mcuboot"}, kMcuboot110),
+       reportOfEveryFormat(kMcuboot110, "1.10.0+7"), "", 0},
+      {"CompareAtLeastFails", {kBig},
+       {"--expect", ">=1.4", "-v", "--location", "0x20000+248", "big.hex"},
+       "\nVersion: 1.2.3.4 - big.hex\n",
+       "fwver: version locations: 0x20000+248\nbig.hex: version 1.2.3.4, expected >=1.4\n", 1},
+      {"CompareJson", {kBig},
+       {"--json", "--expect", ">=1.4", "--location", "0x20000+248", "big.hex"},
+       "{\"name\":\"big.hex\",\"kind\":\"ihex\",\"outcome\":\"version\",\"version\":"
+       "\"1.2.3.4\",\"numbers\":[1,2,3,4],\"address\":\"0x20000\",\"line\":2,"
+       "\"expected\":\">=1.4\",\"matches\":false}\n",
+       "", 1},
+      {"CompareMcubootAnyBuild", {kMcuboot110},
+       {"--expect", "=1.10", "--location", "0x10000+20:mcuboot", "m110.sbin"},
+       "\nVersion: 1.10.0+7 - m110.sbin\n", "", 0},
+      {"CompareMcubootBuild", {kMcuboot110},
+       {"--expect", ">=1.10.0+8", "-v", "--location", "0x10000+20:mcuboot", "m110.elf"},
+       "\nVersion: 1.10.0+7 - m110.elf\n",
+       kMcubootNote + "m110.elf: version 1.10.0+7, expected >=1.10.0+8\n", 1},
+      {"McubootExpectWithoutBuild", {kMcuboot110},
+       inEveryFormat({"--expect", "1.10.0", "--location", "0x10000+20:mcuboot"}, kMcuboot110),
+       reportOfEveryFormat(kMcuboot110, "1.10.0+7"), "", 0},
+      {"CompareStringPreRelease", {kApp},
+       {"--expect", "<5.1", "--location", "0x3F400020+16:str:32", "app.hex"},
+       "\nVersion: " + std::string(kEspVersion) + " - app.hex\n", "", 0},
+      {"CompareStringWithoutNumbers", {kNoNumber},
+       {"--expect", ">=0", "-v", "--location", "0x3F400020+16:str:32", "nonum.srec"},
+       "\nVersion: dev-build - nonum.srec\n",
+       kStringNote + "nonum.srec: version dev-build, expected >=0 (no leading number to "
+                     "compare)\n",
+       1},
+      {"CompareHexRefused", {kApp},
+       {"--expect", ">=1.4", "--location", "0x3F400020+144:hex:32", "app.elf"}, "",
+       "fwver: invalid comparison '>=1.4' for --expect: a hex:N version has no order to "
+       "compare (fwver --help lists the options)\n",
+       2},
       // A string of all 32 bytes is read whole, in one dash column with a
       // narrow version.
       {"WholeStringBesideANarrowVersion", {kWhole, kMcuboot},

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,6 +93,33 @@ std::string formsText(const std::vector<VersionLayout>& layouts) {
   return text;
 }
 
+// What a comparison's version may be for `layouts`, each form once; that
+// a hex:N version has no order when every layout is one.
+std::string comparisonFormsText(const std::vector<VersionLayout>& layouts) {
+  std::vector<std::string> forms;
+  for (const VersionLayout& layout : layouts) {
+    const std::string form = comparisonFormText(layout);
+    if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) {
+      forms.push_back(form);
+    }
+  }
+  if (forms.empty()) return "a hex:N version has no order to compare";
+  std::string text;
+  for (const std::string& form : forms) text += (text.empty() ? "" : "; or ") + form;
+  return text;
+}
+
+// Why no layout of `layouts` can match `value`, as the refusal of `what`
+// ("--expect", or "--expect NAME") says it.
+std::string expectRefusal(const std::string& value, const std::vector<VersionLayout>& layouts,
+                          const std::string& what = "--expect") {
+  if (isComparison(value)) {
+    return "invalid comparison '" + value + "' for " + what + ": " +
+           comparisonFormsText(layouts);
+  }
+  return "invalid version '" + value + "' for " + what + ": " + formsText(layouts);
+}
+
 // --expect's value as the report names it: four numbers with dots without
 // their leading zeros ("01.002.3.255" is 1.2.3.255), unless a layout of
 // text may hold it as it is written; any other value as given.
@@ -123,8 +151,7 @@ bool takeNamedExpect(const std::string& value, const Options& run, Options* opti
     if (run.locationNames[i] != name) continue;
     const std::vector<VersionLayout> layouts = {run.locations[i].layout};
     if (!layoutCanMatch(layouts[0], version)) {
-      refuse(options, "invalid version '" + version + "' for --expect " + name + ": " +
-                          formsText(layouts));
+      refuse(options, expectRefusal(version, layouts, "--expect " + name));
       return true;
     }
     for (const auto& named : options->namedExpects) {
@@ -141,7 +168,8 @@ bool takeNamedExpect(const std::string& value, const Options& run, Options* opti
 }
 
 // --expect's value: a version or a tag that a layout of the run can print,
-// or, in a run of named locations, one location's own.
+// or a comparison that a layout of the run can hold; in a run of named
+// locations, also one location's own.
 void takeExpect(const std::string& value, RunLocations run, Options* options) {
   if (run == nullptr) {
     options->expect = value;
@@ -152,7 +180,7 @@ void takeExpect(const std::string& value, RunLocations run, Options* options) {
   bool printable = false;
   for (const VersionLayout& layout : layouts) printable |= layoutCanMatch(layout, value);
   if (!printable) {
-    refuse(options, "invalid version '" + value + "' for --expect: " + formsText(layouts));
+    refuse(options, expectRefusal(value, layouts));
     return;
   }
   if (options->expect) {
@@ -404,8 +432,9 @@ const char* usageText() {
          "                 like --check, and a version other than VERSION counts as\n"
          "                 none: four numbers 0-255 with dots (1.2.3.4), or a version\n"
          "                 as the --location layouts write it; a leading v is\n"
-         "                 ignored, a final * matches any rest (v1.2.*); NAME=VERSION\n"
-         "                 for the location NAME alone\n"
+         "                 ignored, a final * matches any rest (v1.2.*); or >=, >,\n"
+         "                 <=, < or = and a version, compared number by number (>=1.4);\n"
+         "                 NAME=VERSION for the location NAME alone\n"
          "      --location [NAME=]ADDRESS[+OFFSET][:LAYOUT]\n"
          "                 in place of the built-in locations, read the version from\n"
          "                 data bytes OFFSET on of a record that starts at ADDRESS\n"

@@ -204,6 +204,44 @@ TEST(ParseOptionsTest, TakesLayoutsAndTheTagsTheyPrint) {
   }
 }
 
+// A comparison is taken as given where a layout of the run orders its
+// versions, and refused with the forms it may take otherwise.
+TEST(ParseOptionsTest, TakesComparisonsWhereALayoutOrdersVersions) {
+  const struct {
+    Args args;
+    const char* expect;  // null: none
+    std::string error;
+  } cases[] = {
+      {{"--expect", ">=1.4"}, ">=1.4", ""},
+      {{"--expect=<2.0"}, "<2.0", ""},
+      {{"--expect", "=01.4.2"}, "=01.4.2", ""},  // as given, leading zero and all
+      {{"--expect", ">=1.4.2+8", "--location", "1:mcuboot"}, ">=1.4.2+8", ""},
+      {{"--expect", "1.2.3", "--location", "1:mcuboot"}, "1.2.3", ""},
+      {{"--expect", ">=5.1-dev", "--location", "1:str:32"}, ">=5.1-dev", ""},
+      {{"--expect", ">=1.4", "--location", "1:hex:4", "--location", "2:str:8"}, ">=1.4", ""},
+      {{"--expect", ">=1.4", "--location", "1:hex:4", "--location", "2:hex:32"}, nullptr,
+       "invalid comparison '>=1.4' for --expect: a hex:N version has no order to compare"},
+      {{"--expect", ">=1..4"}, nullptr,
+       "invalid comparison '>=1..4' for --expect: up to four numbers with dots, as >=1.4"},
+      {{"--expect", ">=1.4.2.1", "--location", "1:u32le", "--location", "2:mcuboot",
+        "--location", "3:hex:4", "--location", "4:u32be"},
+       nullptr,
+       "invalid comparison '>=1.4.2.1' for --expect: one number, as >=42; or up to three numbers "
+       "with dots and +BUILD, as >=1.4.2+7"},
+      {{"--expect", ">=dev", "--location", "1:str:8"}, nullptr,
+       "invalid comparison '>=dev' for --expect: numbers with dots, -PRERELEASE and +BUILD, "
+       "as >=5.1"},
+  };
+  for (const auto& c : cases) {
+    Args args = {"fwver"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Options options = parseOptions(args);
+    EXPECT_EQ(options.expect.value_or("(none)"), c.expect ? c.expect : "(none)");
+    EXPECT_EQ(options.usageError, c.error);
+  }
+}
+
 // --type names a format of the table by its kind; "-", standard input, may
 // stand once among the patterns, after "--" too.
 TEST(ParseOptionsTest, TakesTypeAndStandardInput) {

@@ -15,7 +15,12 @@ void VerboseNotes::write(const Outcome& outcome) {
 void VerboseNotes::note(const Outcome& outcome, const std::string& label) {
   if (outcome.mismatched()) {
     err_ << label << ": version " << outcome.version.versionText() << ", expected "
-         << *outcome.expected << "\n";
+         << *outcome.expected;
+    // A string that starts with no number fails every comparison: say why.
+    if (numberlessUnderComparison(outcome.version, *outcome.expected)) {
+      err_ << " (no leading number to compare)";
+    }
+    err_ << "\n";
   }
   if (outcome.result == OutcomeResult::kVersion && outcome.reason.empty()) return;
   err_ << label << ": " << outcome.reason << "\n";
