@@ -6,8 +6,6 @@
 // "\r\n" line ends.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,15 +13,11 @@
 #include "testing/process.h"
 #include "testing/program_under_test.h"
 #include "testing/scratch_dir.h"
+#include "testing/source_file.h"
 
 namespace {
 
-std::string testData(const std::string& name) {
-  std::ifstream in(std::string(FWVER_SOURCE_DIR) + "/app/testdata/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string testData(const std::string& name) { return sourceFile("app/testdata/" + name); }
 
 // A bootloader's MCUboot image header at 0x0, version 1.0.3+0, in Intel
 // HEX records of 16 bytes, without an end record.

@@ -15,16 +15,12 @@
 #include "testing/process.h"
 #include "testing/program_under_test.h"
 #include "testing/scratch_dir.h"
+#include "testing/source_file.h"
 
 namespace {
 
 // The bytes of the example image `name`.
-std::string example(const std::string& name) {
-  std::ifstream in(std::string(FWVER_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string example(const std::string& name) { return sourceFile("examples/" + name); }
 
 // 100 bytes of a fixed seed that start as no image that fwver tells by its
 // first bytes does.

@@ -27,6 +27,7 @@
 
 #include "testing/process.h"
 #include "testing/scratch_dir.h"
+#include "testing/source_file.h"
 
 namespace {
 
@@ -54,13 +55,6 @@ struct Example {
 
 void PrintTo(const Example& e, std::ostream* os) { *os << e.document << ":" << e.line; }
 
-std::string readSourceFile(const std::string& relative) {
-  std::ifstream in(std::string(FWVER_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -74,7 +68,7 @@ bool isBlank(const std::string& line) {
 
 // The indented code blocks of a Markdown text, trailing blank lines dropped.
 std::vector<CodeBlock> markdownBlocks(const std::string& document) {
-  const std::vector<std::string> lines = splitLines(readSourceFile(document));
+  const std::vector<std::string> lines = splitLines(sourceFile(document));
   std::vector<CodeBlock> blocks;
   bool inBlock = false;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -115,7 +109,7 @@ std::string unescapeRoff(const std::string& line) {
 
 // The .EX/.EE blocks of a man page, as they read.
 std::vector<CodeBlock> manBlocks(const std::string& document) {
-  const std::vector<std::string> lines = splitLines(readSourceFile(document));
+  const std::vector<std::string> lines = splitLines(sourceFile(document));
   std::vector<CodeBlock> blocks;
   bool inBlock = false;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -280,7 +274,7 @@ std::set<std::string> packagesInstalledByScript(const std::vector<std::string>& 
 // and the packages of its prerequisites line are among those that CI
 // installs.
 TEST(DocExamples, ReadmeCommandsAreRunByCi) {
-  const std::vector<std::string> ciLines = splitLines(readSourceFile(".ci/run"));
+  const std::vector<std::string> ciLines = splitLines(sourceFile(".ci/run"));
   const std::set<std::string> ciPackages = packagesInstalledByScript(ciLines);
   int commands = 0, prerequisites = 0;
   for (const CodeBlock& block : markdownBlocks("README.md")) {

@@ -7,22 +7,15 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/image_formats.h"
 #include "app/options.h"
+#include "testing/source_file.h"
 
 namespace {
-
-std::string sourceText(const std::string& relative) {
-  std::ifstream in(std::string(FWVER_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // `text` with each run of white space one space, as a wrapped paragraph
 // reads.
@@ -92,7 +85,7 @@ std::string manualWords(const std::string& roff) {
 
 // The section of the man page that starts with `heading` (".SH NAME").
 std::string manualSection(const std::string& heading) {
-  const std::string roff = sourceText("doc/fwver.1");
+  const std::string roff = sourceFile("doc/fwver.1");
   const size_t start = roff.find(heading + "\n");
   const size_t end = roff.find("\n.SH ", start + 1);
   return roff.substr(start, end - start);
@@ -140,7 +133,7 @@ TEST(FormatTableDocTest, ManualNamesEveryFormatAndKind) {
 }
 
 TEST(FormatTableDocTest, ReadmeNamesEveryFormat) {
-  const std::string readme = collapsed(sourceText("README.md"));
+  const std::string readme = collapsed(sourceFile("README.md"));
   const std::string intro = readme.substr(0, readme.find("In `examples/`"));
   for (const ImageFormat& format : imageFormats()) {
     const std::string named = hasExtensions(format)
@@ -151,7 +144,7 @@ TEST(FormatTableDocTest, ReadmeNamesEveryFormat) {
 }
 
 TEST(FormatTableDocTest, DebianDescriptionNamesEveryFormat) {
-  const std::string cmake = sourceText("cmake/packaging.cmake");
+  const std::string cmake = sourceFile("cmake/packaging.cmake");
   const size_t start = cmake.find("set(CPACK_PACKAGE_DESCRIPTION\n");
   const std::string description = collapsed(cmake.substr(start, cmake.find(")\n", start) - start));
   for (const ImageFormat& format : imageFormats()) {
@@ -166,7 +159,7 @@ TEST(FormatTableDocTest, DebianDescriptionNamesEveryFormat) {
 // Each format's fuzz target, "<kind>_image" with '_' for '-': its program,
 // its corpus, and its replay in the regression test.
 TEST(FormatTableDocTest, EveryFormatHasAFuzzTarget) {
-  const std::string replays = sourceText("fuzz/fuzz_regression_test.cc");
+  const std::string replays = sourceFile("fuzz/fuzz_regression_test.cc");
   for (const ImageFormat& format : imageFormats()) {
     std::string target = std::string(format.kind) + "_image";
     for (char& c : target) c = c == '-' ? '_' : c;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "testing/source_file.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 std::vector<std::string> sourceLines(const std::string& relative) {
-  std::ifstream in(std::string(FWVER_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return linesOf(text.str());
+  return linesOf(sourceFile(relative));
 }
 
 // The comma-separated spellings of an entry's head ("-v, --verbose").

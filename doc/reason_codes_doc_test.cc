@@ -1,22 +1,18 @@
 // The manual lists every reason code that --json gives, and no other.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "image/reason_code.h"
+#include "testing/source_file.h"
 
 namespace {
 
 // The manual's entry for "reason_code", up to the entry after its list.
 std::string reasonCodeEntry() {
-  std::ifstream in(std::string(FWVER_SOURCE_DIR) + "/doc/fwver.1", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string roff = text.str();
+  const std::string roff = sourceFile("doc/fwver.1");
   const size_t start = roff.find("\n.B reason_code\n");
   const size_t list = roff.find("\n.RE\n", start);
   const size_t end = roff.find("\n.TP\n", list);
