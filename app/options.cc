@@ -190,49 +190,36 @@ void takeExpect(const std::string& value, RunLocations run, Options* options) {
   options->expect = shownExpect(value, layouts);
 }
 
-// Takes the NAME of `--location NAME=...` for the location about to be
-// added, or its absence; false, the value refused, when the name is wrong
-// or the run's locations would be named and unnamed both.
-bool takeLocationName(const std::string& value, Options* options) {
+// The NAME of `--location NAME=...`, "" for a value without one; none,
+// the value refused, when the name is wrong, taken, or would make the
+// run's locations named and unnamed both.
+std::optional<std::string> locationNameOf(const std::string& value, Options* options) {
   const size_t equals = value.find('=');
   const bool named = equals != std::string::npos;
   if (!options->locations.empty() && named != !options->locationNames.empty()) {
     refuse(options, "--location " + value + ": either every --location is named or none is");
-    return false;
+    return std::nullopt;
   }
-  if (!named) return true;
+  if (!named) return "";
   const std::string name = value.substr(0, equals);
   if (!isLocationName(name)) {
     refuse(options, "invalid name '" + name + "' for --location: a letter, then letters, "
                     "digits, '_', '-' or '.', at most " + std::to_string(kMostNameLength));
-    return false;
+    return std::nullopt;
   }
   for (const std::string& taken : options->locationNames) {
     if (taken == name) {
       refuse(options, "--location " + name + " is given twice");
-      return false;
+      return std::nullopt;
     }
   }
-  options->locationNames.push_back(name);
-  return true;
+  return name;
 }
 
-// --location's value: [NAME=]ADDRESS, or ADDRESS+OFFSET, either with
-// ":LAYOUT".
-void takeLocation(const std::string& given, RunLocations, Options* options) {
-  const size_t before = options->locationNames.size();
-  if (!takeLocationName(given, options)) return;
-  const bool named = options->locationNames.size() > before;
-  // A name is taken back when the rest of the value is refused.
-  struct Undo {
-    Options* options;
-    size_t names;
-    size_t locations;
-    ~Undo() {
-      if (options->locations.size() == locations) options->locationNames.resize(names);
-    }
-  } undo{options, before, options->locations.size()};
-  const std::string value = named ? given.substr(given.find('=') + 1) : given;
+// The location that `value`, ADDRESS or ADDRESS+OFFSET, either with
+// ":LAYOUT", spells; none, refused as --location `given`, when it is wrong.
+std::optional<VersionLocation> locationOf(const std::string& value, const std::string& given,
+                                          Options* options) {
   const size_t colon = value.find(':');
   const std::string place = value.substr(0, colon);
   const size_t plus = place.find('+');
@@ -243,7 +230,7 @@ void takeLocation(const std::string& given, RunLocations, Options* options) {
     refuse(options, "invalid location '" + given +
                         "' for --location: ADDRESS or ADDRESS+OFFSET, each hex with 0x or "
                         "decimal");
-    return;
+    return std::nullopt;
   }
   VersionLayout layout;
   if (colon != std::string::npos) {
@@ -252,7 +239,7 @@ void takeLocation(const std::string& given, RunLocations, Options* options) {
     if (!named) {
       refuse(options, "invalid location '" + given + "' for --location: no layout '" + name +
                           "'; the layouts are " + layoutNames());
-      return;
+      return std::nullopt;
     }
     layout = *named;
   }
@@ -262,13 +249,24 @@ void takeLocation(const std::string& given, RunLocations, Options* options) {
                         std::to_string(kMostVersionReach) +
                         ", so the version's offset can be at most " +
                         std::to_string(kMostVersionReach - layout.size));
-    return;
+    return std::nullopt;
   }
+  return chosenLocation(*address, *offset, layout);
+}
+
+// --location's value: [NAME=]ADDRESS, or ADDRESS+OFFSET, either with
+// ":LAYOUT".
+void takeLocation(const std::string& given, RunLocations, Options* options) {
+  const std::optional<std::string> name = locationNameOf(given, options);
+  if (!name) return;
+  const std::string value = name->empty() ? given : given.substr(name->size() + 1);
+  const std::optional<VersionLocation> location = locationOf(value, given, options);
+  if (!location) return;
   // Named, two locations may share an address: a version at +16 and a
   // project's name at +48.
-  for (const VersionLocation& location : options->locations) {
-    if (!named && location.targetAddress == *address) {
-      refuse(options, "--location " + addressText(*address) + " is given twice");
+  for (const VersionLocation& taken : options->locations) {
+    if (name->empty() && taken.targetAddress == location->targetAddress) {
+      refuse(options, "--location " + addressText(location->targetAddress) + " is given twice");
       return;
     }
   }
@@ -276,7 +274,8 @@ void takeLocation(const std::string& given, RunLocations, Options* options) {
     refuse(options, "at most " + std::to_string(kMostLocations) + " --location values");
     return;
   }
-  options->locations.push_back(chosenLocation(*address, *offset, layout));
+  options->locations.push_back(*location);
+  if (!name->empty()) options->locationNames.push_back(*name);
 }
 
 // --base's value: the address of a raw image's first byte.
