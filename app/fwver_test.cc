@@ -121,10 +121,10 @@ TEST_F(RunFwverTest, TheBuiltInPatternsCountAsOne) {
   out_.str("");
   EXPECT_EQ(runFwver({"fwver", "--check", "--json"}, none), 2);
   EXPECT_EQ(out_.str(),
-            "{\"name\":\"*.srec\",\"kind\":null,\"outcome\":\"no_match\",\"reason\":\"nothing matches\","
-            "\"reason_code\":\"no_match\"}\n"
-            "{\"name\":\"*.sbin\",\"kind\":null,\"outcome\":\"no_match\",\"reason\":\"nothing matches\","
-            "\"reason_code\":\"no_match\"}\n");
+            "{\"name\":\"*.srec\",\"kind\":null,\"outcome\":\"no_match\","
+            "\"reason\":\"nothing matches\",\"reason_code\":\"no_match\"}\n"
+            "{\"name\":\"*.sbin\",\"kind\":null,\"outcome\":\"no_match\","
+            "\"reason\":\"nothing matches\",\"reason_code\":\"no_match\"}\n");
 }
 
 TEST_F(RunFwverTest, VerboseExplainsOnStandardErrorAndLeavesTheReport) {

@@ -264,8 +264,8 @@ std::optional<NoVersionReason> fileReason(const MissedVersion& missed) {
   }
   if (missed.fileFault) return NoVersionReason{missed.fileFault->code, missed.fileFault->text};
   if (missed.textEnd && missed.bytesAfterTextEnd > 0) {
-    return NoVersionReason{ReasonCode::kTextEnd,
-                           textEndText(missed) + "; " + bytesAfterTextEnd(missed.bytesAfterTextEnd)};
+    const std::string after = bytesAfterTextEnd(missed.bytesAfterTextEnd);
+    return NoVersionReason{ReasonCode::kTextEnd, textEndText(missed) + "; " + after};
   }
   return std::nullopt;
 }

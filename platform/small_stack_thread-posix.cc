@@ -33,7 +33,8 @@ struct Attributes {
   explicit Attributes(size_t stackBytes) {
     check(pthread_attr_init(&attr));
     if (stackBytes == 0) return;
-    const int set = pthread_attr_setstacksize(&attr, std::max<size_t>(stackBytes, PTHREAD_STACK_MIN));
+    const size_t size = std::max<size_t>(stackBytes, PTHREAD_STACK_MIN);
+    const int set = pthread_attr_setstacksize(&attr, size);
     if (set != 0) pthread_attr_destroy(&attr);
     check(set);
   }

@@ -110,7 +110,9 @@ ReadEnd DfuseWalk::fault(const std::string& text, ReasonCode code) {
 }
 
 ReadEnd DfuseWalk::run() {
-  if (body_ < kPrefixSize) return fault("not a DfuSe file: no prefix before the DFU suffix", ReasonCode::kNotFormat);
+  if (body_ < kPrefixSize) {
+    return fault("not a DfuSe file: no prefix before the DFU suffix", ReasonCode::kNotFormat);
+  }
   const uint8_t* prefix;
   if (!view(0, kPrefixSize, &prefix)) return end_;
   if (std::memcmp(prefix, "DfuSe", 5) != 0) {
