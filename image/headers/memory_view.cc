@@ -13,7 +13,7 @@ MemoryView memoryViewOf(const uint8_t* bytes, size_t size, uint64_t address) {
   view.spans.push_back({address, held});
   view.read = [bytes, held, address](uint64_t at, uint8_t* buffer, size_t count) {
     if (at < address || at - address > held || count > held - (at - address)) return false;
-    std::memcpy(buffer, bytes + (at - address), count);
+    if (count > 0) std::memcpy(buffer, bytes + (at - address), count);  // buffer may be null
     return true;
   };
   return view;

@@ -60,29 +60,38 @@ std::optional<HeaderField> entryValue(uint16_t type, const std::vector<uint8_t>&
   }
 }
 
-// Walks the entries from `at` to the end tag, no further than `end`:
-// none when one is not an entry; otherwise the entries, `*at` past the
-// end tag.
-std::optional<std::vector<Entry>> walkEntries(const MemoryView& view, uint64_t* at,
-                                              uint64_t end) {
+// Reads `size` bytes `offset` bytes into the block at `address`, which may
+// not take more than its most bytes.
+bool readInBlock(const MemoryView& view, uint64_t address, uint64_t offset, uint8_t* buffer,
+                 size_t size) {
+  const std::optional<uint64_t> at = addressAfter(address, offset);
+  return offset + size <= kMostZephyrBlockBytes && at && view.read(*at, buffer, size);
+}
+
+// Walks the entries of the block at `address` up to its end tag: none when
+// one is not an entry; otherwise the entries, `*used` the bytes of the
+// block with its end tag.
+std::optional<std::vector<Entry>> walkEntries(const MemoryView& view, uint64_t address,
+                                              uint64_t* used) {
   std::vector<Entry> entries;
-  for (;;) {
+  for (uint64_t at = 8;;) {
     uint8_t head[4];
-    if (end - *at < 2 || !view.read(*at, head, 2)) return std::nullopt;
+    if (!readInBlock(view, address, at, head, 2)) return std::nullopt;
     const uint16_t tag = littleEndian16(head);
     if (tag == kZephyrEndTag) {
-      *at += 2;
+      *used = at + 2;
       return entries;
     }
-    if (end - *at < 4 || !view.read(*at, head, 4)) return std::nullopt;
+    if (!readInBlock(view, address, at, head, 4)) return std::nullopt;
     const uint16_t length = littleEndian16(head + 2);
     const uint64_t padded = (uint64_t{length} + 3) / 4 * 4;
-    if (end - *at - 4 < padded) return std::nullopt;
-    std::optional<std::vector<uint8_t>> data = readHeaderBytes(view, *at + 4, length);
-    std::optional<HeaderField> value = data ? entryValue(tag >> 12, *data) : std::nullopt;
+    std::vector<uint8_t> data(padded);
+    if (!readInBlock(view, address, at + 4, data.data(), data.size())) return std::nullopt;
+    data.resize(length);
+    std::optional<HeaderField> value = entryValue(tag >> 12, data);
     if (!value) return std::nullopt;
     entries.push_back({tag, std::move(*value)});
-    *at += 4 + padded;
+    at += 4 + padded;
   }
 }
 
@@ -111,15 +120,13 @@ std::optional<FoundHeader> recogniseZephyr(const MemoryView& view, uint64_t addr
   if ((uint64_t{littleEndian32(magic + 4)} << 32 | littleEndian32(magic)) != kZephyrMagic) {
     return std::nullopt;
   }
-  const uint64_t end = addressAfter(address, kMostZephyrBlockBytes).value_or(UINT64_MAX);
-  std::optional<uint64_t> at = addressAfter(address, 8);
-  const std::optional<std::vector<Entry>> entries =
-      at ? walkEntries(view, &*at, end) : std::nullopt;
+  uint64_t used = 0;
+  const std::optional<std::vector<Entry>> entries = walkEntries(view, address, &used);
   if (!entries) return std::nullopt;
   FoundHeader found;
   found.kind = HeaderKind::kZephyr;
   found.address = address;
-  found.size = *at - address;
+  found.size = used;
   const Entry* version = entryTagged(*entries, kTypeString << 12 | kAppVersionString);
   if (!version) version = entryTagged(*entries, kTypeString << 12 | kKernelVersionString);
   if (version) found.version = version->value.text;

@@ -22,7 +22,7 @@ TEST(ZephyrBindescTest, ReadsTheStandardDescriptors) {
                                    zephyrString(0x805, "v1.2.3-4-gabcdef"),
                                    zephyrUint(0xa06, 1700000000), zephyrString(0xb00, "buildhost"),
                                    zephyrString(0xb01, "GNU"), zephyrBytes(0x002, {1, 2, 3}),
-                                   zephyrString(0xa07, "")});
+                                   zephyrString(0xa07, ""), zephyrBytes(0x003, {})});
   const std::optional<FoundHeader> found = recognise(block, 0x100);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->kind, HeaderKind::kZephyr);
@@ -33,7 +33,7 @@ TEST(ZephyrBindescTest, ReadsTheStandardDescriptors) {
             (Fields{"kernel_version_string=3.7.0", "app_version_major=1",
                     "app_version_number=66051", "app_build_version=v1.2.3-4-gabcdef",
                     "build_time_unix=1700000000", "host_name=buildhost", "c_compiler_name=GNU",
-                    "id_0x002=010203", "build_date_time_string="}));
+                    "id_0x002=010203", "build_date_time_string=", "id_0x003="}));
 }
 
 // Without the app's version string, the kernel's; without either, a block
