@@ -1,6 +1,7 @@
 #include "image/headers/header_scan.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "image/headers/esp_descriptors.h"
 #include "image/headers/mcuboot_header.h"
