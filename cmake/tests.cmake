@@ -19,6 +19,10 @@ add_executable(fwver_tests
   image/dfuse/dfuse_image_test.cc
   image/elf/elf_image_test.cc
   image/elf/elf_toolchain_test.cc
+  image/headers/esp_descriptors_test.cc
+  image/headers/header_scan_test.cc
+  image/headers/mcuboot_header_test.cc
+  image/headers/zephyr_bindesc_test.cc
   image/ihex/ihex_candidates_test.cc
   image/ihex/ihex_image_test.cc
   image/ihex/ihex_line_test.cc

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/dfuse/dfuse_image.h"
 #include "image/bin/bin_image.h"
 #include "image/elf/elf_image.h"
+#include "image/headers/header_scan.h"
 #include "image/hex_digits.h"
 #include "image/ihex/ihex_image.h"
 #include "image/image_read.h"
@@ -421,4 +424,35 @@ void checkBinImage(const uint8_t* data, size_t size) {
                      "the raw binary reading agrees with its bytes in memory");
     }
   }
+}
+
+namespace {
+
+// Scans `size` bytes at `data` as memory from `base` and checks each
+// header found: aligned, within the bytes, found again where it stands.
+std::vector<FoundHeader> checkedScan(const uint8_t* data, size_t size, uint64_t base) {
+  const MemoryView view = memoryViewOf(data, size, base);
+  const std::vector<FoundHeader> found = scanHeaders(view);
+  uint64_t previous = 0;
+  for (const FoundHeader& header : found) {
+    check(header.address % 4 == 0, "a header stands on an aligned address");
+    check(header.address >= previous, "the headers come by address");
+    previous = header.address;
+    const uint64_t offset = header.address - base;
+    check(header.address >= base && offset < size && header.size <= size - offset,
+          "a header lies within the input");
+    const std::optional<FoundHeader> again = recogniseHeader(header.kind, view, header.address);
+    check(again.has_value() && *again == header, "a header found is recognised again");
+  }
+  return found;
+}
+
+}  // namespace
+
+void checkHeaderScan(const uint8_t* data, size_t size) {
+  const std::vector<FoundHeader> low = checkedScan(data, size, 0);
+  const uint64_t base = (0 - uint64_t{size}) & ~uint64_t{3};  // the input's end below 2^64
+  std::vector<FoundHeader> high = checkedScan(data, size, base);
+  for (FoundHeader& header : high) header.address -= base;
+  check(high == low, "a scan finds the same headers wherever the memory stands");
 }

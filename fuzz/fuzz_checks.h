@@ -58,4 +58,10 @@ void checkTiTxtImage(const uint8_t* data, size_t size);
 // chooses; a file without a version is explained.
 void checkBinImage(const uint8_t* data, size_t size);
 
+// Scans the input for firmware headers as memory at address 0 and again
+// just below 2^64: every header found lies within the input, on an aligned
+// address, and is found again by its kind's recogniser there; both scans
+// find the same headers, the high one's moved by its base.
+void checkHeaderScan(const uint8_t* data, size_t size);
+
 #endif  // FWVER_FUZZ_FUZZ_CHECKS_H_

@@ -36,5 +36,6 @@ TEST(FuzzRegressionTest, BinImages) { replay("bin_image", checkBinImage); }
 TEST(FuzzRegressionTest, Uf2Images) { replay("uf2_image", checkUf2Image); }
 TEST(FuzzRegressionTest, DfuseImages) { replay("dfuse_image", checkDfuseImage); }
 TEST(FuzzRegressionTest, TiTxtImages) { replay("ti_txt_image", checkTiTxtImage); }
+TEST(FuzzRegressionTest, HeaderScans) { replay("header_scan", checkHeaderScan); }
 
 }  // namespace
