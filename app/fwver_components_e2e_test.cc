@@ -40,7 +40,7 @@ std::vector<std::string> named(std::vector<std::string> more) {
 TEST(ComponentsE2ETest, EachNamedLocationIsAComponent) {
   ScratchDir dir;
   dir.write("merged.hex", bootHex() + testData("mcuboot-ec256.hex"));
-  dir.write("app.bin", testData("mcuboot-ec256.bin"));
+  dir.write("app.bin", sourceFile("image/headers/testdata/app-ec256.bin"));
   const std::string kUsage = " (fwver --help lists the options)\n";
   const struct {
     const char* label;
