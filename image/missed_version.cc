@@ -237,9 +237,6 @@ std::optional<NoVersionReason> recordFaultReason(const MissedVersion& missed) {
                                addressText(r->end) + " and covers " + addressText(r->location) +
                                ", but a version record must start there"};
   }
-  if (missed.cutRecord) {
-    return NoVersionReason{ReasonCode::kCutRecord, cutRecordReason(*missed.cutRecord)};
-  }
   return std::nullopt;
 }
 

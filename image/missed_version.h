@@ -116,7 +116,6 @@ struct MissedVersion {
   std::optional<uint64_t> lineCutByTextEnd;    // the line a 0x1A cuts short
   uint64_t checksumFailures = 0;      // lines at a location that fail it
   std::vector<uint64_t> checksumLines;  // the first few of them
-  std::optional<uint64_t> cutRecord;  // offset of a record past the end
   std::optional<uint64_t> textEnd;    // offset of a 0x1A that ends the text
   uint64_t bytesAfterTextEnd = 0;
   bool emptyFile = false;       // the file holds no byte
@@ -127,7 +126,7 @@ struct MissedVersion {
   // When no field has a byte in the image: where its bytes stand.
   std::optional<ImageSpan> imageSpan;
   // Why the format's own structure ended the reading, which may have cut
-  // the records before it short: a damaged or cut block, header or line,
+  // the records before it short: a damaged or cut record, block, header or line,
   // a DFU suffix that is refused or whose CRC fails.
   std::optional<FormatFault> structureFault;
   // What the file is not, or what it lacks, told once its records tell

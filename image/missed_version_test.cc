@@ -115,6 +115,9 @@ TEST(MissedVersionTest, NamesTheMostTellingReason) {
       {"cut.sbin", sbinImage({sbinRecord(0x1000, {1}), sbinHeader(0x82000, 8)}) + "abc",
        "the record at offset 17 runs past the end of the file"},
       {"header.sbin", "abc", "the record at offset 2 runs past the end of the file"},
+      // The cut ended the reading: it is told before a short record.
+      {"short-cut.sbin", sbinImage({sbinRecord(0x86000, filled(8, 0)), sbinHeader(0x1000, 100)}),
+       "the record at offset 24 runs past the end of the file"},
       {"eof.srec", kHeader + "\x1a" + srecLine(2, 0x82000, kV1234) + "\n",
        "a byte 0x1A at offset " + std::to_string(kHeader.size()) +
            " ends the text; the 21 bytes after it are not read"},

@@ -63,7 +63,11 @@ ReadEnd walkHeaders(File& file, ReadWindow& window, MissedVersion* missed, Visit
     if (const std::optional<ReadEnd> end = visit(record)) return *end;
     offset = record.dataStart + record.dataLength;
   }
-  if (missed && offset < length) missed->cutRecord = offset;
+  // A cut record ends the reading as a damaged one does: it is told before
+  // what the records before it missed by, by either rule.
+  if (missed && offset < length) {
+    missed->structureFault = FormatFault{ReasonCode::kCutRecord, cutRecordReason(offset)};
+  }
   return ReadEnd::kEnd;
 }
 
