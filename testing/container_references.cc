@@ -61,8 +61,11 @@ std::vector<ReferenceRecord> referenceDfuseRecords(const std::string& content) {
     for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
   }
   const uint64_t body = size - 16;
+  // Packers count the image as the file without its suffix, the whole
+  // file, or the file without its prefix.
+  const uint64_t imageSize = body < 11 ? 0 : le32(content, 6);
   if (crc != le32(content, size - 4) || body < 11 || content.compare(0, 6, "DfuSe\x01") != 0 ||
-      le32(content, 6) != body) {
+      (imageSize != body && imageSize != size && imageSize != body - 11)) {
     return records;
   }
   uint64_t at = 11;
