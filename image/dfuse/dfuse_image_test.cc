@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
-#include <array>
 #include <random>
-#include <vector>
 #include <string>
 
 #include "image/dfuse/dfu_crc.h"
@@ -309,9 +309,9 @@ TEST(ReadDfuseImageTest, ReadByAddressTakesFieldsOfOneElementInAnyOrder) {
   }
 }
 
-// Eight bytes at a time, from any start and in any pieces, the CRC is the
-// one of a bit at a time (the builder's).
-TEST(DfuCrcTest, SlicesGiveTheCrcOfBits) {
+// Carried on in any pieces, from any start, the CRC is the one of a bit at
+// a time (the builder's).
+TEST(DfuCrcTest, PiecesGiveTheCrcOfBits) {
   std::mt19937 random(5);
   for (int round = 0; round < 200; ++round) {
     std::string bytes(random() % 100, '\0');
@@ -328,54 +328,21 @@ TEST(DfuCrcTest, SlicesGiveTheCrcOfBits) {
   }
 }
 
+// Known CRCs: the check value of this CRC over "123456789", and the one
+// stored in the example DfuSe file, which dfu-suffix accepts.
+TEST(DfuCrcTest, GivesKnownCrcs) {
+  std::ifstream example(FWVER_SOURCE_DIR "/examples/app.dfu", std::ios::binary);
+  const std::string app{std::istreambuf_iterator<char>(example), {}};
+  ASSERT_GT(app.size(), 16u);
+  const struct {
+    std::string bytes;
+    uint32_t crc;
+  } cases[] = {{"123456789", 0x340BC6D9}, {app.substr(0, app.size() - 4), 0x2CE3E4EB}};
+  for (const auto& c : cases) {
+    const auto data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    EXPECT_EQ(dfuCrc(kDfuCrcStart, data, c.bytes.size()), c.crc) << hex32(c.crc);
+  }
+}
+
 }  // namespace
 
-// TEMPORARY: the slicing-by-eight CRC that zlib replaces, as a reference.
-namespace old_crc {
-using Table = std::array<std::array<uint32_t, 256>, 8>;
-constexpr Table makeTables() {
-  Table t{};
-  for (uint32_t byte = 0; byte < 256; ++byte) {
-    uint32_t crc = byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    t[0][byte] = crc;
-  }
-  for (size_t k = 1; k < 8; ++k) {
-    for (uint32_t byte = 0; byte < 256; ++byte) {
-      t[k][byte] = (t[k - 1][byte] >> 8) ^ t[0][t[k - 1][byte] & 0xFF];
-    }
-  }
-  return t;
-}
-constexpr Table kTables = makeTables();
-uint32_t dfuCrc(uint32_t crc, const uint8_t* data, size_t size) {
-  for (; size >= 8; data += 8, size -= 8) {
-    const uint32_t low = crc ^ (uint32_t{data[0]} | uint32_t{data[1]} << 8 |
-                                uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24);
-    crc = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^
-          kTables[5][(low >> 16) & 0xFF] ^ kTables[4][low >> 24] ^ kTables[3][data[4]] ^
-          kTables[2][data[5]] ^ kTables[1][data[6]] ^ kTables[0][data[7]];
-  }
-  for (; size > 0; ++data, --size) crc = (crc >> 8) ^ kTables[0][(crc ^ *data) & 0xFF];
-  return crc;
-}
-}  // namespace old_crc
-
-TEST(DfuCrcTest, ZlibGivesTheSlicingCrc) {
-  std::mt19937 random(11);
-  for (int round = 0; round < 400; ++round) {
-    const size_t size = round < 20 ? (random() % (5u << 20)) : random() % 5000;
-    std::vector<uint8_t> bytes(size);
-    for (auto& b : bytes) b = static_cast<uint8_t>(random());
-    uint32_t a = round % 2 ? kDfuCrcStart : static_cast<uint32_t>(random());
-    uint32_t b = a;
-    for (size_t at = 0; at < size;) {
-      const size_t piece = std::min<size_t>(round % 3 ? random() % 64 : random() % (2u << 20), size - at);
-      a = old_crc::dfuCrc(a, bytes.data() + at, piece);
-      b = dfuCrc(b, bytes.data() + at, piece);
-      at += piece;
-      ASSERT_EQ(a, b) << round << " " << at;
-    }
-    ASSERT_EQ(old_crc::dfuCrc(0x12345678, bytes.data(), size), dfuCrc(0x12345678, bytes.data(), size));
-  }
-}
