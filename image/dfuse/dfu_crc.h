@@ -10,7 +10,7 @@
 // Where a DFU CRC starts, before any byte.
 constexpr uint32_t kDfuCrcStart = 0xFFFFFFFF;
 
-// The CRC `crc` carried on over the `size` bytes at `data`, eight at a time.
+// The CRC `crc` carried on over the `size` bytes at `data`, by zlib.
 uint32_t dfuCrc(uint32_t crc, const uint8_t* data, size_t size);
 
 #endif  // FWVER_IMAGE_DFUSE_DFU_CRC_H_

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -307,9 +309,9 @@ TEST(ReadDfuseImageTest, ReadByAddressTakesFieldsOfOneElementInAnyOrder) {
   }
 }
 
-// Eight bytes at a time, from any start and in any pieces, the CRC is the
-// one of a bit at a time (the builder's).
-TEST(DfuCrcTest, SlicesGiveTheCrcOfBits) {
+// Carried on in any pieces, from any start, the CRC is the one of a bit at
+// a time (the builder's).
+TEST(DfuCrcTest, PiecesGiveTheCrcOfBits) {
   std::mt19937 random(5);
   for (int round = 0; round < 200; ++round) {
     std::string bytes(random() % 100, '\0');
@@ -326,4 +328,21 @@ TEST(DfuCrcTest, SlicesGiveTheCrcOfBits) {
   }
 }
 
+// Known CRCs: the check value of this CRC over "123456789", and the one
+// stored in the example DfuSe file, which dfu-suffix accepts.
+TEST(DfuCrcTest, GivesKnownCrcs) {
+  std::ifstream example(FWVER_SOURCE_DIR "/examples/app.dfu", std::ios::binary);
+  const std::string app{std::istreambuf_iterator<char>(example), {}};
+  ASSERT_GT(app.size(), 16u);
+  const struct {
+    std::string bytes;
+    uint32_t crc;
+  } cases[] = {{"123456789", 0x340BC6D9}, {app.substr(0, app.size() - 4), 0x2CE3E4EB}};
+  for (const auto& c : cases) {
+    const auto data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    EXPECT_EQ(dfuCrc(kDfuCrcStart, data, c.bytes.size()), c.crc) << hex32(c.crc);
+  }
+}
+
 }  // namespace
+
