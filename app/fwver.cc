@@ -87,6 +87,7 @@ Outcome componentOf(const NamedLocation& location, const ImageFormat& format,
   const VersionLocation& at = location.request.locations().locations[0];
   if (component.result == OutcomeResult::kVersion) {
     component.expected = location.expect;
+    component.textComparison = TextComparison::kOrdered;
   } else {
     component.address = at.targetAddress;
     component.version.layout = at.layout;

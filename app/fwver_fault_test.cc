@@ -566,8 +566,11 @@ TEST(ReadFailureTest, NamesTheSystemsReason) {
     std::vector<std::string> args;
     std::string out;
     std::string err;
+    bool standardInput = false;  // f.srec is standard input, read in place
   } cases[] = {
       {{"-v", "f.srec"}, "Unable to read f.srec\n", std::string("f.srec: ") + kReason + "\n"},
+      {{"-v", "--type", "srec", "-"}, "Unable to read -\n", std::string("-: ") + kReason + "\n",
+       true},
       {{"--json", "f.srec"},
        std::string("{\"name\":\"f.srec\",\"kind\":\"srec\",\"outcome\":\"unable_to_read\","
                    "\"reason\":\"") + kReason + "\",\"reason_code\":\"read_failed\"}\n",
@@ -577,6 +580,7 @@ TEST(ReadFailureTest, NamesTheSystemsReason) {
     ProcessOptions options;
     options.environment = {"LD_PRELOAD=" FWVER_FAULT_PRELOAD, "FWVER_FAULT=read_eio",
                            "FWVER_FAULT_N=1", "FWVER_THREADS=1"};
+    if (c.standardInput) options.stdinPath = root + "/f.srec";
     std::vector<std::string> argv = {FWVER_EXE};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const ProcessResult result = runProcess(argv, root, options);

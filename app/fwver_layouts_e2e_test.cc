@@ -172,6 +172,7 @@ const std::string kMcubootFields =
 const std::string kMcubootReport = reportOfEveryFormat(kMcuboot, "1.2.3+4");
 const std::string kMcubootNote = "fwver: version locations: 0x10000+20:mcuboot\n";
 const std::string kStringNote = "fwver: version locations: 0x3F400020+16:str:32\n";
+const std::string kNamedStringNote = "fwver: version locations: app=0x3F400020+16:str:32\n";
 const std::string kBellTail =
     " holds the byte 0x07 at data byte 20 (0x3F400034), in the version string of str:32 at "
     "data bytes 16-47: only printable ASCII may come before its first NUL\n";
@@ -257,15 +258,21 @@ std::vector<LayoutCase> layoutCases() {
       {"McubootExpectWithoutBuild", {kMcuboot110},
        inEveryFormat({"--expect", "1.10.0", "--location", "0x10000+20:mcuboot"}, kMcuboot110),
        reportOfEveryFormat(kMcuboot110, "1.10.0+7"), "", 0},
+      // Text compares at named locations; elsewhere a value with a sign is
+      // the literal text it always was.
       {"CompareStringPreRelease", {kApp},
-       {"--expect", "<5.1", "--location", "0x3F400020+16:str:32", "app.hex"},
-       "\nVersion: " + std::string(kEspVersion) + " - app.hex\n", "", 0},
+       {"--expect", "<5.1", "--location", "app=0x3F400020+16:str:32", "app.hex"},
+       "\nVersion: " + std::string(kEspVersion) + " - app.hex [app]\n", "", 0},
       {"CompareStringWithoutNumbers", {kNoNumber},
-       {"--expect", ">=0", "-v", "--location", "0x3F400020+16:str:32", "nonum.srec"},
-       "\nVersion: dev-build - nonum.srec\n",
-       kStringNote + "nonum.srec: version dev-build, expected >=0 (no leading number to "
-                     "compare)\n",
+       {"--expect", ">=0", "-v", "--location", "app=0x3F400020+16:str:32", "nonum.srec"},
+       "\nVersion: dev-build - nonum.srec [app]\n",
+       kNamedStringNote + "nonum.srec [app]: version dev-build, expected >=0 (no leading "
+                          "number to compare)\n",
        1},
+      {"StringUnnamedTakesASignLiterally", {kApp},
+       {"--expect", "<5.1", "-v", "--location", "0x3F400020+16:str:32", "app.hex"},
+       "\nVersion: " + std::string(kEspVersion) + " - app.hex\n",
+       kStringNote + "app.hex: version " + kEspVersion + ", expected <5.1\n", 1},
       {"CompareHexRefused", {kApp},
        {"--expect", ">=1.4", "--location", "0x3F400020+144:hex:32", "app.elf"}, "",
        "fwver: invalid comparison '>=1.4' for --expect: a hex:N version has no order to "

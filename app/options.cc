@@ -112,8 +112,13 @@ std::string comparisonFormsText(const std::vector<VersionLayout>& layouts) {
 // Why no layout of `layouts` can match `value`, as the refusal of `what`
 // ("--expect", or "--expect NAME") says it.
 std::string expectRefusal(const std::string& value, const std::vector<VersionLayout>& layouts,
-                          const std::string& what = "--expect") {
-  if (isComparison(value)) {
+                          TextComparison text, const std::string& what = "--expect") {
+  bool compares = false;
+  for (const VersionLayout& layout : layouts) {
+    compares |= text == TextComparison::kOrdered || layout.kind != LayoutKind::kString;
+  }
+  // A value with a sign is worded as a comparison where one may stand.
+  if (compares && !value.empty() && std::strchr("<>=", value[0]) != nullptr) {
     return "invalid comparison '" + value + "' for " + what + ": " +
            comparisonFormsText(layouts);
   }
@@ -151,7 +156,8 @@ bool takeNamedExpect(const std::string& value, const Options& run, Options* opti
     if (run.locationNames[i] != name) continue;
     const std::vector<VersionLayout> layouts = {run.locations[i].layout};
     if (!layoutCanMatch(layouts[0], version)) {
-      refuse(options, expectRefusal(version, layouts, "--expect " + name));
+      refuse(options,
+             expectRefusal(version, layouts, TextComparison::kOrdered, "--expect " + name));
       return true;
     }
     for (const auto& named : options->namedExpects) {
@@ -177,10 +183,11 @@ void takeExpect(const std::string& value, RunLocations run, Options* options) {
   }
   if (takeNamedExpect(value, *run, options)) return;
   const std::vector<VersionLayout> layouts = layoutsOf(run->locations);
+  const TextComparison text = textComparisonOf(*run);
   bool printable = false;
-  for (const VersionLayout& layout : layouts) printable |= layoutCanMatch(layout, value);
+  for (const VersionLayout& layout : layouts) printable |= layoutCanMatch(layout, value, text);
   if (!printable) {
-    refuse(options, expectRefusal(value, layouts));
+    refuse(options, expectRefusal(value, layouts, text));
     return;
   }
   if (options->expect) {
@@ -401,6 +408,10 @@ Options parseOptions(const std::vector<std::string>& args) {
   // those after it too: a first reading finds them.
   const Options first = parseInOrder(args, nullptr);
   return parseInOrder(args, &first);
+}
+
+TextComparison textComparisonOf(const Options& options) {
+  return options.locationNames.empty() ? TextComparison::kLiteral : TextComparison::kOrdered;
 }
 
 LocationSet locationsOf(const Options& options) {

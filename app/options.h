@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "version/expected_version.h"
 #include "version/version_locations.h"
 
 struct ImageFormat;
@@ -63,6 +64,10 @@ LocationSet locationsOf(const Options& options);
 
 // The usage text of --help.
 const char* usageText();
+
+// How the run's --expect takes a comparison for a version of text: ordered
+// in a run of named locations, literal otherwise.
+TextComparison textComparisonOf(const Options& options);
 
 // The version of fwver itself, "X.Y.Z".
 const char* fwverVersion();

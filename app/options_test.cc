@@ -228,9 +228,12 @@ TEST(ParseOptionsTest, TakesComparisonsWhereALayoutOrdersVersions) {
        nullptr,
        "invalid comparison '>=1.4.2.1' for --expect: one number, as >=42; or up to three numbers "
        "with dots and +BUILD, as >=1.4.2+7"},
-      {{"--expect", ">=dev", "--location", "1:str:8"}, nullptr,
-       "invalid comparison '>=dev' for --expect: numbers with dots, -PRERELEASE and +BUILD, "
-       "as >=5.1"},
+      // A sign without a version after it is literal text for a string.
+      {{"--expect", ">=dev", "--location", "1:str:8"}, ">=dev", ""},
+      {{"--expect", ">=dev", "--location", "a=1:str:8"}, ">=dev", ""},
+      {{"--expect", ">=1.4.2", "--location", "1:str:4"}, nullptr,
+       "invalid version '>=1.4.2' for --expect: up to 4 printable ASCII characters"},
+      {{"--expect", "a=>=1.4.2", "--location", "a=1:str:4"}, nullptr, ""},
   };
   for (const auto& c : cases) {
     Args args = {"fwver"};

@@ -48,6 +48,8 @@ struct Outcome {
   ReasonCode reasonCode = ReasonCode::kNoRecordAtLocation;
   // kVersion with --expect: the version or tag the match must have.
   std::optional<std::string> expected;
+  // How `expected` takes a comparison for a version of text.
+  TextComparison textComparison = TextComparison::kLiteral;
   // Read at named locations: what each gave, in their order, each named
   // by its location (kVersion or kNoVersion); the match's own result is
   // kVersion when every one gave a version. Empty otherwise.
@@ -59,7 +61,8 @@ struct Outcome {
     for (const Outcome& component : components) {
       if (component.mismatched()) return true;
     }
-    return result == OutcomeResult::kVersion && expected && !versionMatches(version, *expected);
+    return result == OutcomeResult::kVersion && expected &&
+           !versionMatches(version, *expected, textComparison);
   }
 };
 

@@ -43,6 +43,7 @@ class HeldFileDisk : public Disk {
     }
     uint64_t size() const override { return file_.size(); }
     uint64_t dataFrom(uint64_t offset) override { return file_.dataFrom(offset); }
+    std::string readFailure() const override { return file_.readFailure(); }
 
    private:
     File& file_;

@@ -17,7 +17,8 @@ void VerboseNotes::note(const Outcome& outcome, const std::string& label) {
     err_ << label << ": version " << outcome.version.versionText() << ", expected "
          << *outcome.expected;
     // A string that starts with no number fails every comparison: say why.
-    if (numberlessUnderComparison(outcome.version, *outcome.expected)) {
+    if (numberlessUnderComparison(outcome.version, *outcome.expected,
+                                  outcome.textComparison)) {
       err_ << " (no leading number to compare)";
     }
     err_ << "\n";

@@ -282,6 +282,31 @@ int open64(const char* path, int flags, ...) {
   return openNoted(path, flags, mode);
 }
 
+// A copy of standard input's descriptor (standard input read in place)
+// is an image as standard input is.
+int fcntlNoted(int fd, int cmd, long argument) {
+  const int result = static_cast<int>(syscall(SYS_fcntl, fd, cmd, argument));
+  const bool copy = cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC;
+  if (copy && isImage(fd) && result >= 0 && result < kMaxFd) imageFd[result] = true;
+  return result;
+}
+
+int fcntl(int fd, int cmd, ...) {
+  va_list args;
+  va_start(args, cmd);
+  const long argument = va_arg(args, long);
+  va_end(args);
+  return fcntlNoted(fd, cmd, argument);
+}
+
+int fcntl64(int fd, int cmd, ...) {
+  va_list args;
+  va_start(args, cmd);
+  const long argument = va_arg(args, long);
+  va_end(args);
+  return fcntlNoted(fd, cmd, argument);
+}
+
 int close(int fd) {
   if (fd >= 0 && fd < kMaxFd) imageFd[fd] = false;
   return static_cast<int>(syscall(SYS_close, fd));

@@ -219,6 +219,16 @@ struct Comparison {
   std::string_view version;
 };
 
+// Whether a pre-release or build is dot-separated letters, digits and '-'.
+bool identifiersFit(const std::optional<std::string_view>& part) {
+  if (!part) return true;
+  return !part->empty() &&
+         part->find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ-.") == std::string_view::npos;
+}
+
+// --expect's value as a comparison: a sign and a version a comparison can
+// read whole; anything else (as "=rc1") is a literal value or a pattern.
 std::optional<Comparison> comparisonOf(std::string_view expected) {
   constexpr struct {
     std::string_view sign;
@@ -229,9 +239,14 @@ std::optional<Comparison> comparisonOf(std::string_view expected) {
       {"=", Relation::kEqual},
   };
   for (const auto& sign : kSigns) {
-    if (expected.substr(0, sign.sign.size()) == sign.sign) {
-      return Comparison{sign.relation, expected.substr(sign.sign.size())};
+    if (expected.substr(0, sign.sign.size()) != sign.sign) continue;
+    const std::string_view version = expected.substr(sign.sign.size());
+    const std::optional<OrderedVersion> ordered = orderedVersionOf(version);
+    if (!ordered || !ordered->rest.empty() || !identifiersFit(ordered->preRelease) ||
+        !identifiersFit(ordered->build)) {
+      return std::nullopt;
     }
+    return Comparison{sign.relation, version};
   }
   return std::nullopt;
 }
@@ -247,21 +262,12 @@ bool holds(Relation relation, int order) {
   return false;
 }
 
-// Whether a pre-release or build is dot-separated letters, digits and '-'.
-bool identifiersFit(const std::optional<std::string_view>& part) {
-  if (!part) return true;
-  return !part->empty() &&
-         part->find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"
-                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ-.") == std::string_view::npos;
-}
-
 // Whether a comparison with `text` can hold for a version of `layout`:
 // none for hex; for a string any version; for numbers, no more of them
 // than the layout's versions have, with a +BUILD only for mcuboot.
 bool comparisonFits(const VersionLayout& layout, std::string_view text) {
   const std::optional<OrderedVersion> version = orderedVersionOf(text);
-  if (!version || !version->rest.empty() || layout.kind == LayoutKind::kHex) return false;
-  if (!identifiersFit(version->preRelease) || !identifiersFit(version->build)) return false;
+  if (!version || layout.kind == LayoutKind::kHex) return false;
   if (layout.kind == LayoutKind::kString) return true;
   const bool mcuboot = layout.kind == LayoutKind::kMcuboot;
   const size_t most = mcuboot ? 3 : layoutNumbers(layout);
@@ -285,6 +291,17 @@ bool comparisonHolds(const VersionClass& version, const Comparison& comparison) 
   return holds(comparison.relation, order);
 }
 
+// `expected` as a comparison for a version of `layout`: a layout of text
+// compares only where `text` says so, and takes the value literally
+// otherwise, as it always has.
+std::optional<Comparison> comparisonFor(const VersionLayout& layout, std::string_view expected,
+                                        TextComparison text) {
+  if (layout.kind == LayoutKind::kString && text == TextComparison::kLiteral) {
+    return std::nullopt;
+  }
+  return comparisonOf(expected);
+}
+
 }  // namespace
 
 std::optional<int> compareVersionText(std::string_view a, std::string_view b) {
@@ -296,9 +313,10 @@ std::optional<int> compareVersionText(std::string_view a, std::string_view b) {
 
 bool isComparison(std::string_view expected) { return comparisonOf(expected).has_value(); }
 
-bool numberlessUnderComparison(const VersionClass& version, std::string_view expected) {
-  return isComparison(expected) && version.layout.kind == LayoutKind::kString &&
-         !orderedVersionOf(version.text);
+bool numberlessUnderComparison(const VersionClass& version, std::string_view expected,
+                               TextComparison text) {
+  return comparisonFor(version.layout, expected, text) &&
+         version.layout.kind == LayoutKind::kString && !orderedVersionOf(version.text);
 }
 
 std::string comparisonFormText(const VersionLayout& layout) {
@@ -312,8 +330,9 @@ std::string comparisonFormText(const VersionLayout& layout) {
   }
 }
 
-bool layoutCanMatch(const VersionLayout& layout, std::string_view expected) {
-  if (const std::optional<Comparison> comparison = comparisonOf(expected)) {
+bool layoutCanMatch(const VersionLayout& layout, std::string_view expected,
+                    TextComparison text) {
+  if (const std::optional<Comparison> comparison = comparisonFor(layout, expected, text)) {
     return comparisonFits(layout, comparison->version);
   }
   const Pattern pattern = patternOf(expected);
@@ -322,8 +341,10 @@ bool layoutCanMatch(const VersionLayout& layout, std::string_view expected) {
   return fitsFields(tokens, fieldsOf(layout), pattern.star || anyBuild(layout, tokens));
 }
 
-bool versionMatches(const VersionClass& version, std::string_view expected) {
-  if (const std::optional<Comparison> comparison = comparisonOf(expected)) {
+bool versionMatches(const VersionClass& version, std::string_view expected,
+                    TextComparison strings) {
+  if (const std::optional<Comparison> comparison =
+          comparisonFor(version.layout, expected, strings)) {
     return comparisonHolds(version, *comparison);
   }
   const Pattern pattern = patternOf(expected);

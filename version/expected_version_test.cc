@@ -207,6 +207,7 @@ TEST(ExpectedVersionTest, ComparisonsHoldForEachLayout) {
     EXPECT_EQ(versionMatches(c.version, c.expected), c.matches);
   }
   EXPECT_TRUE(numberlessUnderComparison(text, ">=1.4"));
+  EXPECT_FALSE(numberlessUnderComparison(text, ">=1.4", TextComparison::kLiteral));
   EXPECT_FALSE(numberlessUnderComparison(text, "1.4"));
   EXPECT_FALSE(numberlessUnderComparison(esp, ">=5.2"));
   EXPECT_FALSE(numberlessUnderComparison(hash, ">=1"));
@@ -267,10 +268,14 @@ TEST(ExpectedVersionTest, ComparisonsFitLayoutsOfNumbersAndText) {
       {"str:8", ">=1.4", true},
       {"str:8", ">=5.1-dev.2+g8d24", true},
       {"str:8", ">=1.2.3.4.5.6", true},
-      {"str:8", ">=5.1-", false},
-      {"str:8", ">=5.1+", false},
-      {"str:8", ">=5.1-dev!", false},
-      {"str:8", ">=dev", false},
+      // A sign and no version that a comparison reads whole: literal text.
+      {"str:8", ">=5.1-", true},
+      {"str:8", ">=5.1+", true},
+      {"str:8", ">=dev", true},
+      {"str:8", "=rc1", true},
+      {"str:8", "<none>", true},
+      {"str:4", ">=5.1-dev!", false},
+      {"2301", "=rc1", false},
       {"hex:4", ">=1.4", false},
       {"hex:4", "=12345678", false},
   };
@@ -278,6 +283,23 @@ TEST(ExpectedVersionTest, ComparisonsFitLayoutsOfNumbersAndText) {
     SCOPED_TRACE(std::string(c.layout) + " comparing " + c.expected);
     EXPECT_EQ(layoutCanMatch(*layoutNamed(c.layout), c.expected), c.fits);
   }
+}
+
+// Text compares only where the run says so; a value that a comparison
+// cannot read whole is literal text in every run.
+TEST(ExpectedVersionTest, TextTakesASignLiterallyOutsideOrderedRuns) {
+  const VersionClass release = versionOf("str:32", "5.1");
+  const VersionClass tagged = versionOf("str:32", "=rc1");
+  const VersionClass sign = versionOf("str:32", "<5.2");
+  const VersionClass v1400 = versionOf("2301", std::string("\x00\x00\x01\x04", 4));
+  const auto literal = TextComparison::kLiteral;
+  EXPECT_TRUE(versionMatches(release, "<5.2"));
+  EXPECT_FALSE(versionMatches(release, "<5.2", literal));
+  EXPECT_TRUE(versionMatches(sign, "<5.2", literal));
+  EXPECT_TRUE(versionMatches(tagged, "=rc1"));
+  EXPECT_TRUE(versionMatches(tagged, "=rc1", literal));
+  EXPECT_FALSE(versionMatches(release, "=rc1"));
+  EXPECT_TRUE(versionMatches(v1400, ">=1.4", literal));  // numbers compare in every run
 }
 
 }  // namespace

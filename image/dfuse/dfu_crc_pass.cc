@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "image/dfuse/dfu_crc.h"
 #include "image/little_endian.h"
@@ -23,9 +24,11 @@ DfuCrcPass::DfuCrcPass(File& file)
       crc_(kDfuCrcStart) {}
 
 std::optional<ReadEnd> DfuCrcPass::view(uint64_t offset, size_t size, const uint8_t** at) {
-  // The walk keeps within the size and moves forward; a view that does
-  // not would find bytes the file no longer holds.
-  if (offset < start_ || size > length_ || offset > length_ - size) return ReadEnd::kShrank;
+  // The walk moves forward: bytes behind the pass are no longer held, and
+  // reading them again would take them from a file that may have changed.
+  if (offset < start_) throw std::logic_error("the DFU CRC pass was asked to go back");
+  // The walk keeps within the size the file had when it was opened.
+  if (size > length_ || offset > length_ - size) return ReadEnd::kShrank;
   while (offset + size > start_ + held_) {
     // Keeps the held bytes from `offset` on, fewer than `size`.
     const uint64_t keepFrom = std::min(offset, start_ + held_);
