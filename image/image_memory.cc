@@ -1,0 +1,103 @@
+#include "image/image_memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "platform/disk.h"
+
+namespace {
+
+// One past the highest address that a record's byte may stand at.
+constexpr uint64_t kAddressEnd = uint64_t{1} << 32;
+
+}  // namespace
+
+void ImageMemory::addFileBytes(uint64_t address, uint64_t offset, uint64_t size) {
+  if (address >= kAddressEnd || size == 0) return;
+  add(address, address + std::min(size, kAddressEnd - address), true, offset);
+}
+
+void ImageMemory::addBytes(uint64_t address, const uint8_t* data, size_t size) {
+  if (address >= kAddressEnd || size == 0) return;
+  const uint64_t end = address + std::min<uint64_t>(size, kAddressEnd - address);
+  const uint64_t from = kept_.size();
+  kept_.insert(kept_.end(), data, data + (end - address));
+  add(address, end, false, from);
+}
+
+void ImageMemory::add(uint64_t address, uint64_t end, bool inFile, uint64_t from) {
+  // The pieces that may overlap: the last that starts at or below `address`,
+  // and those that start below `end`.
+  auto next = pieces_.upper_bound(address);
+  if (next != pieces_.begin() && std::prev(next)->second.end > address) {
+    const uint64_t held = std::prev(next)->second.end;  // held before: skipped
+    if (held >= end) return;
+    from += held - address;
+    address = held;
+  }
+  while (address < end) {
+    const uint64_t gapEnd = next == pieces_.end() ? end : std::min(end, next->first);
+    if (gapEnd > address) place(address, Piece{gapEnd, inFile, from});
+    if (next == pieces_.end() || next->second.end >= end) return;
+    from += next->second.end - address;
+    address = next->second.end;
+    next = pieces_.lower_bound(address);  // a piece may start where this one ends
+  }
+}
+
+void ImageMemory::place(uint64_t start, const Piece& piece) {
+  auto at = pieces_.lower_bound(start);
+  if (at != pieces_.begin()) {
+    Piece& before = std::prev(at)->second;
+    const uint64_t beforeStart = std::prev(at)->first;
+    if (before.end == start && before.inFile == piece.inFile &&
+        before.from + (start - beforeStart) == piece.from) {
+      before.end = piece.end;
+      return;
+    }
+  }
+  pieces_.emplace_hint(at, start, piece);
+}
+
+bool ImageMemory::read(uint64_t address, uint8_t* buffer, size_t size) {
+  auto at = pieces_.upper_bound(address);
+  if (at == pieces_.begin()) return false;
+  --at;
+  while (size > 0) {
+    if (at == pieces_.end() || at->first > address || at->second.end <= address) return false;
+    const Piece& piece = at->second;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(size, piece.end - address));
+    const uint64_t from = piece.from + (address - at->first);
+    if (!piece.inFile) {
+      std::memcpy(buffer, kept_.data() + from, count);
+    } else {
+      const int64_t got = file_.readAt(from, buffer, count);
+      readTo_ = std::max(readTo_, from + count);
+      if (got != static_cast<int64_t>(count)) {
+        if (!failure_) failure_ = got < 0 ? ReadEnd::kError : ReadEnd::kShrank;
+        return false;
+      }
+    }
+    buffer += count;
+    size -= count;
+    address += count;
+    ++at;
+  }
+  return true;
+}
+
+MemoryView ImageMemory::view() {
+  MemoryView view;
+  for (const auto& [start, piece] : pieces_) {
+    if (!view.spans.empty() && view.spans.back().address + view.spans.back().size == start) {
+      view.spans.back().size += piece.end - start;
+    } else {
+      view.spans.push_back({start, piece.end - start});
+    }
+  }
+  view.read = [this](uint64_t address, uint8_t* buffer, size_t size) {
+    return size == 0 || read(address, buffer, size);
+  };
+  return view;
+}
