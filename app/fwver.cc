@@ -18,6 +18,8 @@
 #include "app/standard_input.h"
 #include "app/text_report.h"
 #include "app/verbose_notes.h"
+#include "image/header_search.h"
+#include "image/headers/header_version.h"
 #include "platform/directory_search.h"
 #include "platform/disk.h"
 #include "platform/platform.h"
@@ -59,6 +61,12 @@ struct Run {
   OutcomeWriter& writers;
   StandardInputItem standardInput;
   std::vector<NamedLocation> named;  // none: the locations are not named
+  bool scan = false;                 // --scan: found headers are components too
+  // --expect NAME=VERSION of header kinds and headers, by the scan's names.
+  const std::vector<std::pair<std::string, std::string>>& namedExpects;
+
+  // Whether a match's outcome is made of components.
+  bool readsComponents() const { return !named.empty() || scan; }
 };
 
 // The named locations of `options`, each with its own copy of `request`.
@@ -97,6 +105,69 @@ Outcome componentOf(const NamedLocation& location, const ImageFormat& format,
 
 Outcome noMatch(const std::string& pattern);
 
+// The version that the found `header` must give: --expect's for its own
+// name, else for its kind, else the plain --expect.
+std::optional<std::string> headerExpect(const FoundHeader& header, const Run& run) {
+  for (const std::string& name : {headerName(header), std::string(headerKindName(header.kind))}) {
+    for (const auto& [named, version] : run.namedExpects) {
+      if (named == name) return version;
+    }
+  }
+  return run.expect;
+}
+
+// A component of a match's outcome that --scan found: `header`, named by
+// its kind and address.
+Outcome headerComponentOf(const std::string& file, const FoundHeader& header, const Run& run) {
+  Outcome component;
+  component.name = headerName(header);
+  component.address = static_cast<uint32_t>(header.address);
+  component.version = headerVersionOf(header, file);
+  component.header = header;
+  if (component.version.valid) {
+    component.result = OutcomeResult::kVersion;
+    component.expected = headerExpect(header, run);
+    component.textComparison = TextComparison::kOrdered;
+  } else {
+    component.result = OutcomeResult::kNoVersion;
+    component.reasonCode = ReasonCode::kHeaderWithoutVersion;
+    component.reason = "the " + std::string(headerKindName(header.kind)) + " header at " +
+                       addressText(header.address) + " names no version";
+  }
+  return component;
+}
+
+// Whether a named location of the run reads the header at `address`: its
+// ADDRESS is the header's, as --location 0x10000+20:mcuboot reads the
+// MCUboot header at 0x10000.
+bool namedAt(const Run& run, uint64_t address) {
+  for (const NamedLocation& location : run.named) {
+    const VersionLocation& at = location.request.locations().locations[0];
+    if (at.targetAddress == address) return true;
+  }
+  return false;
+}
+
+// Adds to `outcome` the headers that --scan found, by address, past those
+// that a named location reads; a match in which it found none gives no
+// version.
+void addFoundHeaders(const std::string& name, const std::vector<FoundHeader>& headers,
+                     const Run& run, Outcome* outcome) {
+  for (const FoundHeader& header : headers) {
+    if (namedAt(run, header.address)) continue;
+    outcome->components.push_back(headerComponentOf(name, header, run));
+    if (outcome->components.back().result != OutcomeResult::kVersion) {
+      outcome->result = OutcomeResult::kNoVersion;
+    }
+  }
+  if (headers.empty()) {
+    outcome->result = OutcomeResult::kNoVersion;
+    outcome->reasonCode = ReasonCode::kNoHeader;
+    outcome->reason = "--scan found no header of a known kind (mcuboot, esp-app, esp-boot or "
+                      "zephyr)";
+  }
+}
+
 // Reads the file `name` (a match, when it is one) of `format` at each
 // named location of the run, in their order, each reading a component of
 // its outcome; a file that cannot be opened or read is told as examine
@@ -105,6 +176,18 @@ Outcome noMatch(const std::string& pattern);
 std::optional<Outcome> examineComponents(const std::string& name, const ImageFormat& format,
                                          Disk& disk, const Run& run, Sharing sharing,
                                          const DirectoryMatch* match) {
+  // A reading that could not open the match: none when the files open at
+  // once took every file handle, or a match that is gone.
+  const auto unopened = [&](const ImageRead& read) -> std::optional<std::optional<Outcome>> {
+    if (read.result != ReadResult::kUnableToOpen) return std::nullopt;
+    if (sharing == Sharing::kShared && read.error == kTooManyOpenFiles) {
+      return std::optional<Outcome>();
+    }
+    if (match != nullptr && !match->lookedUp && unlookedMatchMissing(disk, *match)) {
+      return std::optional<Outcome>(noMatch(name));
+    }
+    return std::nullopt;
+  };
   Outcome outcome;
   outcome.name = name;
   outcome.format = &format;
@@ -112,17 +195,21 @@ std::optional<Outcome> examineComponents(const std::string& name, const ImageFor
   for (const NamedLocation& location : run.named) {
     const ReadRequest& request = sharing == Sharing::kAlone ? location.alone : location.request;
     const ImageRead read = format.read(name, disk, request);
-    if (read.result == ReadResult::kUnableToOpen) {
-      if (sharing == Sharing::kShared && read.error == kTooManyOpenFiles) return std::nullopt;
-      if (match != nullptr && !match->lookedUp && unlookedMatchMissing(disk, *match)) {
-        return noMatch(name);
-      }
-    }
+    if (const auto ended = unopened(read)) return *ended;
     if (read.result != ReadResult::kVersion && read.result != ReadResult::kNoVersion) {
       return outcomeOfRead(name, format, read, location.request);
     }
     outcome.components.push_back(componentOf(location, format, read));
     if (read.result != ReadResult::kVersion) outcome.result = OutcomeResult::kNoVersion;
+  }
+  if (run.scan) {
+    const ReadRequest& request = sharing == Sharing::kAlone ? run.alone : run.request;
+    const HeaderSearch search = searchHeaders(name, disk, request, format.memory);
+    if (const auto ended = unopened(search.read)) return *ended;
+    if (search.read.result != ReadResult::kNoVersion) {
+      return outcomeOfRead(name, format, search.read, request);
+    }
+    addFoundHeaders(name, search.headers, run, &outcome);
   }
   return outcome;
 }
@@ -136,7 +223,7 @@ std::optional<Outcome> examine(const DirectoryMatch& match, const Run& run, Shar
   if (format == nullptr) {
     return outcomeOf(match.path, OutcomeResult::kUnknownType, unknownTypeReason());
   }
-  if (!run.named.empty()) {
+  if (run.readsComponents()) {
     return examineComponents(match.path, *format, run.platform.disk, run, sharing, &match);
   }
   const ReadRequest& request = sharing == Sharing::kAlone ? run.alone : run.request;
@@ -162,7 +249,7 @@ std::optional<Outcome> examineStandardInput(Run& run, Sharing sharing) {
   std::optional<Outcome> outcome = run.standardInput.examine(
       run.platform.disk, run.type, sharing,
       [&](const ImageFormat& format, Disk& held) -> std::optional<Outcome> {
-        if (!run.named.empty()) {
+        if (run.readsComponents()) {
           return examineComponents(kStandardInput, format, held, run, sharing, nullptr);
         }
         return outcomeOfRead(kStandardInput, format, format.read(kStandardInput, held, request),
@@ -371,7 +458,7 @@ int examineAll(const Options& options, Platform& platform) {
   ReadRequest alone = request;
   alone.pool = nullptr;
   Run run{platform, request, alone, options.expect, options.type, writers, {},
-          namedLocationsOf(options, request)};
+          namedLocationsOf(options, request), options.scan, options.namedExpects};
   examinePatterns(options.patterns, run);
   pool.rethrowEscaped();
   writers.finish();

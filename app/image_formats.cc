@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/bin/bin_image.h"
+#include "image/bin/bin_memory.h"
 #include "image/dfuse/dfuse_image.h"
 #include "image/elf/elf_image.h"
 #include "image/ihex/ihex_image.h"
@@ -12,6 +13,7 @@
 #include "image/srec/srec_image.h"
 #include "image/titxt/ti_txt_image.h"
 #include "image/uf2/uf2_image.h"
+#include "image/uf2/uf2_memory.h"
 #include "platform/extension.h"
 
 namespace {
@@ -29,11 +31,11 @@ constexpr ImageFormat kFormats[] = {
     {"ihex", "Intel HEX", {".hex", ".ihex", ".ihx", ".mcs", ".a43"}, Unit::kLine, readIhexImage,
      ":"},
     {"elf", "ELF", {".elf", ".axf", ".out"}, Unit::kOffset, readElfImage, "\x7F" "ELF"},
-    {"bin", "raw binary", {".bin"}, Unit::kOffset, readBinImage},
+    {"bin", "raw binary", {".bin"}, Unit::kOffset, readBinImage, nullptr, binMemory},
     // UF2's first block starts with its two magic numbers, 0x0A324655 and
     // 0x9E5D5157, little-endian.
-    {"uf2", "UF2", {".uf2"}, Unit::kOffset, readUf2Image, "UF2\nWQ]\x9E"},
-    {"dfuse", "DfuSe", {".dfu"}, Unit::kOffset, readDfuseImage, "DfuSe"},
+    {"uf2", "UF2", {".uf2"}, Unit::kOffset, readUf2Image, "UF2\nWQ]\x9E", uf2Memory},
+    {"dfuse", "DfuSe", {".dfu"}, Unit::kOffset, readDfuseImage, "DfuSe", dfuseMemory},
     // No extension selects it: ".txt" names too many other files.
     {"ti-txt", "TI-TXT", {}, Unit::kLine, readTiTxtImage},
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/image_memory.h"
 #include "image/image_read.h"
 #include "image/record_position.h"
 
@@ -23,6 +24,9 @@ struct ImageFormat {
   // The first bytes that tell an image of the format on standard input;
   // null for a format that has none, which only --type names there.
   const char* magic = nullptr;
+  // Lays out the image's memory for --scan: its records as a reading by
+  // address takes them.
+  MemoryWalk memory = nullptr;
 };
 
 // The rows of the format table, in its order: the one place where a

@@ -37,6 +37,42 @@ std::string numbersOf(const VersionClass& v) {
   return text + "]";
 }
 
+// What --expect asked of a version, and whether it matches.
+std::string expectFields(const Outcome& outcome) {
+  if (!outcome.expected) return "";
+  return ",\"expected\":" + jsonString(*outcome.expected) + ",\"matches\":" +
+         (outcome.mismatched() ? "false" : "true");
+}
+
+// A field of a header as a JSON value: a number, a string, or bytes in hex.
+std::string headerFieldValue(const HeaderField& field) {
+  if (field.type == HeaderField::Type::kNumber) return std::to_string(field.number);
+  return jsonString(fieldText(field));
+}
+
+// A component that --scan found: its name, kind and address, its outcome,
+// its version, and the fields its header adds.
+std::string headerComponentObject(const Outcome& component) {
+  const FoundHeader& header = *component.header;
+  std::string object = "{\"name\":" + jsonString(component.name) + ",\"kind\":\"" +
+                       headerKindName(header.kind) + "\",\"address\":\"" +
+                       addressText(header.address) + "\",\"outcome\":\"" +
+                       resultName(component.result) + "\"";
+  if (component.result == OutcomeResult::kVersion) {
+    object += ",\"version\":" + jsonString(component.version.versionText());
+    if (layoutNumbers(component.version.layout) > 0) {
+      object += ",\"numbers\":" + numbersOf(component.version);
+    }
+  } else {
+    object += ",\"reason\":" + jsonString(component.reason) + ",\"reason_code\":\"" +
+              reasonCodeName(component.reasonCode) + "\"";
+  }
+  for (const auto& [name, field] : header.fields) {
+    object += ",\"" + name + "\":" + headerFieldValue(field);
+  }
+  return object + expectFields(component) + "}";
+}
+
 // Where a version's record is, and what --expect asked of it.
 std::string placeFields(const Outcome& outcome) {
   std::string fields;
@@ -52,11 +88,7 @@ std::string placeFields(const Outcome& outcome) {
       fields += ",\"section_hex\":\"" + hexBytes(outcome.section) + "\"";
     }
   }
-  if (outcome.expected) {
-    fields += ",\"expected\":" + jsonString(*outcome.expected) + ",\"matches\":";
-    fields += outcome.mismatched() ? "false" : "true";
-  }
-  return fields;
+  return fields + expectFields(outcome);
 }
 
 // The fields of a version: its text, its numbers and layout, where its
@@ -79,6 +111,7 @@ std::string reasonFields(const Outcome& outcome) {
 // One component of a match read at named locations: its name, layout and
 // address, its outcome, and its version and record or its reason.
 std::string componentObject(const Outcome& component) {
+  if (component.header) return headerComponentObject(component);
   const VersionClass& v = component.version;
   std::string object = "{\"name\":" + jsonString(component.name);
   if (v.layout.named) object += ",\"layout\":\"" + layoutName(v.layout) + "\"";
@@ -110,6 +143,8 @@ std::string jsonLine(const Outcome& outcome) {
       line += (i == 0 ? "" : ",") + componentObject(outcome.components[i]);
     }
     line += "]";
+    // A file in which --scan found no header says so beside its components.
+    if (!outcome.reason.empty()) line += reasonFields(outcome);
   } else if (outcome.result == OutcomeResult::kVersion) {
     line += versionFields(outcome);
   } else {

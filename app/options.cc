@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/image_formats.h"
+#include "image/headers/header_version.h"
 #include "version/expected_version.h"
 #include "version/version_layout.h"
 
@@ -23,6 +24,7 @@ bool takeFlag(const std::string& arg, Options* options) {
       {nullptr, "--check", &Options::check},
       {"-v", "--verbose", &Options::verbose},
       {nullptr, "--by-address", &Options::byAddress},
+      {nullptr, "--scan", &Options::scan},
   };
   for (const auto& flag : kFlags) {
     if (arg == flag.longName || (flag.shortName && arg == flag.shortName)) {
@@ -71,10 +73,15 @@ bool isLocationName(const std::string& name) {
   return true;
 }
 
-// The layouts of a run of `locations`: the built-in one without any.
-std::vector<VersionLayout> layoutsOf(const std::vector<VersionLocation>& locations) {
+// The layouts of a run of `locations`: the built-in one without any and
+// without `scan`; with it, also those of every kind of header.
+std::vector<VersionLayout> layoutsOf(const std::vector<VersionLocation>& locations,
+                                     bool scan = false) {
   std::vector<VersionLayout> layouts;
   for (const VersionLocation& location : locations) layouts.push_back(location.layout);
+  if (scan) {
+    for (const HeaderKind kind : kHeaderKinds) layouts.push_back(headerVersionLayout(kind));
+  }
   if (layouts.empty()) layouts.push_back(VersionLayout());
   return layouts;
 }
@@ -144,14 +151,46 @@ std::string shownExpect(const std::string& value, const std::vector<VersionLayou
   }
 }
 
+// Notes --expect NAME=VERSION unless NAME has one already.
+void noteNamedExpect(const std::string& name, const std::string& version, Options* options) {
+  for (const auto& named : options->namedExpects) {
+    if (named.first == name) {
+      refuse(options, "--expect " + name + " is given twice");
+      return;
+    }
+  }
+  options->namedExpects.emplace_back(name, version);
+}
+
+// --expect NAME=VERSION where NAME is a header kind ("mcuboot") or a
+// header ("mcuboot@0x10000") that --scan may find; noted by the name as
+// the scan writes it.
+void takeHeaderExpect(const HeaderName& headers, const std::string& version, Options* options) {
+  const std::string name = headerNameText(headers);
+  const std::vector<VersionLayout> layouts = {headerVersionLayout(headers.kind)};
+  if (!layoutCanMatch(layouts[0], version)) {
+    refuse(options,
+           expectRefusal(version, layouts, TextComparison::kOrdered, "--expect " + name));
+    return;
+  }
+  noteNamedExpect(name, version, options);
+}
+
 // --expect NAME=VERSION: the version that the named location NAME must
-// give; false when `value` names no location, for takeExpect to take.
+// give (or, with --scan, the headers NAME); false when `value` names
+// none, for takeExpect to take.
 bool takeNamedExpect(const std::string& value, const Options& run, Options* options) {
   const size_t equals = value.find('=');
-  if (run.locationNames.empty() || equals == std::string::npos) return false;
+  if ((run.locationNames.empty() && !run.scan) || equals == std::string::npos) return false;
   const std::string name = value.substr(0, equals);
-  if (!isLocationName(name)) return false;
   const std::string version = value.substr(equals + 1);
+  if (run.scan) {
+    if (const std::optional<HeaderName> headers = headerNameOf(name)) {
+      takeHeaderExpect(*headers, version, options);
+      return true;
+    }
+  }
+  if (!isLocationName(name)) return false;
   for (size_t i = 0; i < run.locationNames.size(); ++i) {
     if (run.locationNames[i] != name) continue;
     const std::vector<VersionLayout> layouts = {run.locations[i].layout};
@@ -160,13 +199,7 @@ bool takeNamedExpect(const std::string& value, const Options& run, Options* opti
              expectRefusal(version, layouts, TextComparison::kOrdered, "--expect " + name));
       return true;
     }
-    for (const auto& named : options->namedExpects) {
-      if (named.first == name) {
-        refuse(options, "--expect " + name + " is given twice");
-        return true;
-      }
-    }
-    options->namedExpects.emplace_back(name, shownExpect(version, layouts));
+    noteNamedExpect(name, shownExpect(version, layouts), options);
     return true;
   }
   refuse(options, "--expect " + value + ": no --location is named '" + name + "'");
@@ -182,7 +215,7 @@ void takeExpect(const std::string& value, RunLocations run, Options* options) {
     return;
   }
   if (takeNamedExpect(value, *run, options)) return;
-  const std::vector<VersionLayout> layouts = layoutsOf(run->locations);
+  const std::vector<VersionLayout> layouts = layoutsOf(run->locations, run->scan);
   const TextComparison text = textComparisonOf(*run);
   bool printable = false;
   for (const VersionLayout& layout : layouts) printable |= layoutCanMatch(layout, value, text);
@@ -398,6 +431,10 @@ Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
     }
   }
   if (options.expect || !options.namedExpects.empty()) options.check = true;
+  if (options.scan && !options.locations.empty() && options.locationNames.empty()) {
+    refuse(&options, "--scan reads no unnamed --location: name each one, as "
+                     "--location app=0x10000+20:mcuboot");
+  }
   return options;
 }
 
@@ -411,7 +448,8 @@ Options parseOptions(const std::vector<std::string>& args) {
 }
 
 TextComparison textComparisonOf(const Options& options) {
-  return options.locationNames.empty() ? TextComparison::kLiteral : TextComparison::kOrdered;
+  return options.locationNames.empty() && !options.scan ? TextComparison::kLiteral
+                                                         : TextComparison::kOrdered;
 }
 
 LocationSet locationsOf(const Options& options) {
@@ -444,7 +482,8 @@ const char* usageText() {
          "                 as the --location layouts write it; a leading v is\n"
          "                 ignored, a final * matches any rest (v1.2.*); or >=, >,\n"
          "                 <=, < or = and a version, compared number by number (>=1.4);\n"
-         "                 NAME=VERSION for the location NAME alone\n"
+         "                 NAME=VERSION for the location NAME alone (with --scan,\n"
+         "                 also a kind, mcuboot, or a header, mcuboot@0x10000)\n"
          "      --location [NAME=]ADDRESS[+OFFSET][:LAYOUT]\n"
          "                 in place of the built-in locations, read the version from\n"
          "                 data bytes OFFSET on of a record that starts at ADDRESS\n"
@@ -457,6 +496,9 @@ const char* usageText() {
          "                 a location's version bytes may lie in any records, not\n"
          "                 only in one that starts there; erased bytes (0xFF) are\n"
          "                 passed over\n"
+         "      --scan     report every MCUboot, ESP-IDF and Zephyr header in each\n"
+         "                 image's memory as FILE [KIND@ADDRESS], in place of the\n"
+         "                 built-in locations; named locations are read too\n"
          "      --base ADDRESS\n"
          "                 the address of a raw binary's (.bin) first byte; 0 without it\n"
          "      --type FORMAT\n"

@@ -23,6 +23,9 @@ struct Options {
   bool check = false;    // --check
   bool verbose = false;  // -v, --verbose
   bool byAddress = false;  // --by-address: a version field may lie anywhere in records
+  // --scan: every header of a known kind in each image is a component,
+  // named KIND@ADDRESS; no built-in location is read.
+  bool scan = false;
   // --base ADDRESS: where a raw image's first byte stands; none: 0.
   std::optional<uint32_t> base;
   // --type FORMAT: every match is read as this format, whatever its name;
@@ -41,8 +44,10 @@ struct Options {
   // location is then read in each file, each a component of its outcome);
   // none when they are not.
   std::vector<std::string> locationNames;
-  // --expect NAME=VERSION, in a run of named locations: the version that
-  // the location NAME must give, each name once, in the order given.
+  // --expect NAME=VERSION, in a run of named locations or --scan: the
+  // version that the location NAME, the headers of the kind NAME or the
+  // header NAME (KIND@ADDRESS) must give, each name once, in the order
+  // given.
   std::vector<std::pair<std::string, std::string>> namedExpects;
   // The first option whose value is wrong, as the message that says so.
   std::string usageError;
@@ -66,7 +71,7 @@ LocationSet locationsOf(const Options& options);
 const char* usageText();
 
 // How the run's --expect takes a comparison for a version of text: ordered
-// in a run of named locations, literal otherwise.
+// in a run of named locations or --scan, literal otherwise.
 TextComparison textComparisonOf(const Options& options);
 
 // The version of fwver itself, "X.Y.Z".

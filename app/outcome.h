@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/headers/header_kind.h"
 #include "image/image_read.h"
 #include "image/reason_code.h"
 #include "image/record_position.h"
@@ -54,6 +55,8 @@ struct Outcome {
   // by its location (kVersion or kNoVersion); the match's own result is
   // kVersion when every one gave a version. Empty otherwise.
   std::vector<Outcome> components;
+  // A component that --scan found: its header, with the fields it adds.
+  std::optional<FoundHeader> header;
 
   // Whether the match, or a component of it, gave a version other than
   // the one expected.

@@ -10,6 +10,8 @@ void VerboseNotes::write(const Outcome& outcome) {
   for (const Outcome& component : outcome.components) {
     note(component, nameText(outcome.name) + " [" + component.name + "]");
   }
+  // Beside named locations, a file in which --scan found no header.
+  if (!outcome.reason.empty()) err_ << nameText(outcome.name) << ": " << outcome.reason << "\n";
 }
 
 void VerboseNotes::note(const Outcome& outcome, const std::string& label) {

@@ -30,6 +30,9 @@ class ImageMemory {
   // The `size` bytes at `data`, decoded from a record, stand at `address`.
   void addBytes(uint64_t address, const uint8_t* data, size_t size);
 
+  // Forgets every record given: the file holds no image after all.
+  void clear() { pieces_.clear(); kept_.clear(); }
+
   // The memory as the recognisers read it. A read of bytes that the file
   // no longer gives answers false and is kept for failure().
   MemoryView view();

@@ -27,6 +27,8 @@ const struct {
     {ReasonCode::kFieldErased, "field_erased"},
     {ReasonCode::kFieldRefused, "field_refused"},
     {ReasonCode::kFieldPastAddresses, "field_past_addresses"},
+    {ReasonCode::kNoHeader, "no_header"},
+    {ReasonCode::kHeaderWithoutVersion, "header_without_version"},
     {ReasonCode::kOpenFailed, "open_failed"},
     {ReasonCode::kReadFailed, "read_failed"},
     {ReasonCode::kFileShrank, "file_shrank"},

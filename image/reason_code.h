@@ -32,6 +32,9 @@ enum class ReasonCode {
   kFieldErased,        // "field_erased": every byte 0xFF
   kFieldRefused,       // "field_refused": the layout refuses its bytes
   kFieldPastAddresses, // "field_past_addresses": past 0xFFFFFFFF
+  // Headers found by --scan.
+  kNoHeader,           // "no_header": the scan found none
+  kHeaderWithoutVersion,  // "header_without_version": one names no version
   // The outcomes of matches that were not read to the end.
   kOpenFailed,         // "open_failed"
   kReadFailed,         // "read_failed"

@@ -19,6 +19,7 @@
 
 #include "image/dfuse/dfu_crc_pass.h"
 #include "image/dfuse/dfu_suffix.h"
+#include "image/image_memory.h"
 #include "image/little_endian.h"
 #include "image/open_image.h"
 #include "image/record_taker.h"
@@ -61,8 +62,9 @@ std::vector<FieldPiece> piecesOf(const AddressFields& fields, uint32_t address, 
 // which reads them through the pass that checks the file's CRC.
 class DfuseWalk {
  public:
-  DfuseWalk(DfuCrcPass& pass, uint64_t body, RecordTaker& taker)
-      : pass_(pass), body_(body), taker_(taker) {}
+  // With `memory`, every element goes to it, and no element decides.
+  DfuseWalk(DfuCrcPass& pass, uint64_t body, RecordTaker& taker, ImageMemory* memory = nullptr)
+      : pass_(pass), body_(body), taker_(taker), memory_(memory) {}
 
   // Walks to the element that decides the reading (kStopped), the end of
   // the last target or a header that is wrong (kEnd), or a failed read.
@@ -94,6 +96,7 @@ class DfuseWalk {
   DfuCrcPass& pass_;
   const uint64_t body_;
   RecordTaker& taker_;
+  ImageMemory* const memory_;
   ReadEnd end_ = ReadEnd::kEnd;
 };
 
@@ -182,6 +185,10 @@ std::optional<ReadEnd> DfuseWalk::walkTarget(uint64_t index, uint64_t offset, ui
 std::optional<ReadEnd> DfuseWalk::takeElement(uint64_t offset, uint32_t address, uint32_t size) {
   const uint64_t data = offset + kElementHeaderSize;
   const RecordPosition at = RecordPosition::offset(offset);
+  if (memory_ != nullptr) {
+    memory_->addFileBytes(address, data, size);
+    return std::nullopt;
+  }
   if (taker_.byAddress()) {
     if (!takeByAddress(data, address, size, at)) return end_;
     if (taker_.fields().decided()) return ReadEnd::kStopped;
@@ -253,4 +260,20 @@ ImageRead readDfuseImage(const std::string& name, Disk& disk, const ReadRequest&
   }
   endImageRead(end, *file, pass.readTo(), &read);
   return read;
+}
+
+ReadEnd dfuseMemory(File& file, const ReadRequest& request, ImageMemory* memory) {
+  ImageRead read;
+  RecordTaker taker(request, "", &read);
+  FormatFault fault;
+  uint64_t readTo = 0;
+  if (const auto end = checkDfuSuffixTag(file, &fault, &readTo)) return *end;
+  DfuCrcPass pass(file);
+  DfuseWalk walk(pass, file.size() - kDfuSuffixSize, taker, memory);
+  const ReadEnd end = walk.run();
+  if (end != ReadEnd::kEnd) return end;
+  if (const auto failed = pass.finish()) return *failed;
+  // A file whose CRC does not hold holds no image.
+  if (pass.crc() != pass.stored()) memory->clear();
+  return ReadEnd::kEnd;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "image/image_memory.h"
 #include "image/image_read.h"
 
 // Checks the DFU suffix of the file `name`, then in one pass over the file
@@ -17,5 +18,10 @@
 // is wrong gives no version; a header that runs past the image or
 // disagrees with its sizes ends the walk.
 ImageRead readDfuseImage(const std::string& name, Disk& disk, const ReadRequest& request);
+
+// Gives `memory` every element of the open file, in file order, read in
+// the pass that checks its CRC: none when its suffix or CRC is wrong, those
+// before a header that runs past the image or disagrees with its sizes.
+ReadEnd dfuseMemory(File& file, const ReadRequest& request, ImageMemory* memory);
 
 #endif  // FWVER_IMAGE_DFUSE_DFUSE_IMAGE_H_

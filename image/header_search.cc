@@ -1,0 +1,30 @@
+#include "image/header_search.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "image/headers/header_scan.h"
+#include "image/open_image.h"
+#include "platform/disk.h"
+
+HeaderSearch searchHeaders(const std::string& name, Disk& disk, const ReadRequest& request,
+                           MemoryWalk walk) {
+  HeaderSearch search;
+  std::unique_ptr<File> file = openImage(disk, name, &search.read);
+  if (!file) return search;
+  ImageMemory memory(*file);
+  ReadEnd end = walk != nullptr ? walk(*file, request, &memory) : ReadEnd::kEnd;
+  if (end == ReadEnd::kEnd) {
+    search.headers = scanHeaders(memory.view());
+    if (const auto failed = memory.failure()) {
+      end = *failed;
+      search.headers.clear();
+    }
+  }
+  // A short read of the scan's was at its reach; one of the walk's, within
+  // the size at the open.
+  const uint64_t readTo = memory.failure() ? memory.readTo() : file->size();
+  endImageRead(end, *file, readTo, &search.read);
+  if (search.read.result != ReadResult::kNoVersion) search.headers.clear();
+  return search;
+}
