@@ -150,6 +150,40 @@ int64_t copyToEnd(int from, int to, char* block, std::string* error) {
 
 // Standard input that is no regular file, copied to its end into an
 // unlinked temporary file.
+// A scratch file on an unlinked temporary file.
+class PosixScratchFile : public ScratchFile {
+ public:
+  explicit PosixScratchFile(int fd) : fd_(fd) {}
+  ~PosixScratchFile() override { close(fd_); }
+
+  bool append(const void* data, size_t size) override {
+    const char* in = static_cast<const char*>(data);
+    for (size_t done = 0; done < size;) {
+      const ssize_t n = pwrite(fd_, in + done, size - done, static_cast<off_t>(end_ + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    end_ += size;
+    return true;
+  }
+
+  bool readAt(uint64_t offset, void* buffer, size_t size) override {
+    char* out = static_cast<char*>(buffer);
+    for (size_t done = 0; done < size;) {
+      const ssize_t n = pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  const int fd_;
+  uint64_t end_ = 0;  // the bytes written
+};
+
 StandardInput copiedStandardInput() {
   StandardInput input;
   const std::unique_ptr<char[]> block(new char[kCopyBlock]);
@@ -246,6 +280,11 @@ class PosixDisk : public Disk {
     return input;
   }
   bool findsNamesAsGiven() const override { return true; }
+  std::unique_ptr<ScratchFile> makeScratchFile() override {
+    const int fd = unlinkedTemporaryFile();
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixScratchFile>(fd);
+  }
 
  private:
   // Marks `listing` failed for the system error `error`.

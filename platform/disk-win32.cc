@@ -193,6 +193,52 @@ HANDLE unlinkedTemporaryFile() {
   return file;
 }
 
+// A scratch file on a temporary file that the system deletes. Every read
+// and write names its offset, so that neither moves the other's place.
+class Win32ScratchFile : public ScratchFile {
+ public:
+  explicit Win32ScratchFile(HANDLE handle) : handle_(handle) {}
+  ~Win32ScratchFile() override { CloseHandle(handle_); }
+
+  bool append(const void* data, size_t size) override {
+    const char* in = static_cast<const char*>(data);
+    for (size_t done = 0; done < size;) {
+      OVERLAPPED at = offsetOf(end_ + done);
+      DWORD n = 0;
+      if (!WriteFile(handle_, in + done, chunk(size - done), &n, &at) || n == 0) return false;
+      done += n;
+    }
+    end_ += size;
+    return true;
+  }
+
+  bool readAt(uint64_t offset, void* buffer, size_t size) override {
+    char* out = static_cast<char*>(buffer);
+    for (size_t done = 0; done < size;) {
+      OVERLAPPED at = offsetOf(offset + done);
+      DWORD n = 0;
+      if (!ReadFile(handle_, out + done, chunk(size - done), &n, &at) || n == 0) return false;
+      done += n;
+    }
+    return true;
+  }
+
+ private:
+  static OVERLAPPED offsetOf(uint64_t offset) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+  }
+  // At most 1 GiB a call.
+  static DWORD chunk(size_t left) {
+    return static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+  }
+
+  const HANDLE handle_;
+  uint64_t end_ = 0;  // the bytes written
+};
+
 // Copies what `from` holds up to its end into `to`, through the
 // kCopyBlock bytes at `block`: the bytes copied, or -1 with `*error` set
 // when a read or a write fails. A pipe ends when its writer closes it.
@@ -334,6 +380,11 @@ class Win32Disk : public Disk {
     }
     if (GetFileType(in) == FILE_TYPE_DISK) return fileStandardInput(in);
     return copiedStandardInput(in);
+  }
+  std::unique_ptr<ScratchFile> makeScratchFile() override {
+    const HANDLE file = unlinkedTemporaryFile();
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32ScratchFile>(file);
   }
 
  private:

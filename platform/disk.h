@@ -33,6 +33,20 @@ class File {
   virtual uint64_t dataFrom(uint64_t offset) { return offset; }
 };
 
+// A file of the run's own that no directory lists, gone once it is
+// closed: where a reading keeps what would not fit in memory.
+class ScratchFile {
+ public:
+  virtual ~ScratchFile() = default;
+
+  // Writes `size` bytes at `data` after those written before; false when
+  // the write fails.
+  virtual bool append(const void* data, size_t size) = 0;
+  // Reads the `size` bytes at `offset` of those written into `buffer`;
+  // false unless it reads them all.
+  virtual bool readAt(uint64_t offset, void* buffer, size_t size) = 0;
+};
+
 // What listing a directory gave.
 struct DirectoryListing {
   enum class Status { kOk, kMissing, kFailed };
@@ -87,6 +101,9 @@ class Disk {
   // every reader can read it as it reads a file. A disk without standard
   // input refuses it.
   virtual StandardInput openStandardInput();
+  // A new scratch file, in the system's place for temporary files; null
+  // when none can be made (the caller then keeps what it must in memory).
+  virtual std::unique_ptr<ScratchFile> makeScratchFile() { return nullptr; }
   // Whether findEntry gives back every name it finds as it was given, in
   // whatever letter case the file system keeps: an open of the name then
   // finds what the look-up would, so that the look-up can wait for an open
