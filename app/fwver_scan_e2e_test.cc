@@ -1,0 +1,199 @@
+// Runs the built fwver with --scan on one merged memory image, written in
+// each of the six formats: an ESP-IDF bootloader at 0x0, imgtool's signed
+// MCUboot image at 0x10000, esptool's application image at 0x30000 and a
+// block of Zephyr binary descriptors at 0x40000 (.srec and .hex by
+// srec_cat, .elf by objcopy, .uf2 and .dfu by the container builder).
+// Compares the exact bytes of standard output and error and the exit code.
+// FWVER_EXE names the program; a Windows build runs under wine, with
+// "\r\n" line ends.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testing/container_builder.h"
+#include "testing/header_builder.h"
+#include "testing/process.h"
+#include "testing/program_under_test.h"
+#include "testing/scratch_dir.h"
+#include "testing/source_file.h"
+
+namespace {
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The merged memory from 0x0, 0xFF between the images.
+Bytes mergedMemory() {
+  Bytes memory(0x40000, 0xFF);
+  const auto place = [&memory](size_t at, const Bytes& bytes) {
+    if (memory.size() < at + bytes.size()) memory.resize(at + bytes.size(), 0xFF);
+    std::copy(bytes.begin(), bytes.end(), memory.begin() + at);
+  };
+  EspBootSpec boot;
+  boot.version = 3;
+  place(0x0, espBootImage(boot));
+  place(0x10000, bytesOf(sourceFile("image/headers/testdata/app-ec256.bin")));
+  place(0x30000, bytesOf(sourceFile("image/headers/testdata/esp-app.bin")));
+  place(0x40000, zephyrBlock({zephyrString(0x800, "2.7.1"), zephyrUint(0x801, 2),
+                              zephyrString(0x900, "3.6.0")}));
+  return memory;
+}
+
+// A few MiB of random bytes, with each kind's magic planted, aligned, in
+// many places: data that holds a magic, not a header.
+Bytes plantedNoise() {
+  std::mt19937 random(7);
+  Bytes noise(3 << 20);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  const Bytes magics[] = {{0x3D, 0xB8, 0xF3, 0x96}, {0x32, 0x54, 0xCD, 0xAB},
+                          {0x46, 0x60, 0xA4, 0x7E, 0x5A, 0x3E, 0x86, 0xB9}, {0xE9}};
+  for (size_t at = 0; at + 64 < noise.size(); at += 4096 + 4 * (random() % 64)) {
+    const Bytes& magic = magics[(at / 4096) % 4];
+    std::copy(magic.begin(), magic.end(), noise.begin() + at);
+    if (magic.size() == 1) noise[at + 0x20] = 0x50;  // a bootloader descriptor's magic byte
+  }
+  return noise;
+}
+
+const char kMerged[] =
+    "Version: 3                               - merged%s [esp-boot@0x20]\n"
+    "Version: 1.4.2+7                         - merged%s [mcuboot@0x10000]\n"
+    "Version: v5.1-dev-1702-g8d24aa1760-dirty - merged%s [esp-app@0x30020]\n"
+    "Version: 2.7.1                           - merged%s [zephyr@0x40000]\n";
+
+// kMerged for the file of `extension`.
+std::string mergedLines(const std::string& extension) {
+  std::string lines = kMerged;
+  for (size_t at; (at = lines.find("%s")) != std::string::npos;) lines.replace(at, 2, extension);
+  return lines;
+}
+
+// The app_elf_sha256 of esptool's application image: 32 bytes 0x5A.
+std::string appElfSha256() {
+  std::string hex;
+  for (int i = 0; i < 32; ++i) hex += "5a";
+  return hex;
+}
+const std::string kAppElfSha256 = appElfSha256();
+
+class ScanE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (runProcess({"srec_cat", "-VERSion"}, "/").exitCode != 0) {
+      GTEST_SKIP() << "srec_cat (srecord) is not installed";
+    }
+  }
+
+  // Writes `memory` from 0x0 as NAME.bin, .srec, .hex, .elf, .uf2 and .dfu.
+  void writeEveryFormat(const std::string& name, const Bytes& memory) {
+    const std::string bin = name + ".bin";
+    dir_.write(bin, std::string(memory.begin(), memory.end()));
+    const std::vector<std::vector<std::string>> tools = {
+        {"srec_cat", bin, "-binary", "-o", name + ".srec", "-Output_Block_Size", "32"},
+        {"srec_cat", bin, "-binary", "-o", name + ".hex", "-intel", "-Output_Block_Size", "32"},
+        {"objcopy", "-I", "binary", "-O", "elf32-little", bin, name + ".elf"},
+    };
+    for (const auto& tool : tools) ASSERT_EQ(runProcess(tool, dir_.path()).exitCode, 0);
+    dir_.write(name + ".uf2", uf2Image(uf2BlocksOf(0, memory, kRp2040Family)));
+    dir_.write(name + ".dfu", dfuseImage({{0, "Internal Flash", {{0x0, memory}}}}));
+  }
+
+  ScratchDir dir_;
+};
+
+const char* const kFormats[] = {".bin", ".srec", ".hex", ".elf", ".uf2", ".dfu"};
+
+TEST_F(ScanE2ETest, FindsEveryHeaderInEveryFormat) {
+  writeEveryFormat("merged", mergedMemory());
+  for (const char* extension : kFormats) {
+    SCOPED_TRACE(extension);
+    const ProcessResult result =
+        runProgramUnderTest({"--scan", "--check", std::string("merged") + extension}, dir_.path());
+    EXPECT_EQ(result.out, withPlatformLineEnds("\n" + mergedLines(extension)));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 0);
+  }
+}
+
+TEST_F(ScanE2ETest, MagicsInRandomDataAreNoHeaders) {
+  writeEveryFormat("noise", plantedNoise());
+  for (const char* extension : kFormats) {
+    SCOPED_TRACE(extension);
+    const std::string file = std::string("noise") + extension;
+    const ProcessResult result = runProgramUnderTest({"--scan", "--check", "-v", file},
+                                                     dir_.path());
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, withPlatformLineEnds(file + ": --scan found no header of a known "
+                                               "kind (mcuboot, esp-app, esp-boot or zephyr)\n"));
+    EXPECT_EQ(result.exitCode, 1);
+  }
+}
+
+// What a run of --scan on merged.hex writes, by the options beside it.
+TEST_F(ScanE2ETest, ReportsExpectsAndJson) {
+  writeEveryFormat("merged", mergedMemory());
+  dir_.write("none.bin", std::string(64, '\x11'));
+  const std::string kUsage = " (fwver --help lists the options)\n";
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int exitCode;
+  } cases[] = {
+      {"ExpectByKindAndName",
+       {"--scan", "--expect", "mcuboot=>=1.4", "--expect", "esp-app@0x30020=<5.1", "--expect",
+        "zephyr=2.7.1", "--expect", "esp-boot=3", "merged.hex"},
+       "\n" + mergedLines(".hex"), "", 0},
+      {"ExpectOneDiffers",
+       {"--scan", "-v", "--expect", "mcuboot=>=1.5", "merged.hex"}, "\n" + mergedLines(".hex"),
+       "merged.hex [mcuboot@0x10000]: version 1.4.2+7, expected >=1.5\n", 1},
+      {"NamedLocationKeepsItsName",
+       {"--scan", "--location", "app=0x10000+20:mcuboot", "merged.bin"},
+       "\nVersion: 1.4.2+7                         - merged.bin [app]\n"
+       "Version: 3                               - merged.bin [esp-boot@0x20]\n"
+       "Version: v5.1-dev-1702-g8d24aa1760-dirty - merged.bin [esp-app@0x30020]\n"
+       "Version: 2.7.1                           - merged.bin [zephyr@0x40000]\n",
+       "", 0},
+      {"JsonOfAHeader",
+       {"--scan", "--json", "--expect", "mcuboot=1.4.2", "none.bin", "merged.dfu"},
+       "{\"name\":\"none.bin\",\"kind\":\"bin\",\"outcome\":\"no_version\",\"reason\":\"--scan "
+       "found no header of a known kind (mcuboot, esp-app, esp-boot or zephyr)\","
+       "\"reason_code\":\"no_header\"}\n"
+       "{\"name\":\"merged.dfu\",\"kind\":\"dfuse\",\"outcome\":\"version\",\"components\":["
+       "{\"name\":\"esp-boot@0x20\",\"kind\":\"esp-boot\",\"address\":\"0x20\",\"outcome\":"
+       "\"version\",\"version\":\"3\",\"numbers\":[3],\"idf_version\":\"v5.3.1\",\"date_time\":"
+       "\"Jan  2 2025 12:34:56\",\"secure_version\":2},"
+       "{\"name\":\"mcuboot@0x10000\",\"kind\":\"mcuboot\",\"address\":\"0x10000\",\"outcome\":"
+       "\"version\",\"version\":\"1.4.2+7\",\"numbers\":[1,4,2,7],\"load_addr\":0,"
+       "\"header_size\":512,\"image_size\":20000,\"flags\":0,\"security_counter\":9,"
+       "\"expected\":\"1.4.2\",\"matches\":true},"
+       "{\"name\":\"esp-app@0x30020\",\"kind\":\"esp-app\",\"address\":\"0x30020\",\"outcome\":"
+       "\"version\",\"version\":\"v5.1-dev-1702-g8d24aa1760-dirty\",\"project_name\":"
+       "\"layouts-proj\",\"time\":\"14:00:00\",\"date\":\"Jan  4 2027\",\"idf_version\":"
+       "\"v5.1.2\",\"secure_version\":7,\"app_elf_sha256\":\"" + kAppElfSha256 + "\"},"
+       "{\"name\":\"zephyr@0x40000\",\"kind\":\"zephyr\",\"address\":\"0x40000\",\"outcome\":"
+       "\"version\",\"version\":\"2.7.1\",\"app_version_major\":2,\"kernel_version_string\":"
+       "\"3.6.0\"}]}\n",
+       "", 1},
+      {"UnnamedLocationRefused", {"--scan", "--location", "0x10000+20:mcuboot", "merged.bin"},
+       "",
+       "fwver: --scan reads no unnamed --location: name each one, as --location "
+       "app=0x10000+20:mcuboot" + kUsage,
+       2},
+      {"HeaderExpectRefused", {"--scan", "--expect", "mcuboot=1.2.3.4", "merged.bin"}, "",
+       "fwver: invalid version '1.2.3.4' for --expect mcuboot: MAJOR.MINOR.REVISION+BUILD, "
+       "as 1.2.3+4" + kUsage,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ProcessResult result = runProgramUnderTest(c.args, dir_.path());
+    EXPECT_EQ(result.out, withPlatformLineEnds(c.out));
+    EXPECT_EQ(result.err, withPlatformLineEnds(c.err));
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+}
+
+}  // namespace
