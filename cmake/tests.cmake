@@ -18,6 +18,7 @@ add_executable(fwver_tests
   image/container_tools_test.cc
   image/dfuse/dfuse_image_test.cc
   image/elf/elf_image_test.cc
+  image/elf/elf_memory_test.cc
   image/elf/elf_toolchain_test.cc
   image/headers/esp_descriptors_test.cc
   image/headers/header_scan_test.cc
@@ -33,6 +34,7 @@ add_executable(fwver_tests
   image/reason_code_test.cc
   image/open_image_test.cc
   image/sbin/sbin_image_test.cc
+  image/sbin/sbin_memory_test.cc
   image/srec/srec_candidates_test.cc
   image/srec/srec_image_test.cc
   image/srec/srec_objcopy_test.cc
@@ -48,6 +50,7 @@ add_executable(fwver_tests
   read/text_reader_test.cc
   read/work_pool_test.cc
   testing/changing_files.cc
+  testing/memory_bytes.cc
   testing/read_outcome.cc
   version/expected_version_test.cc
   version/version_class_test.cc

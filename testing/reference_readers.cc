@@ -11,6 +11,7 @@
 #include "image/missed_version.h"
 #include "image/srec/srec_version_line.h"
 #include "image/srec/srecord_line.h"
+#include "testing/elf_builder.h"
 #include "testing/image_builder.h"
 #include "version/version_locations.h"
 
@@ -600,6 +601,34 @@ std::string randomSbinImage(std::mt19937& random) {
     default: break;
   }
   return image;
+}
+
+std::string randomElfImage(std::mt19937& random) {
+  using namespace elf_values;
+  ElfBuilder b(random() % 2 == 1, random() % 2 == 1);
+  const auto address = [&] { return randomAddress(random); };
+  const auto bytes = [&] {
+    return randomBytes(random, random() % 3 == 0 ? random() % 6 : random() % 40);
+  };
+  for (int i = static_cast<int>(random() % 5); i > 0; --i) {
+    const uint64_t flags = random() % 4 == 0 ? 0 : kAlloc;
+    const uint32_t type = random() % 6 == 0 ? kNoBits : kProgBits;
+    const size_t index = b.addSection("s" + std::to_string(i), address(), bytes(), flags, type);
+    if (random() % 3 == 0) b.loadSection(index, address());
+  }
+  if (random() % 2 == 0) {
+    const Bytes data = bytes();
+    b.addSegment({kLoad, b.place(data), address(), address(), data.size()});
+  }
+  b.sectionHeaders = random() % 4 != 0;
+  std::string file = b.build();
+  if (random() % 3 == 0) {
+    const uint64_t tables = b.sectionHeaders ? b.sectionTableOffset() : 0;
+    const uint64_t at = random() % 2 == 0 ? random() % 128 : tables + random() % 256;
+    if (at < file.size()) file[at] = static_cast<char>(random() % 3 == 0 ? 0xFF : random());
+  }
+  if (random() % 6 == 0) file.resize(random() % (file.size() + 1));
+  return file;
 }
 
 std::vector<ReferenceBytes> referenceSrecRecords(const std::string& content) {

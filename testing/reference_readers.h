@@ -106,4 +106,9 @@ std::string randomSrecImage(std::mt19937& random);
 // locations, and a cut or damaged end now and then.
 std::string randomSbinImage(std::mt19937& random);
 
+// A random ELF file: sections and segments at, near and far from the
+// version locations, a table or the header damaged now and then, or the
+// file cut.
+std::string randomElfImage(std::mt19937& random);
+
 #endif  // FWVER_TESTING_REFERENCE_READERS_H_

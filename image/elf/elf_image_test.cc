@@ -529,49 +529,11 @@ TEST(ReadElfImageTest, ACutFileGivesAVersionOnlyWhenItsBytesAreWhole) {
             "the ELF header is cut short: the file has 51 bytes");
 }
 
-// A random ELF file: sections and segments at, near and far from the
-// locations, a table or the header damaged now and then, or the file cut.
-std::string randomElf(std::mt19937& random) {
-  ElfBuilder b(random() % 2 == 1, random() % 2 == 1);
-  const auto address = [&]() -> uint64_t {
-    const uint32_t target = versionLocations[random() % versionLocations.size()].targetAddress;
-    switch (random() % 4) {
-      case 0: return target + random() % 17 - 8;
-      case 1: return random() % 0x400000;
-      default: return target;
-    }
-  };
-  const auto bytes = [&] {
-    Bytes data(random() % 3 == 0 ? random() % 6 : random() % 40);
-    for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
-    return data;
-  };
-  for (int i = static_cast<int>(random() % 5); i > 0; --i) {
-    const uint64_t flags = random() % 4 == 0 ? 0 : kAlloc;
-    const uint32_t type = random() % 6 == 0 ? kNoBits : kProgBits;
-    const size_t index = b.addSection("s" + std::to_string(i), address(), bytes(), flags, type);
-    if (random() % 3 == 0) b.loadSection(index, address());
-  }
-  if (random() % 2 == 0) {
-    const Bytes data = bytes();
-    b.addSegment({kLoad, b.place(data), address(), address(), data.size()});
-  }
-  b.sectionHeaders = random() % 4 != 0;
-  std::string file = b.build();
-  if (random() % 3 == 0) {
-    const uint64_t tables = b.sectionHeaders ? b.sectionTableOffset() : 0;
-    const uint64_t at = random() % 2 == 0 ? random() % 128 : tables + random() % 256;
-    if (at < file.size()) file[at] = static_cast<char>(random() % 3 == 0 ? 0xFF : random());
-  }
-  if (random() % 6 == 0) file.resize(random() % (file.size() + 1));
-  return file;
-}
-
 TEST(ReadElfImageTest, AgreesWithAWalkInMemory) {
   std::mt19937 random(18);
   int versions = 0;
   for (int round = 0; round < 4000; ++round) {
-    const std::string file = randomElf(random);
+    const std::string file = randomElfImage(random);
     const Found found = readElf(file);
     versions += found.version != "none";
     if (::testing::Test::HasFailure()) break;

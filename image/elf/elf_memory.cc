@@ -1,0 +1,23 @@
+#include "image/elf/elf_memory.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "image/elf/elf_records.h"
+
+ReadEnd elfMemory(File& file, const ReadRequest& /*request*/, ImageMemory* memory) {
+  // The records are given only once the walk has checked both tables whole.
+  std::vector<ElfRecord> records;
+  ElfRecordWalk walk(file);
+  const bool whole = walk.run([&records](const ElfRecord& record) {
+    // An address past 32 bits holds no byte of the memory.
+    if (record.address <= 0xFFFFFFFFu) records.push_back(record);
+    return true;
+  });
+  if (!whole) return walk.end();
+  std::sort(records.begin(), records.end(), comesBefore);
+  for (const ElfRecord& record : records) {
+    memory->addFileBytes(record.address, record.offset, record.size);
+  }
+  return ReadEnd::kEnd;
+}

@@ -1,0 +1,168 @@
+#include "image/elf/elf_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "image/image_read.h"
+#include "platform/memory_disk.h"
+#include "testing/changing_files.h"
+#include "testing/elf_builder.h"
+#include "testing/memory_bytes.h"
+#include "testing/reference_readers.h"
+
+namespace {
+
+using namespace elf_values;
+
+// How a walk of one file ended, and the memory it gave.
+struct Walked {
+  ReadEnd end;
+  MemoryBytes bytes;
+  size_t spans;
+};
+
+Walked walkFile(File& file) {
+  ImageMemory memory(file);
+  const ReadEnd end = elfMemory(file, ReadRequest(), &memory);
+  const MemoryView view = memory.view();
+  return {end, bytesOfView(view), view.spans.size()};
+}
+
+Walked walk(const std::string& content) {
+  MemoryDisk disk;
+  disk.addFile("f.elf", content);
+  return walkFile(*disk.openForRead("f.elf"));
+}
+
+// The memory of runs of bytes, each at its address.
+MemoryBytes runs(const std::vector<std::pair<uint64_t, Bytes>>& runs) {
+  MemoryBytes bytes;
+  for (const auto& [address, data] : runs) {
+    for (size_t i = 0; i < data.size(); ++i) bytes[address + i] = data[i];
+  }
+  return bytes;
+}
+
+// Sections that overlap, listed higher address first; two at one address;
+// a NOBITS section below them (the next section's bytes lie at its offset)
+// and one that takes no memory over them.
+ElfBuilder overlapping(bool is64) {
+  ElfBuilder b(is64, false);
+  b.addSection(".bss", 0xFFE, {9, 9, 9, 9}, kAlloc | kWrite, kNoBits);
+  b.addSection(".a", 0x1004, {1, 2, 3, 4});
+  b.addSection(".b", 0x1000, {5, 6, 7, 8, 9, 10});
+  b.addSection(".c", 0x2000, {1, 1});
+  b.addSection(".d", 0x2000, {2, 2, 2});
+  b.addSection(".comment", 0x1000, {7, 7, 7, 7}, 0);
+  return b;
+}
+const MemoryBytes kOverlapping = runs({{0x1000, {5, 6, 7, 8, 9, 10, 3, 4}}, {0x2000, {1, 1, 2}}});
+
+// .text at 0x100 and .data at 0x20000000, each in a loadable segment of
+// its own at the physical address given (the first: none).
+std::string loaded(bool sectionHeaders, std::optional<uint64_t> text, uint64_t data) {
+  ElfBuilder b(true, true);
+  const size_t code = b.addSection(".text", 0x100, {1, 2, 3}, kAlloc | 4);
+  if (text) b.loadSection(code, *text);
+  b.loadSection(b.addSection(".data", 0x20000000, {4, 5}, kAlloc | kWrite), data);
+  b.sectionHeaders = sectionHeaders;
+  return b.build();
+}
+
+// A section 0x20 bytes into a segment whose physical address makes its
+// load address wrap past 2^32 to 0x10.
+std::string wrapping() {
+  ElfBuilder b(false, false);
+  const uint64_t start = b.place(filled(0x20, 0xAA));
+  b.addSection(sectionEntry(".v", kProgBits, kAlloc, 0x1020, b.place({1, 2, 3, 4}), 4));
+  b.addSegment({kLoad, start, 0x1000, 0xFFFFFFF0, 0x24});
+  return b.build();
+}
+
+// Sections at and past the end of 32 bits.
+std::string near4GiB(bool is64) {
+  ElfBuilder b(is64, false);
+  b.addSection(".top", 0xFFFFFFFC, {1, 2, 3, 4, 5, 6, 7, 8});
+  if (is64) b.addSection(".high", 0x100000000, {9, 9});
+  return b.build();
+}
+
+std::string damaged(void (*damage)(ElfBuilder&)) {
+  ElfBuilder b = overlapping(false);
+  damage(b);
+  return b.build();
+}
+
+TEST(ElfMemoryTest, HoldsTheRecordsThatAReadingByAddressTakes) {
+  const struct {
+    const char* what;
+    std::string content;
+    MemoryBytes bytes;
+  } cases[] = {
+      {"overlapping sections, 32-bit", overlapping(false).build(), kOverlapping},
+      {"overlapping sections, 64-bit", overlapping(true).build(), kOverlapping},
+      {"sections at their load addresses", loaded(true, 0x100, 0x8000),
+       runs({{0x100, {1, 2, 3}}, {0x8000, {4, 5}}})},
+      {"segments without section headers", loaded(false, 0x100, 0x8000),
+       runs({{0x100, {1, 2, 3}}, {0x8000, {4, 5}}})},
+      {"every p_paddr 0: sections at their virtual addresses", loaded(true, 0, 0),
+       runs({{0x100, {1, 2, 3}}, {0x20000000, {4, 5}}})},
+      {"every p_paddr 0: segments at their virtual addresses", loaded(false, 0, 0),
+       runs({{0x100, {1, 2, 3}}, {0x20000000, {4, 5}}})},
+      {"one segment at 0", loaded(true, std::nullopt, 0),
+       runs({{0, {4, 5}}, {0x100, {1, 2, 3}}})},
+      {"a load address that wraps at 2^32", wrapping(), runs({{0x10, {1, 2, 3, 4}}})},
+      {"none at or past 2^32, 32-bit", near4GiB(false), runs({{0xFFFFFFFC, {1, 2, 3, 4}}})},
+      {"none at or past 2^32, 64-bit", near4GiB(true), runs({{0xFFFFFFFC, {1, 2, 3, 4}}})},
+      {"a section past the end",
+       damaged([](ElfBuilder& b) {
+         b.addSection(sectionEntry(".cut", kProgBits, 0, 0, 0x100000, 4));
+       }),
+       {}},
+      {"a name table's index that names code",
+       damaged([](ElfBuilder& b) { b.fields.shstrndx = 2; }), {}},
+      {"not ELF", "\x7F" "ELG" + std::string(60, '\0'), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Walked walked = walk(c.content);
+    EXPECT_EQ(walked.end, ReadEnd::kEnd);
+    EXPECT_EQ(walked.bytes, c.bytes);
+    EXPECT_EQ(walked.bytes, bytesOfRecords(referenceElfRecordsInOrder(c.content)));
+  }
+}
+
+TEST(ElfMemoryTest, AgreesWithTheRecordsInMemory) {
+  std::mt19937 random(43);
+  int held = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const std::string content = randomElfImage(random);
+    const Walked walked = walk(content);
+    EXPECT_EQ(walked.end, ReadEnd::kEnd) << round;
+    EXPECT_EQ(walked.bytes, bytesOfRecords(referenceElfRecordsInOrder(content))) << round;
+    held += walked.spans > 1;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(held, 200);
+}
+
+TEST(ElfMemoryTest, EndsAtAReadThatFailsOrFallsShortAndGivesNothing) {
+  const ElfBuilder b = overlapping(true);
+  const std::string content = b.build();
+  const uint64_t walkFrom = b.sectionTableOffset() + 64;  // section 1
+  for (const uint64_t readFrom : {uint64_t{0}, walkFrom}) {
+    for (const uint64_t cutTo : {CuttingFile::kFails, uint64_t{100}}) {
+      CuttingFile file(content, readFrom, cutTo);
+      const Walked walked = walkFile(file);
+      ASSERT_TRUE(file.struck()) << readFrom;
+      EXPECT_EQ(walked.end, cutTo == CuttingFile::kFails ? ReadEnd::kError : ReadEnd::kShrank);
+      EXPECT_EQ(walked.spans, 0u);
+    }
+  }
+}
+
+}  // namespace
