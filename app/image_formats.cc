@@ -8,8 +8,10 @@
 #include "image/bin/bin_memory.h"
 #include "image/dfuse/dfuse_image.h"
 #include "image/elf/elf_image.h"
+#include "image/elf/elf_memory.h"
 #include "image/ihex/ihex_image.h"
 #include "image/sbin/sbin_image.h"
+#include "image/sbin/sbin_memory.h"
 #include "image/srec/srec_image.h"
 #include "image/titxt/ti_txt_image.h"
 #include "image/uf2/uf2_image.h"
@@ -27,10 +29,11 @@ using Unit = RecordPosition::Unit;
 constexpr ImageFormat kFormats[] = {
     {"srec", "S-record", {".srec", ".s19", ".s28", ".s37", ".mot", ".sx"}, Unit::kLine,
      readSrecImage, "S"},
-    {"sbin", "segmented binary", {".sbin"}, Unit::kOffset, readSbinImage},
+    {"sbin", "segmented binary", {".sbin"}, Unit::kOffset, readSbinImage, nullptr, sbinMemory},
     {"ihex", "Intel HEX", {".hex", ".ihex", ".ihx", ".mcs", ".a43"}, Unit::kLine, readIhexImage,
      ":"},
-    {"elf", "ELF", {".elf", ".axf", ".out"}, Unit::kOffset, readElfImage, "\x7F" "ELF"},
+    {"elf", "ELF", {".elf", ".axf", ".out"}, Unit::kOffset, readElfImage, "\x7F" "ELF",
+     elfMemory},
     {"bin", "raw binary", {".bin"}, Unit::kOffset, readBinImage, nullptr, binMemory},
     // UF2's first block starts with its two magic numbers, 0x0A324655 and
     // 0x9E5D5157, little-endian.
