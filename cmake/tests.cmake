@@ -27,6 +27,7 @@ add_executable(fwver_tests
   image/ihex/ihex_candidates_test.cc
   image/ihex/ihex_image_test.cc
   image/ihex/ihex_line_test.cc
+  image/ihex/ihex_memory_test.cc
   image/ihex/ihex_tools_test.cc
   image/address_fields_test.cc
   image/missed_version_test.cc
@@ -37,10 +38,12 @@ add_executable(fwver_tests
   image/sbin/sbin_memory_test.cc
   image/srec/srec_candidates_test.cc
   image/srec/srec_image_test.cc
+  image/srec/srec_memory_test.cc
   image/srec/srec_objcopy_test.cc
   image/srec/srec_version_line_test.cc
   image/srec/srecord_line_test.cc
   image/titxt/ti_txt_image_test.cc
+  image/titxt/ti_txt_memory_test.cc
   image/uf2/uf2_image_test.cc
   platform/directory_search_test.cc
   platform/disk_test.cc
@@ -52,6 +55,7 @@ add_executable(fwver_tests
   testing/changing_files.cc
   testing/memory_bytes.cc
   testing/read_outcome.cc
+  testing/walked_memory.cc
   version/expected_version_test.cc
   version/version_class_test.cc
   version/version_locations_test.cc
