@@ -10,10 +10,13 @@
 #include "image/elf/elf_image.h"
 #include "image/elf/elf_memory.h"
 #include "image/ihex/ihex_image.h"
+#include "image/ihex/ihex_memory.h"
 #include "image/sbin/sbin_image.h"
 #include "image/sbin/sbin_memory.h"
 #include "image/srec/srec_image.h"
+#include "image/srec/srec_memory.h"
 #include "image/titxt/ti_txt_image.h"
+#include "image/titxt/ti_txt_memory.h"
 #include "image/uf2/uf2_image.h"
 #include "image/uf2/uf2_memory.h"
 #include "platform/extension.h"
@@ -28,10 +31,10 @@ using Unit = RecordPosition::Unit;
 // (.out).
 constexpr ImageFormat kFormats[] = {
     {"srec", "S-record", {".srec", ".s19", ".s28", ".s37", ".mot", ".sx"}, Unit::kLine,
-     readSrecImage, "S"},
+     readSrecImage, "S", srecMemory},
     {"sbin", "segmented binary", {".sbin"}, Unit::kOffset, readSbinImage, nullptr, sbinMemory},
     {"ihex", "Intel HEX", {".hex", ".ihex", ".ihx", ".mcs", ".a43"}, Unit::kLine, readIhexImage,
-     ":"},
+     ":", ihexMemory},
     {"elf", "ELF", {".elf", ".axf", ".out"}, Unit::kOffset, readElfImage, "\x7F" "ELF",
      elfMemory},
     {"bin", "raw binary", {".bin"}, Unit::kOffset, readBinImage, nullptr, binMemory},
@@ -40,7 +43,7 @@ constexpr ImageFormat kFormats[] = {
     {"uf2", "UF2", {".uf2"}, Unit::kOffset, readUf2Image, "UF2\nWQ]\x9E", uf2Memory},
     {"dfuse", "DfuSe", {".dfu"}, Unit::kOffset, readDfuseImage, "DfuSe", dfuseMemory},
     // No extension selects it: ".txt" names too many other files.
-    {"ti-txt", "TI-TXT", {}, Unit::kLine, readTiTxtImage},
+    {"ti-txt", "TI-TXT", {}, Unit::kLine, readTiTxtImage, nullptr, tiTxtMemory},
 };
 
 // `items` joined as a sentence lists them: "a, b and c", or with
