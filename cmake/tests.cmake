@@ -30,6 +30,8 @@ add_executable(fwver_tests
   image/ihex/ihex_memory_test.cc
   image/ihex/ihex_tools_test.cc
   image/address_fields_test.cc
+  image/image_memory_test.cc
+  image/kept_bytes_test.cc
   image/missed_version_test.cc
   image/printable_text_test.cc
   image/reason_code_test.cc

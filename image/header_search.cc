@@ -12,7 +12,7 @@ HeaderSearch searchHeaders(const std::string& name, Disk& disk, const ReadReques
   HeaderSearch search;
   std::unique_ptr<File> file = openImage(disk, name, &search.read);
   if (!file) return search;
-  ImageMemory memory(*file);
+  ImageMemory memory(*file, &disk);
   ReadEnd end = walk != nullptr ? walk(*file, request, &memory) : ReadEnd::kEnd;
   if (end == ReadEnd::kEnd) {
     search.headers = scanHeaders(memory.view());

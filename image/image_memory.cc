@@ -22,7 +22,10 @@ void ImageMemory::addBytes(uint64_t address, const uint8_t* data, size_t size) {
   if (address >= kAddressEnd || size == 0) return;
   const uint64_t end = address + std::min<uint64_t>(size, kAddressEnd - address);
   const uint64_t from = kept_.size();
-  kept_.insert(kept_.end(), data, data + (end - address));
+  if (!kept_.append(data, static_cast<size_t>(end - address))) {
+    if (!failure_) failure_ = ReadEnd::kError;
+    return;
+  }
   add(address, end, false, from);
 }
 
@@ -70,7 +73,10 @@ bool ImageMemory::read(uint64_t address, uint8_t* buffer, size_t size) {
     const size_t count = static_cast<size_t>(std::min<uint64_t>(size, piece.end - address));
     const uint64_t from = piece.from + (address - at->first);
     if (!piece.inFile) {
-      std::memcpy(buffer, kept_.data() + from, count);
+      if (!kept_.readAt(from, buffer, count)) {
+        if (!failure_) failure_ = ReadEnd::kError;
+        return false;
+      }
     } else {
       const int64_t got = file_.readAt(from, buffer, count);
       readTo_ = std::max(readTo_, from + count);

@@ -14,14 +14,17 @@
 #include <vector>
 
 #include "image/headers/memory_view.h"
+#include "image/kept_bytes.h"
 #include "read/read_end.h"
 
+class Disk;
 class File;
 struct ReadRequest;
 
 class ImageMemory {
  public:
-  explicit ImageMemory(File& file) : file_(file) {}
+  // Decoded bytes past a bound go to a scratch file of `disk`'s, when given.
+  explicit ImageMemory(File& file, Disk* disk = nullptr) : file_(file), kept_(disk) {}
   ImageMemory(const ImageMemory&) = delete;
   ImageMemory& operator=(const ImageMemory&) = delete;
 
@@ -31,7 +34,10 @@ class ImageMemory {
   void addBytes(uint64_t address, const uint8_t* data, size_t size);
 
   // Forgets every record given: the file holds no image after all.
-  void clear() { pieces_.clear(); kept_.clear(); }
+  void clear() {
+    pieces_.clear();
+    kept_.clear();
+  }
 
   // The memory as the recognisers read it. A read of bytes that the file
   // no longer gives answers false and is kept for failure().
@@ -40,6 +46,7 @@ class ImageMemory {
   // How the view's reads of the file ended, when one failed or fell short.
   std::optional<ReadEnd> failure() const { return failure_; }
   // The highest end of a file read the view made, for the result of a cut.
+  // A failed write or read of the scratch file is a failed read too.
   uint64_t readTo() const { return readTo_; }
 
  private:
@@ -61,7 +68,7 @@ class ImageMemory {
 
   File& file_;
   std::map<uint64_t, Piece> pieces_;
-  std::vector<uint8_t> kept_;
+  KeptBytes kept_;
   std::optional<ReadEnd> failure_;
   uint64_t readTo_ = 0;
 };
