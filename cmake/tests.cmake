@@ -57,7 +57,6 @@ add_executable(fwver_tests
   testing/changing_files.cc
   testing/memory_bytes.cc
   testing/read_outcome.cc
-  testing/walked_memory.cc
   version/expected_version_test.cc
   version/version_class_test.cc
   version/version_locations_test.cc

@@ -9,23 +9,32 @@
 
 #include "image/dfuse/dfuse_image.h"
 #include "image/bin/bin_image.h"
+#include "image/bin/bin_memory.h"
 #include "image/elf/elf_image.h"
+#include "image/elf/elf_memory.h"
+#include "image/header_search.h"
 #include "image/headers/header_scan.h"
 #include "image/hex_digits.h"
 #include "image/ihex/ihex_image.h"
+#include "image/ihex/ihex_memory.h"
 #include "image/image_read.h"
 #include "image/sbin/sbin_image.h"
+#include "image/sbin/sbin_memory.h"
 #include "image/srec/srec_candidates.h"
 #include "image/srec/srec_image.h"
+#include "image/srec/srec_memory.h"
 #include "image/srec/srec_version_line.h"
 #include "image/srec/srecord_line.h"
 #include "image/titxt/ti_txt_image.h"
+#include "image/titxt/ti_txt_memory.h"
 #include "image/uf2/uf2_image.h"
+#include "image/uf2/uf2_memory.h"
 #include "platform/memory_disk.h"
 #include "read/work_pool.h"
 #include "testing/container_builder.h"
 #include "testing/container_references.h"
 #include "testing/reference_readers.h"
+#include "testing/walked_memory.h"
 #include "version/version_layout.h"
 #include "version/version_locations.h"
 
@@ -172,8 +181,36 @@ void checkSRecordLine(const uint8_t* data, size_t size) {
   }
 }
 
+// Records of a container's reference reading as the memory checks take them.
+std::vector<ReferenceBytes> bytesOf(const std::vector<ReferenceRecord>& records) {
+  std::vector<ReferenceBytes> bytes;
+  for (const ReferenceRecord& record : records) bytes.push_back({record.address, record.data});
+  return bytes;
+}
+
+// The memory that `walk` lays out of `content`, as `request` asks, is the
+// one that `records` lay out; every header that --scan's search finds in it
+// lies in that memory.
+void checkMemoryWalk(MemoryWalk walk, const std::string& content,
+                     const std::vector<ReferenceBytes>& records,
+                     const ReadRequest& request = ReadRequest()) {
+  const WalkedMemory walked = walkMemory(walk, content, request);
+  const std::string difference = memoryDifference(walked, referenceMemory(records));
+  if (!difference.empty()) std::fprintf(stderr, "memory walk: %s\n", difference.c_str());
+  check(difference.empty(), "the memory walk lays out the reference records' memory");
+  MemoryDisk disk;
+  disk.addFile("image", content);
+  const HeaderSearch search = searchHeaders("image", disk, request, walk);
+  check(search.read.result == ReadResult::kNoVersion, "a file in memory is searched to its end");
+  for (const FoundHeader& header : search.headers) {
+    check(header.address % 4 == 0 && walked.bytes.count(header.address) == 1,
+          "a header found lies, aligned, in the image's memory");
+  }
+}
+
 void checkSrecImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
+  checkMemoryWalk(srecMemory, content, referenceSrecRecords(content));
   MemoryDisk disk;
   const ReferenceVersionLine expected = referenceSrecVersionLine(content);
   checkRead(readSrecImage, disk, content, expected.version,
@@ -290,6 +327,7 @@ void checkIhexReadings(MemoryDisk& disk, const std::string& content, const Locat
 
 void checkIhexImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
+  checkMemoryWalk(ihexMemory, content, referenceIhexRecords(content));
   MemoryDisk disk;
   disk.addFile("f", content);
   const size_t blockSize = blockSizeOf(data, size);
@@ -303,6 +341,7 @@ void checkIhexImage(const uint8_t* data, size_t size) {
 
 void checkSbinImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
+  checkMemoryWalk(sbinMemory, content, referenceSbinRecords(content));
   MemoryDisk disk;
   checkRead(readSbinImage, disk, content, referenceSbinVersion(content),
             "segmented binary walk agrees with the walk in memory");
@@ -326,6 +365,7 @@ void checkSbinImage(const uint8_t* data, size_t size) {
 
 void checkElfImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
+  checkMemoryWalk(elfMemory, content, referenceElfRecordsInOrder(content));
   MemoryDisk disk;
   checkRead(readElfImage, disk, content, referenceElfVersion(content).version,
             "ELF reading agrees with the walk in memory");
@@ -368,6 +408,7 @@ void checkUf2Image(const uint8_t* data, size_t size) {
                                               : std::optional<uint32_t>(kRp2040Family)}) {
     base.family = family;
     const std::vector<ReferenceRecord> records = referenceUf2Records(content, family);
+    checkMemoryWalk(uf2Memory, content, bytesOf(records), base);
     for (const LocationSet* set : {&builtInLocations(), &chosen}) {
       checkContainerRead(readerOf(readUf2Image, disk), records, *set, base);
     }
@@ -381,6 +422,7 @@ void checkDfuseImage(const uint8_t* data, size_t size) {
     MemoryDisk disk;
     disk.addFile("f", file);
     const std::vector<ReferenceRecord> records = referenceDfuseRecords(file);
+    checkMemoryWalk(dfuseMemory, file, bytesOf(records));
     for (const LocationSet* set : {&builtInLocations(), &chosen}) {
       checkContainerRead(readerOf(readDfuseImage, disk), records, *set, ReadRequest());
     }
@@ -389,6 +431,7 @@ void checkDfuseImage(const uint8_t* data, size_t size) {
 
 void checkTiTxtImage(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
+  checkMemoryWalk(tiTxtMemory, content, bytesOf(referenceTiTxtRecords(content)));
   MemoryDisk disk;
   disk.addFile("f", content);
   const std::vector<ReferenceRecord> records = referenceTiTxtRecords(content);
@@ -416,6 +459,9 @@ void checkBinImage(const uint8_t* data, size_t size) {
   inFile.locations[1].targetAddress += static_cast<uint32_t>(base);
   const LocationSet& chosen = inFile;
   const std::vector<ReferenceBytes> records = {{base, content}};
+  ReadRequest atBase;
+  atBase.base = base;
+  checkMemoryWalk(binMemory, content, records, atBase);
   for (const LocationSet* set : {&builtInLocations(), &chosen}) {
     for (Detail detail : {Detail::kVersion, Detail::kExplained}) {
       ReadRequest request(detail, *set);

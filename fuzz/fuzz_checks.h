@@ -1,5 +1,8 @@
 // What each fuzz target checks of one input, beyond "no crash": shared by
-// the fuzzers and by the regression test that replays their findings.
+// the fuzzers and by the regression test that replays their findings. Each
+// image check also holds the format's memory walk, which --scan reads,
+// against the records of the reference reading, and searches the memory
+// for headers.
 #ifndef FWVER_FUZZ_FUZZ_CHECKS_H_
 #define FWVER_FUZZ_FUZZ_CHECKS_H_
 

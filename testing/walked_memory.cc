@@ -24,9 +24,13 @@ std::vector<std::pair<uint64_t, uint64_t>> spansOf(const std::map<uint64_t, uint
 }  // namespace
 
 WalkedMemory walkMemory(MemoryWalk walk, File& file) {
+  return walkMemory(walk, file, ReadRequest());
+}
+
+WalkedMemory walkMemory(MemoryWalk walk, File& file, const ReadRequest& request) {
   ImageMemory memory(file);
   WalkedMemory walked;
-  walked.end = walk(file, ReadRequest(), &memory);
+  walked.end = walk(file, request, &memory);
   const MemoryView view = memory.view();
   for (const MemorySpan& span : view.spans) {
     walked.spans.push_back({span.address, span.size});
@@ -38,10 +42,15 @@ WalkedMemory walkMemory(MemoryWalk walk, File& file) {
 }
 
 WalkedMemory walkMemory(MemoryWalk walk, const std::string& content) {
+  return walkMemory(walk, content, ReadRequest());
+}
+
+WalkedMemory walkMemory(MemoryWalk walk, const std::string& content,
+                        const ReadRequest& request) {
   MemoryDisk disk;
   disk.addFile("image", content);
   const std::unique_ptr<File> file = disk.openForRead("image");
-  return walkMemory(walk, *file);
+  return walkMemory(walk, *file, request);
 }
 
 WalkedMemory referenceMemory(const std::vector<ReferenceBytes>& records) {

@@ -23,8 +23,11 @@ struct WalkedMemory {
 };
 
 // What `walk` lays out of `file`, read back through ImageMemory::view().
+WalkedMemory walkMemory(MemoryWalk walk, File& file, const ReadRequest& request);
 WalkedMemory walkMemory(MemoryWalk walk, File& file);
 // The same of a file that holds `content`.
+WalkedMemory walkMemory(MemoryWalk walk, const std::string& content,
+                        const ReadRequest& request);
 WalkedMemory walkMemory(MemoryWalk walk, const std::string& content);
 
 // What `records` lay out, in order: each byte held by the first record
