@@ -55,8 +55,8 @@ add_executable(fwver_tests
   read/text_reader_test.cc
   read/work_pool_test.cc
   testing/changing_files.cc
-  testing/memory_bytes.cc
   testing/read_outcome.cc
+  testing/walk_cases.cc
   version/expected_version_test.cc
   version/version_class_test.cc
   version/version_locations_test.cc

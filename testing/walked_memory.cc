@@ -65,6 +65,14 @@ WalkedMemory referenceMemory(const std::vector<ReferenceBytes>& records) {
   return laid;
 }
 
+MemoryBytes runsOf(const std::vector<std::pair<uint64_t, std::vector<uint8_t>>>& runs) {
+  MemoryBytes bytes;
+  for (const auto& [address, data] : runs) {
+    for (size_t i = 0; i < data.size(); ++i) bytes[address + i] = data[i];
+  }
+  return bytes;
+}
+
 std::string memoryDifference(const WalkedMemory& walked, const WalkedMemory& expected) {
   std::ostringstream out;
   out << std::hex;

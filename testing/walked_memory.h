@@ -14,11 +14,14 @@
 
 class File;
 
+// Each byte of an image's memory by its address.
+using MemoryBytes = std::map<uint64_t, uint8_t>;
+
 // How a walk ended, the runs of the memory (address, size), and its bytes.
 struct WalkedMemory {
   ReadEnd end = ReadEnd::kEnd;
   std::vector<std::pair<uint64_t, uint64_t>> spans;
-  std::map<uint64_t, uint8_t> bytes;
+  MemoryBytes bytes;
   bool viewRead = true;  // every span read through the view
 };
 
@@ -33,6 +36,10 @@ WalkedMemory walkMemory(MemoryWalk walk, const std::string& content);
 // What `records` lay out, in order: each byte held by the first record
 // that holds it, none at or past 2^32; ended at kEnd.
 WalkedMemory referenceMemory(const std::vector<ReferenceBytes>& records);
+
+// The memory of runs of bytes, each at its address (a later run's bytes
+// over an earlier one's).
+MemoryBytes runsOf(const std::vector<std::pair<uint64_t, std::vector<uint8_t>>>& runs);
 
 // How `walked` differs from `expected`, "" when it does not: the ends, the
 // first span or byte that differs, a view that failed a read.

@@ -11,40 +11,18 @@
 #include "platform/memory_disk.h"
 #include "testing/changing_files.h"
 #include "testing/elf_builder.h"
-#include "testing/memory_bytes.h"
 #include "testing/reference_readers.h"
+#include "testing/walked_memory.h"
 
 namespace {
 
 using namespace elf_values;
 
-// How a walk of one file ended, and the memory it gave.
-struct Walked {
-  ReadEnd end;
-  MemoryBytes bytes;
-  size_t spans;
-};
-
-Walked walkFile(File& file) {
-  ImageMemory memory(file);
-  const ReadEnd end = elfMemory(file, ReadRequest(), &memory);
-  const MemoryView view = memory.view();
-  return {end, bytesOfView(view), view.spans.size()};
-}
-
-Walked walk(const std::string& content) {
-  MemoryDisk disk;
-  disk.addFile("f.elf", content);
-  return walkFile(*disk.openForRead("f.elf"));
-}
-
-// The memory of runs of bytes, each at its address.
-MemoryBytes runs(const std::vector<std::pair<uint64_t, Bytes>>& runs) {
-  MemoryBytes bytes;
-  for (const auto& [address, data] : runs) {
-    for (size_t i = 0; i < data.size(); ++i) bytes[address + i] = data[i];
-  }
-  return bytes;
+// The walk of `content`, whose view reads every span it gives.
+WalkedMemory walk(const std::string& content) {
+  const WalkedMemory walked = walkMemory(elfMemory, content);
+  EXPECT_TRUE(walked.viewRead);
+  return walked;
 }
 
 // Sections that overlap, listed higher address first; two at one address;
@@ -60,7 +38,7 @@ ElfBuilder overlapping(bool is64) {
   b.addSection(".comment", 0x1000, {7, 7, 7, 7}, 0);
   return b;
 }
-const MemoryBytes kOverlapping = runs({{0x1000, {5, 6, 7, 8, 9, 10, 3, 4}}, {0x2000, {1, 1, 2}}});
+const MemoryBytes kOverlapping = runsOf({{0x1000, {5, 6, 7, 8, 9, 10, 3, 4}}, {0x2000, {1, 1, 2}}});
 
 // .text at 0x100 and .data at 0x20000000, each in a loadable segment of
 // its own at the physical address given (the first: none).
@@ -106,18 +84,18 @@ TEST(ElfMemoryTest, HoldsTheRecordsThatAReadingByAddressTakes) {
       {"overlapping sections, 32-bit", overlapping(false).build(), kOverlapping},
       {"overlapping sections, 64-bit", overlapping(true).build(), kOverlapping},
       {"sections at their load addresses", loaded(true, 0x100, 0x8000),
-       runs({{0x100, {1, 2, 3}}, {0x8000, {4, 5}}})},
+       runsOf({{0x100, {1, 2, 3}}, {0x8000, {4, 5}}})},
       {"segments without section headers", loaded(false, 0x100, 0x8000),
-       runs({{0x100, {1, 2, 3}}, {0x8000, {4, 5}}})},
+       runsOf({{0x100, {1, 2, 3}}, {0x8000, {4, 5}}})},
       {"every p_paddr 0: sections at their virtual addresses", loaded(true, 0, 0),
-       runs({{0x100, {1, 2, 3}}, {0x20000000, {4, 5}}})},
+       runsOf({{0x100, {1, 2, 3}}, {0x20000000, {4, 5}}})},
       {"every p_paddr 0: segments at their virtual addresses", loaded(false, 0, 0),
-       runs({{0x100, {1, 2, 3}}, {0x20000000, {4, 5}}})},
+       runsOf({{0x100, {1, 2, 3}}, {0x20000000, {4, 5}}})},
       {"one segment at 0", loaded(true, std::nullopt, 0),
-       runs({{0, {4, 5}}, {0x100, {1, 2, 3}}})},
-      {"a load address that wraps at 2^32", wrapping(), runs({{0x10, {1, 2, 3, 4}}})},
-      {"none at or past 2^32, 32-bit", near4GiB(false), runs({{0xFFFFFFFC, {1, 2, 3, 4}}})},
-      {"none at or past 2^32, 64-bit", near4GiB(true), runs({{0xFFFFFFFC, {1, 2, 3, 4}}})},
+       runsOf({{0, {4, 5}}, {0x100, {1, 2, 3}}})},
+      {"a load address that wraps at 2^32", wrapping(), runsOf({{0x10, {1, 2, 3, 4}}})},
+      {"none at or past 2^32, 32-bit", near4GiB(false), runsOf({{0xFFFFFFFC, {1, 2, 3, 4}}})},
+      {"none at or past 2^32, 64-bit", near4GiB(true), runsOf({{0xFFFFFFFC, {1, 2, 3, 4}}})},
       {"a section past the end",
        damaged([](ElfBuilder& b) {
          b.addSection(sectionEntry(".cut", kProgBits, 0, 0, 0x100000, 4));
@@ -129,10 +107,10 @@ TEST(ElfMemoryTest, HoldsTheRecordsThatAReadingByAddressTakes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Walked walked = walk(c.content);
+    const WalkedMemory walked = walk(c.content);
     EXPECT_EQ(walked.end, ReadEnd::kEnd);
     EXPECT_EQ(walked.bytes, c.bytes);
-    EXPECT_EQ(walked.bytes, bytesOfRecords(referenceElfRecordsInOrder(c.content)));
+    EXPECT_EQ(walked.bytes, referenceMemory(referenceElfRecordsInOrder(c.content)).bytes);
   }
 }
 
@@ -141,10 +119,10 @@ TEST(ElfMemoryTest, AgreesWithTheRecordsInMemory) {
   int held = 0;
   for (int round = 0; round < 1000; ++round) {
     const std::string content = randomElfImage(random);
-    const Walked walked = walk(content);
+    const WalkedMemory walked = walk(content);
     EXPECT_EQ(walked.end, ReadEnd::kEnd) << round;
-    EXPECT_EQ(walked.bytes, bytesOfRecords(referenceElfRecordsInOrder(content))) << round;
-    held += walked.spans > 1;
+    EXPECT_EQ(walked.bytes, referenceMemory(referenceElfRecordsInOrder(content)).bytes) << round;
+    held += walked.spans.size() > 1;
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(held, 200);
@@ -157,10 +135,10 @@ TEST(ElfMemoryTest, EndsAtAReadThatFailsOrFallsShortAndGivesNothing) {
   for (const uint64_t readFrom : {uint64_t{0}, walkFrom}) {
     for (const uint64_t cutTo : {CuttingFile::kFails, uint64_t{100}}) {
       CuttingFile file(content, readFrom, cutTo);
-      const Walked walked = walkFile(file);
+      const WalkedMemory walked = walkMemory(elfMemory, file);
       ASSERT_TRUE(file.struck()) << readFrom;
       EXPECT_EQ(walked.end, cutTo == CuttingFile::kFails ? ReadEnd::kError : ReadEnd::kShrank);
-      EXPECT_EQ(walked.spans, 0u);
+      EXPECT_EQ(walked.spans.size(), 0u);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "testing/changing_files.h"
 #include "testing/image_builder.h"
 #include "testing/reference_readers.h"
+#include "testing/walk_cases.h"
 #include "testing/walked_memory.h"
 
 namespace {
@@ -33,11 +34,7 @@ TEST(IhexMemoryTest, TakesTheRecordsThatAReadingByAddressTakes) {
   std::string damaged = ihexLine(4, 0, {0x00, 0x08});
   damaged[damaged.size() - 1] ^= 1;  // its checksum
   const std::string endOfFile = ":00000001FF\n";
-  const struct {
-    const char* what;
-    std::string content;
-    size_t held;  // bytes of the memory
-  } cases[] = {
+  expectWalkCases(ihexMemory, referenceOf, {
       {"the first record holds a byte", a + b, 6},
       {"CRLF, lower case", ihexLine(0, 0xABCD, {0xEF}) + "\r\n:01abce00ef97\r\n", 2},
       {"a damaged base record passed over", damaged + "\n" + a, 4},
@@ -56,13 +53,7 @@ TEST(IhexMemoryTest, TakesTheRecordsThatAReadingByAddressTakes) {
       {"a line across the block boundary", std::string(kBlock - 10, 'F') + "\n" + a, 4},
       {"a line longer than a block", std::string(kBlock, 'F') + b + a, 4},
       {"an empty file", "", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const WalkedMemory walked = walkMemory(ihexMemory, c.content);
-    EXPECT_EQ(memoryDifference(walked, referenceOf(c.content)), "");
-    EXPECT_EQ(walked.bytes.size(), c.held);
-  }
+  });
 }
 
 TEST(IhexMemoryTest, EndsAsTheReadOfTheSecondBlockEnds) {
@@ -71,23 +62,12 @@ TEST(IhexMemoryTest, EndsAsTheReadOfTheSecondBlockEnds) {
                             std::string(kBlock - 30, 'F') + "\n" + across + "\n" +
                             ihexLine(0, 0x300, {6}) + "\n" + ":00000001FF\n";
   const uint64_t acrossEnd = image.find(across) + across.size();
-  const struct {
-    uint64_t cutTo;
-    ReadEnd end;
-    uint64_t read;  // the text that the walk decodes
-  } cases[] = {
+  // Each: where the file is cut, how the walk ends, the text it decodes.
+  expectCutCases(ihexMemory, referenceOf, image, kBlock, {
       {kBlock + 4, ReadEnd::kShrank, kBlock + 4},
       {acrossEnd, ReadEnd::kShrank, acrossEnd},  // the record, without its line feed
       {CuttingFile::kFails, ReadEnd::kError, kBlock},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.cutTo);
-    CuttingFile file(image, kBlock, c.cutTo);
-    WalkedMemory expected = referenceOf(image.substr(0, c.read));
-    expected.end = c.end;
-    EXPECT_EQ(memoryDifference(walkMemory(ihexMemory, file), expected), "");
-    EXPECT_TRUE(file.struck());
-  }
+  });
 }
 
 }  // namespace

@@ -12,36 +12,16 @@
 #include "platform/memory_disk.h"
 #include "testing/changing_files.h"
 #include "testing/image_builder.h"
-#include "testing/memory_bytes.h"
 #include "testing/reference_readers.h"
+#include "testing/walked_memory.h"
 
 namespace {
 
-// How a walk of one file ended, and the memory it gave.
-struct Walked {
-  ReadEnd end;
-  MemoryBytes bytes;
-};
-
-Walked walkFile(File& file) {
-  ImageMemory memory(file);
-  const ReadEnd end = sbinMemory(file, ReadRequest(), &memory);
-  return {end, bytesOfView(memory.view())};
-}
-
-Walked walk(const std::string& content) {
-  MemoryDisk disk;
-  disk.addFile("f.sbin", content);
-  return walkFile(*disk.openForRead("f.sbin"));
-}
-
-// The memory of runs of bytes, each at its address.
-MemoryBytes runs(const std::vector<std::pair<uint64_t, Bytes>>& runs) {
-  MemoryBytes bytes;
-  for (const auto& [address, data] : runs) {
-    for (size_t i = 0; i < data.size(); ++i) bytes[address + i] = data[i];
-  }
-  return bytes;
+// The walk of `content`, whose view reads every span it gives.
+WalkedMemory walk(const std::string& content) {
+  const WalkedMemory walked = walkMemory(sbinMemory, content);
+  EXPECT_TRUE(walked.viewRead);
+  return walked;
 }
 
 TEST(SbinMemoryTest, HoldsEveryRecordUpToTheFirstCutOne) {
@@ -54,22 +34,22 @@ TEST(SbinMemoryTest, HoldsEveryRecordUpToTheFirstCutOne) {
       {"lead-in alone", "\xA5\x5A", {}},
       {"overlapping: the first in file order holds",
        sbinImage({sbinRecord(0x82000, {1, 2, 3, 4}), sbinRecord(0x81FFE, {5, 6, 7, 8, 9, 10, 11})}),
-       runs({{0x81FFE, {5, 6, 1, 2, 3, 4, 11}}})},
+       runsOf({{0x81FFE, {5, 6, 1, 2, 3, 4, 11}}})},
       {"empty records between",
        sbinImage({sbinRecord(0x10, {1}), sbinRecord(0x11, {}), sbinRecord(0x11, {2})}),
-       runs({{0x10, {1, 2}}})},
+       runsOf({{0x10, {1, 2}}})},
       {"none at or past 2^32", sbinImage({sbinRecord(0xFFFFFFFE, {1, 2, 3, 4})}),
-       runs({{0xFFFFFFFE, {1, 2}}})},
+       runsOf({{0xFFFFFFFE, {1, 2}}})},
       {"data past the end after the last",
-       sbinImage({sbinRecord(0x100, {1}), sbinHeader(0x200, 9)}) + "ab", runs({{0x100, {1}}})},
-      {"a cut header", sbinImage({sbinRecord(0x100, {1})}) + "abc", runs({{0x100, {1}}})},
+       sbinImage({sbinRecord(0x100, {1}), sbinHeader(0x200, 9)}) + "ab", runsOf({{0x100, {1}}})},
+      {"a cut header", sbinImage({sbinRecord(0x100, {1})}) + "abc", runsOf({{0x100, {1}}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Walked walked = walk(c.content);
+    const WalkedMemory walked = walk(c.content);
     EXPECT_EQ(walked.end, ReadEnd::kEnd);
     EXPECT_EQ(walked.bytes, c.bytes);
-    EXPECT_EQ(walked.bytes, bytesOfRecords(referenceSbinRecords(c.content)));
+    EXPECT_EQ(walked.bytes, referenceMemory(referenceSbinRecords(c.content)).bytes);
   }
 }
 
@@ -77,9 +57,9 @@ TEST(SbinMemoryTest, AgreesWithTheRecordsInMemory) {
   std::mt19937 random(41);
   for (int round = 0; round < 500; ++round) {
     const std::string content = randomSbinImage(random);
-    const Walked walked = walk(content);
+    const WalkedMemory walked = walk(content);
     EXPECT_EQ(walked.end, ReadEnd::kEnd) << round;
-    EXPECT_EQ(walked.bytes, bytesOfRecords(referenceSbinRecords(content))) << round;
+    EXPECT_EQ(walked.bytes, referenceMemory(referenceSbinRecords(content)).bytes) << round;
     if (::testing::Test::HasFailure()) break;
   }
 }

@@ -8,6 +8,7 @@
 #include "testing/changing_files.h"
 #include "testing/image_builder.h"
 #include "testing/reference_readers.h"
+#include "testing/walk_cases.h"
 #include "testing/walked_memory.h"
 
 namespace {
@@ -36,11 +37,7 @@ TEST(SrecMemoryTest, TakesTheLinesThatAReadingByAddressTakes) {
   // with a good line.
   const std::string acrossBlocks = std::string(kBlock - 10, 'F') + "\n" + a + "\n";
   const std::string longerThanBlock = std::string(kBlock, 'F') + b + "\n" + a + "\n";
-  const struct {
-    const char* what;
-    std::string content;
-    size_t held;  // bytes of the memory
-  } cases[] = {
+  expectWalkCases(srecMemory, referenceOf, {
       {"the first line holds a byte", a + "\n" + b + "\n", 6},
       {"CRLF, the last line without one", a + "\r\n" + b, 6},
       {"a damaged line passed over", damaged + "\n" + b + "\n" + a + "\n", 6},
@@ -53,13 +50,7 @@ TEST(SrecMemoryTest, TakesTheLinesThatAReadingByAddressTakes) {
       {"a line across the block boundary", acrossBlocks, 4},
       {"a line longer than a block", longerThanBlock, 4},
       {"an empty file", "", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const WalkedMemory walked = walkMemory(srecMemory, c.content);
-    EXPECT_EQ(memoryDifference(walked, referenceOf(c.content)), "");
-    EXPECT_EQ(walked.bytes.size(), c.held);
-  }
+  });
 }
 
 TEST(SrecMemoryTest, EndsAsTheReadOfTheSecondBlockEnds) {
@@ -69,23 +60,12 @@ TEST(SrecMemoryTest, EndsAsTheReadOfTheSecondBlockEnds) {
   const std::string image = before + "\n" + std::string(kBlock - 30, 'F') + "\n" + across +
                             "\n" + srecLine(1, 0x300, {6}) + "\n";
   const uint64_t acrossEnd = image.find(across) + across.size();
-  const struct {
-    uint64_t cutTo;
-    ReadEnd end;
-    uint64_t read;  // the text that the walk decodes
-  } cases[] = {
+  // Each: where the file is cut, how the walk ends, the text it decodes.
+  expectCutCases(srecMemory, referenceOf, image, kBlock, {
       {kBlock + 4, ReadEnd::kShrank, kBlock + 4},
       {acrossEnd, ReadEnd::kShrank, acrossEnd},  // the line, without its line feed
       {CuttingFile::kFails, ReadEnd::kError, kBlock},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.cutTo);
-    CuttingFile file(image, kBlock, c.cutTo);
-    WalkedMemory expected = referenceOf(image.substr(0, c.read));
-    expected.end = c.end;
-    EXPECT_EQ(memoryDifference(walkMemory(srecMemory, file), expected), "");
-    EXPECT_TRUE(file.struck());
-  }
+  });
 }
 
 }  // namespace

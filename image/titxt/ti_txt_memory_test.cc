@@ -9,6 +9,7 @@
 #include "testing/changing_files.h"
 #include "testing/container_builder.h"
 #include "testing/container_references.h"
+#include "testing/walk_cases.h"
 #include "testing/walked_memory.h"
 
 namespace {
@@ -54,11 +55,7 @@ TEST(TiTxtMemoryTest, LaysOutRandomImagesAsTheirSectionsDo) {
 
 TEST(TiTxtMemoryTest, TakesTheBytesThatAReadingByAddressTakes) {
   const std::string blankLine = std::string(kBlock - 10, ' ') + "\n";
-  const struct {
-    const char* what;
-    std::string content;
-    size_t held;  // bytes of the memory
-  } cases[] = {
+  expectWalkCases(tiTxtMemory, referenceOf, {
       {"the first section holds a byte", "@100\n01 02 03 04\n@102\n09 09 09 09\nq\n", 6},
       {"CRLF and tabs, without q", "@100\r\n01\t02 \r\n03 04", 4},
       {"a q line ends the text", "@100\n01 02\nq\n@200\n03\n", 2},
@@ -68,13 +65,7 @@ TEST(TiTxtMemoryTest, TakesTheBytesThatAReadingByAddressTakes) {
       {"a line across the block boundary", "@100\n" + blankLine + "01 02 03 04\nq\n", 4},
       {"a line longer than a block", "@100\n01" + std::string(kBlock, ' ') + "02 03\nq\n", 3},
       {"an empty file", "", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const WalkedMemory walked = walkMemory(tiTxtMemory, c.content);
-    EXPECT_EQ(memoryDifference(walked, referenceOf(c.content)), "");
-    EXPECT_EQ(walked.bytes.size(), c.held);
-  }
+  });
 }
 
 TEST(TiTxtMemoryTest, EndsAsTheReadOfTheSecondBlockEnds) {
@@ -82,20 +73,12 @@ TEST(TiTxtMemoryTest, EndsAsTheReadOfTheSecondBlockEnds) {
   // across the blocks, then "q" in the second block.
   const std::string image =
       "@100\n01 02\n" + std::string(kBlock - 30, ' ') + "\n03 04 05 06 07 08 09 0A\nq\n";
-  const struct {
-    uint64_t cutTo;
-    ReadEnd end;
-  } cases[] = {{image.size() - 1, ReadEnd::kShrank}, {CuttingFile::kFails, ReadEnd::kError}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.cutTo);
-    CuttingFile file(image, kBlock, c.cutTo);
-    // Of a block that came back short, as of one that failed, nothing.
-    WalkedMemory expected = referenceOf(image.substr(0, image.rfind('\n', kBlock - 1) + 1));
-    expected.end = c.end;
-    EXPECT_EQ(memoryDifference(walkMemory(tiTxtMemory, file), expected), "");
-    EXPECT_TRUE(file.struck());
-    EXPECT_EQ(expected.bytes.size(), 2u);
-  }
+  // Of a block that came back short, as of one that failed, nothing.
+  const uint64_t firstBlock = image.rfind('\n', kBlock - 1) + 1;
+  ASSERT_EQ(referenceOf(image.substr(0, firstBlock)).bytes.size(), 2u);
+  expectCutCases(tiTxtMemory, referenceOf, image, kBlock,
+                 {{image.size() - 1, ReadEnd::kShrank, firstBlock},
+                  {CuttingFile::kFails, ReadEnd::kError, firstBlock}});
 }
 
 }  // namespace
