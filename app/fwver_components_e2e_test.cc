@@ -12,6 +12,7 @@
 #include "testing/image_builder.h"
 #include "testing/process.h"
 #include "testing/program_under_test.h"
+#include "testing/run_cases.h"
 #include "testing/scratch_dir.h"
 #include "testing/source_file.h"
 
@@ -42,13 +43,7 @@ TEST(ComponentsE2ETest, EachNamedLocationIsAComponent) {
   dir.write("merged.hex", bootHex() + testData("mcuboot-ec256.hex"));
   dir.write("app.bin", sourceFile("image/headers/testdata/app-ec256.bin"));
   const std::string kUsage = " (fwver --help lists the options)\n";
-  const struct {
-    const char* label;
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int exitCode;
-  } cases[] = {
+  expectRunCases({
       {"Report", named({"merged.hex"}),
        "\nVersion: 1.0.3+0 - merged.hex [boot]\nVersion: 1.4.2+7 - merged.hex [app]\n", "", 0},
       {"Json", named({"--json", "merged.hex"}),
@@ -91,14 +86,7 @@ TEST(ComponentsE2ETest, EachNamedLocationIsAComponent) {
        "fwver: --location app is given twice" + kUsage, 2},
       {"ExpectOfNoName", named({"--expect", "radio=1.2.3+4", "merged.hex"}), "",
        "fwver: --expect radio=1.2.3+4: no --location is named 'radio'" + kUsage, 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const ProcessResult result = runProgramUnderTest(c.args, dir.path());
-    EXPECT_EQ(result.out, withPlatformLineEnds(c.out));
-    EXPECT_EQ(result.err, withPlatformLineEnds(c.err));
-    EXPECT_EQ(result.exitCode, c.exitCode);
-  }
+  }, dir.path());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "testing/header_builder.h"
 #include "testing/process.h"
 #include "testing/program_under_test.h"
+#include "testing/run_cases.h"
 #include "testing/scratch_dir.h"
 #include "testing/source_file.h"
 
@@ -135,13 +136,7 @@ TEST_F(ScanE2ETest, ReportsExpectsAndJson) {
   writeEveryFormat("merged", mergedMemory());
   dir_.write("none.bin", std::string(64, '\x11'));
   const std::string kUsage = " (fwver --help lists the options)\n";
-  const struct {
-    const char* label;
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int exitCode;
-  } cases[] = {
+  expectRunCases({
       {"ExpectByKindAndName",
        {"--scan", "--expect", "mcuboot=>=1.4", "--expect", "esp-app@0x30020=<5.1", "--expect",
         "zephyr=2.7.1", "--expect", "esp-boot=3", "merged.hex"},
@@ -186,14 +181,7 @@ TEST_F(ScanE2ETest, ReportsExpectsAndJson) {
        "fwver: invalid version '1.2.3.4' for --expect mcuboot: MAJOR.MINOR.REVISION+BUILD, "
        "as 1.2.3+4" + kUsage,
        2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const ProcessResult result = runProgramUnderTest(c.args, dir_.path());
-    EXPECT_EQ(result.out, withPlatformLineEnds(c.out));
-    EXPECT_EQ(result.err, withPlatformLineEnds(c.err));
-    EXPECT_EQ(result.exitCode, c.exitCode);
-  }
+  }, dir_.path());
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ gtest_discover_tests(fwver_tests TEST_PREFIX "tools." TEST_FILTER "ContainerTool
 add_executable(fwver_e2e_tests app/fwver_e2e_test.cc app/fwver_elf_e2e_test.cc
   app/fwver_input_e2e_test.cc app/fwver_formats_e2e_test.cc app/fwver_layouts_e2e_test.cc
   app/fwver_limits_e2e_test.cc app/fwver_names_e2e_test.cc app/fwver_address_e2e_test.cc
-  app/fwver_components_e2e_test.cc app/fwver_scan_e2e_test.cc)
+  app/fwver_components_e2e_test.cc app/fwver_scan_e2e_test.cc testing/run_cases.cc)
 target_link_libraries(fwver_e2e_tests PRIVATE fwver_testing GTest::gtest_main)
 # ThreadSanitizer keeps shadow memory beside every byte the tool touches,
 # AddressSanitizer shadow memory and a quarantine of freed blocks; the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "testing/source_file.h"
+
 void putLittleEndian(Bytes* bytes, size_t at, uint64_t value, int count) {
   for (int i = 0; i < count; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -139,4 +141,9 @@ MemoryView piecesView(const std::vector<std::pair<uint64_t, Bytes>>& pieces) {
     return false;
   };
   return view;
+}
+
+Bytes headerTestData(const std::string& name) {
+  const std::string bytes = sourceFile("image/headers/testdata/" + name);
+  return Bytes(bytes.begin(), bytes.end());
 }

@@ -70,6 +70,10 @@ void putLittleEndian(Bytes* bytes, size_t at, uint64_t value, int count);
 // touching another); a read must lie in one piece.
 MemoryView piecesView(const std::vector<std::pair<uint64_t, Bytes>>& pieces);
 
+// The bytes of image/headers/testdata/`name`: images that imgtool and
+// esptool made.
+Bytes headerTestData(const std::string& name);
+
 // The header's fields as "name=value" (fieldText), in order.
 std::vector<std::string> fieldTexts(const FoundHeader& header);
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "testing/header_builder.h"
@@ -12,11 +10,6 @@ namespace {
 
 using Fields = std::vector<std::string>;
 
-Bytes testData(const std::string& name) {
-  std::ifstream in(std::string(FWVER_SOURCE_DIR) + "/image/headers/testdata/" + name,
-                   std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 MemoryView viewOf(const Bytes& image, uint64_t base = 0) {
   return memoryViewOf(image.data(), image.size(), base);
@@ -37,7 +30,7 @@ TEST(EspDescriptorsTest, ReadsTheApplicationOfEsptool) {
   for (const auto& [name, at] : {std::pair<const char*, uint64_t>{"esp-app.bin", 0x20},
                                  {"esp-flash.bin", 0x10020}}) {
     SCOPED_TRACE(name);
-    const Bytes image = testData(name);
+    const Bytes image = headerTestData(name);
     const std::optional<FoundHeader> found = recogniseEspApp(viewOf(image), at);
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->kind, HeaderKind::kEspApp);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -14,11 +12,6 @@
 
 namespace {
 
-Bytes testData(const std::string& name) {
-  std::ifstream in(std::string(FWVER_SOURCE_DIR) + "/image/headers/testdata/" + name,
-                   std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Each header found as "kind@address version".
 std::vector<std::string> foundTexts(const std::vector<FoundHeader>& found) {
@@ -92,11 +85,11 @@ TEST(HeaderScanTest, LooksAtAlignedAddressesOfEachSpan) {
 TEST(HeaderScanTest, FindsTheOneHeaderOfToolImages) {
   for (const char* name : {"app-none.bin", "app-ec256.bin", "app-rsa2048.bin", "app-ed25519.bin"}) {
     SCOPED_TRACE(name);
-    const Bytes image = testData(name);
+    const Bytes image = headerTestData(name);
     EXPECT_EQ(foundTexts(scanHeaders(memoryViewOf(image.data(), image.size(), 0x10000))),
               std::vector<std::string>{"mcuboot@65536 1.4.2+7"});
   }
-  const Bytes flash = testData("esp-flash.bin");
+  const Bytes flash = headerTestData("esp-flash.bin");
   EXPECT_EQ(foundTexts(scanHeaders(memoryViewOf(flash.data(), flash.size(), 0))),
             std::vector<std::string>{"esp-app@65568 v5.1-dev-1702-g8d24aa1760-dirty"});
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "testing/header_builder.h"
@@ -12,11 +10,6 @@ namespace {
 
 using Fields = std::vector<std::string>;
 
-Bytes testData(const std::string& name) {
-  std::ifstream in(std::string(FWVER_SOURCE_DIR) + "/image/headers/testdata/" + name,
-                   std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::optional<FoundHeader> recognise(const Bytes& image, uint64_t base = 0) {
   return recogniseMcuboot(memoryViewOf(image.data(), image.size(), base), base);
@@ -27,7 +20,7 @@ std::optional<FoundHeader> recognise(const Bytes& image, uint64_t base = 0) {
 TEST(McubootHeaderTest, ReadsImgtoolImages) {
   for (const char* name : {"app-none.bin", "app-ec256.bin", "app-rsa2048.bin", "app-ed25519.bin"}) {
     SCOPED_TRACE(name);
-    const Bytes image = testData(name);
+    const Bytes image = headerTestData(name);
     ASSERT_GT(image.size(), 0x5030u);
     for (uint64_t base : {uint64_t{0}, uint64_t{0x10000}}) {
       const std::optional<FoundHeader> found = recognise(image, base);
