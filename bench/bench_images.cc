@@ -50,13 +50,17 @@ void appendSrecLine(std::string& out, int type, uint32_t address, const Bytes& d
   appendHexLine(out, leads[type], body, 1 + addressBytes + data.size(), sum);
 }
 
-// Appends the Intel HEX data line at `offset` with `data`, as ihexLine
-// writes it, and a line end.
-void appendIhexData(std::string& out, uint16_t offset, const Bytes& data) {
-  uint8_t body[4 + 255] = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(offset >> 8),
+// Appends the Intel HEX data line at `offset` with the `size` bytes of
+// `data`, as ihexLine writes it, and a line end.
+void appendIhexData(std::string& out, uint16_t offset, const uint8_t* data, size_t size) {
+  uint8_t body[4 + 255] = {static_cast<uint8_t>(size), static_cast<uint8_t>(offset >> 8),
                            static_cast<uint8_t>(offset), 0};
-  std::copy(data.begin(), data.end(), body + 4);
-  appendHexLine(out, ":", body, 4 + data.size(), 0);
+  std::copy(data, data + size, body + 4);
+  appendHexLine(out, ":", body, 4 + size, 0);
+}
+
+void appendIhexData(std::string& out, uint16_t offset, const Bytes& data) {
+  appendIhexData(out, offset, data.data(), data.size());
 }
 
 }  // namespace
@@ -124,6 +128,27 @@ uint64_t writeIhexImage(const std::string& path, uint64_t megabytes, bool withVe
   const std::string version =
       withVersion ? ihexLine(4, 0, {0, 8}) + "\n" + ihexLine(0, 0x2000, kVersionData) + "\n" : "";
   const std::string tail = version + ":00000001FF\n";
+  out << tail;
+  return written + tail.size();
+}
+
+uint64_t writeIhexMemory(const std::string& path, const Bytes& memory) {
+  std::ofstream out(path, std::ios::binary);
+  std::string block;
+  uint64_t written = 0;
+  for (size_t address = 0; address < memory.size();) {
+    block.clear();
+    for (; address < memory.size() && block.size() < (1 << 20); address += 16) {
+      if ((address & 0xFFFF) == 0) {
+        block += ihexLine(4, 0, {uint8_t(address >> 24), uint8_t(address >> 16)}) + "\n";
+      }
+      const size_t size = std::min<size_t>(memory.size() - address, 16);
+      appendIhexData(block, uint16_t(address), memory.data() + address, size);
+    }
+    out << block;
+    written += block.size();
+  }
+  const std::string tail = ":00000001FF\n";
   out << tail;
   return written + tail.size();
 }

@@ -45,6 +45,11 @@ uint64_t writeImage(const std::string& path, uint64_t megabytes,
 // record; returns its size in bytes.
 uint64_t writeIhexImage(const std::string& path, uint64_t megabytes, bool withVersion = true);
 
+// Writes `memory`, from address 0, as an Intel HEX image of 16-byte data
+// records with a linear base record every 64 KiB, as writeIhexImage does,
+// and an end record; returns its size in bytes.
+uint64_t writeIhexMemory(const std::string& path, const Bytes& memory);
+
 // Writes a ".sbin" image of `megabytes` of records of `recordBytes` data
 // bytes each from 0x400000 up, and the version in its last record; returns
 // its size in bytes.

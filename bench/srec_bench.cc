@@ -32,6 +32,11 @@
 //     version in a small section after it: fwver's time and most memory;
 //     the same for a raw binary of 4 GiB, a hole but for the version at
 //     0xFFFFFF00, read with --location 0xFFFFFF00;
+//   - a MEGABYTES memory image of pseudo-random bytes with an MCUboot
+//     image, an ESP-IDF application descriptor and bare magics planted in
+//     it, as a raw binary and as Intel HEX (at most 3 runs), read with
+//     --scan: fwver, cat, and fwver's most memory; its every report must
+//     name the planted headers and no other;
 //   - 64-bit ELF files of a million section headers (64 MB), the version's
 //     the last, the others null entries in a hole, or sections that take
 //     no memory: fwver, cat; and one whose every section holds the
@@ -73,6 +78,7 @@
 #include "bench/goal_table.h"
 #include "bench/line_feeds.h"
 #include "bench/reference_reads.h"
+#include "bench/scan_image.h"
 #include "bench/timed_turns.h"
 #include "testing/elf_builder.h"
 #include "testing/process.h"
@@ -284,6 +290,65 @@ bool timeSparseBin(const std::string& fwver, const std::string& dir, int runs) {
                                     {fwver, "--location", "0xFFFFFF00", "big.bin"}, dir, runs);
   std::filesystem::remove(path);
   return found;
+}
+
+// Times fwver --scan against cat on the image `file` in `dir`, in `runs`
+// turns, and adds its rows, named `label`: its time, and its most memory
+// with its goal. fwver runs as timeSparseRead runs it, so that every run's
+// report is checked and its memory measured; false when a report is not
+// `planted`'s components ("NAME VERSION", by address) alone, or fwver fails.
+bool compareScan(const std::string& label, const std::string& fwver, const std::string& dir,
+                 const std::string& file, const std::vector<std::string>& planted, int runs) {
+  const double mib = mibOf(std::filesystem::file_size(dir + "/" + file));
+  long mostKiB = 0;
+  bool asPlanted = true;
+  std::vector<std::string> found;
+  const auto scan = [&] {
+    const ProcessResult result = runProcess({fwver, "--scan", file}, dir);
+    mostKiB = std::max(mostKiB, result.maxResidentKiB);
+    found = reportedComponents(result.out);
+    asPlanted &= result.exitCode == 0 && result.err.empty() && found == planted;
+  };
+  warmUp({"cat", file}, dir);
+  std::vector<Timed> commands = {inProcess("fwver", scan), {"cat", {"cat", file}, {}}};
+  takeTurns(commands, dir, runs);
+  report("--scan of " + file + ", its headers planted in pseudo-random bytes", mib, commands);
+  std::printf("fwver : most memory %.1f MiB\n", mostKiB / 1024.0);
+  std::printf("report: %s\n", asPlanted ? "the planted headers, and no other" : "NOT AS PLANTED:");
+  if (!asPlanted) {
+    for (const std::string& component : found) std::printf("  %s\n", component.c_str());
+  }
+  summary.push_back({label, medianOf(commands, "fwver"), "cat", medianOf(commands, "cat")});
+  summary.push_back({"  its most memory", mostKiB / 1024.0, "", 0, 64, "MiB"});
+  return asPlanted;
+}
+
+// The most turns of the --scan case of Intel HEX.
+constexpr int kHexScanRuns = 3;
+
+// The cases of --scan on a memory image of MEGABYTES in `dir`, as a raw
+// binary and as Intel HEX; false when a report is not as it was built.
+bool runScanCases(const Settings& settings, const std::string& dir) {
+  const std::string size = std::to_string(settings.megabytes) + " MiB";
+  std::vector<std::string> planted;
+  {
+    // The memory is given back before fwver runs: a child that runProcess
+    // forks would count this process's pages as its own.
+    const ScanImage image = scanImage(settings.megabytes);
+    planted = image.components;
+    std::ofstream(dir + "/scan.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.memory.data()), image.memory.size());
+    writeIhexMemory(dir + "/scan.hex", image.memory);
+  }
+  bool asBuilt = compareScan(size + " .bin, --scan", settings.fwver, dir, "scan.bin", planted,
+                             settings.runs);
+  std::filesystem::remove(dir + "/scan.bin");
+  // Every record of the .hex is decoded, nearly 3 bytes of text a byte: a
+  // run takes many times one of the .bin, and so it is timed fewer times.
+  asBuilt &= compareScan(size + " .hex, --scan", settings.fwver, dir, "scan.hex", planted,
+                         std::min(settings.runs, kHexScanRuns));
+  std::filesystem::remove(dir + "/scan.hex");
+  return asBuilt;
 }
 
 // A 64-bit ELF file of `count` section headers, their count in section 0,
@@ -585,6 +650,7 @@ bool runCases(const Settings& settings, const std::string& dir) {
   right &= runUf2Case(settings, dir);
   right &= timeSparseElf(settings.fwver, dir, settings.runs);
   right &= timeSparseBin(settings.fwver, dir, settings.runs);
+  right &= runScanCases(settings, dir);
   right &= compareManySections(settings.fwver, dir, false, 1.0, settings.runs);
   right &= compareManySections(settings.fwver, dir, true, 1.5, settings.runs);
   right &= timeManyOverVersion(settings.fwver, dir, settings.runs);
