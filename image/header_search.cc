@@ -7,6 +7,17 @@
 #include "image/open_image.h"
 #include "platform/disk.h"
 
+namespace {
+
+// The pool that scans the memory: the request's, for memory of a few
+// blocks and more, when the request reads ahead on it.
+WorkPool* scanPool(const ReadRequest& request, const ImageMemory& memory) {
+  return request.pool != nullptr && memory.held() >= request.readAheadFrom ? request.pool
+                                                                           : nullptr;
+}
+
+}  // namespace
+
 HeaderSearch searchHeaders(const std::string& name, Disk& disk, const ReadRequest& request,
                            MemoryWalk walk) {
   HeaderSearch search;
@@ -15,7 +26,7 @@ HeaderSearch searchHeaders(const std::string& name, Disk& disk, const ReadReques
   ImageMemory memory(*file, &disk);
   ReadEnd end = walk != nullptr ? walk(*file, request, &memory) : ReadEnd::kEnd;
   if (end == ReadEnd::kEnd) {
-    search.headers = scanHeaders(memory.view());
+    search.headers = scanHeaders(memory.view(), scanPool(request, memory));
     if (const auto failed = memory.failure()) {
       end = *failed;
       search.headers.clear();

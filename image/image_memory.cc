@@ -23,7 +23,7 @@ void ImageMemory::addBytes(uint64_t address, const uint8_t* data, size_t size) {
   const uint64_t end = address + std::min<uint64_t>(size, kAddressEnd - address);
   const uint64_t from = kept_.size();
   if (!kept_.append(data, static_cast<size_t>(end - address))) {
-    if (!failure_) failure_ = ReadEnd::kError;
+    fail(ReadEnd::kError);
     return;
   }
   add(address, end, false, from);
@@ -50,6 +50,7 @@ void ImageMemory::add(uint64_t address, uint64_t end, bool inFile, uint64_t from
 }
 
 void ImageMemory::place(uint64_t start, const Piece& piece) {
+  held_ += piece.end - start;
   auto at = pieces_.lower_bound(start);
   if (at != pieces_.begin()) {
     Piece& before = std::prev(at)->second;
@@ -74,14 +75,14 @@ bool ImageMemory::read(uint64_t address, uint8_t* buffer, size_t size) {
     const uint64_t from = piece.from + (address - at->first);
     if (!piece.inFile) {
       if (!kept_.readAt(from, buffer, count)) {
-        if (!failure_) failure_ = ReadEnd::kError;
+        fail(ReadEnd::kError);
         return false;
       }
     } else {
       const int64_t got = file_.readAt(from, buffer, count);
-      readTo_ = std::max(readTo_, from + count);
+      readUpTo(from + count);
       if (got != static_cast<int64_t>(count)) {
-        if (!failure_) failure_ = got < 0 ? ReadEnd::kError : ReadEnd::kShrank;
+        fail(got < 0 ? ReadEnd::kError : ReadEnd::kShrank);
         return false;
       }
     }
@@ -93,7 +94,19 @@ bool ImageMemory::read(uint64_t address, uint8_t* buffer, size_t size) {
   return true;
 }
 
+void ImageMemory::fail(ReadEnd end) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!failure_) failure_ = end;
+}
+
+void ImageMemory::readUpTo(uint64_t end) {
+  uint64_t held = readTo_.load();
+  while (held < end && !readTo_.compare_exchange_weak(held, end)) {
+  }
+}
+
 MemoryView ImageMemory::view() {
+  if (!kept_.seal()) fail(ReadEnd::kError);
   MemoryView view;
   for (const auto& [start, piece] : pieces_) {
     if (!view.spans.empty() && view.spans.back().address + view.spans.back().size == start) {

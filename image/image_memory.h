@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -37,17 +39,25 @@ class ImageMemory {
   void clear() {
     pieces_.clear();
     kept_.clear();
+    held_ = 0;
   }
 
-  // The memory as the recognisers read it. A read of bytes that the file
-  // no longer gives answers false and is kept for failure().
+  // How many bytes the memory holds.
+  uint64_t held() const { return held_; }
+
+  // The memory as the recognisers read it, once every record is given;
+  // its reads are safe from several threads at once. A read of bytes that
+  // the file no longer gives answers false and is kept for failure().
   MemoryView view();
 
   // How the view's reads of the file ended, when one failed or fell short.
-  std::optional<ReadEnd> failure() const { return failure_; }
-  // The highest end of a file read the view made, for the result of a cut.
   // A failed write or read of the scratch file is a failed read too.
-  uint64_t readTo() const { return readTo_; }
+  std::optional<ReadEnd> failure() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+  }
+  // The highest end of a file read the view made, for the result of a cut.
+  uint64_t readTo() const { return readTo_.load(); }
 
  private:
   // Bytes from `start` (the key) to `end`, from the file at `from`, or
@@ -68,9 +78,15 @@ class ImageMemory {
 
   File& file_;
   std::map<uint64_t, Piece> pieces_;
+  uint64_t held_ = 0;  // the bytes of every piece
   KeptBytes kept_;
+  // Noted by the view's reads, from any thread.
+  void fail(ReadEnd end);
+  void readUpTo(uint64_t end);
+
+  mutable std::mutex mutex_;  // guards failure_
   std::optional<ReadEnd> failure_;
-  uint64_t readTo_ = 0;
+  std::atomic<uint64_t> readTo_{0};
 };
 
 // Gives every record of one format's open file to `memory`, in the order

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "image/headers/header_scan.h"
 #include "platform/memory_disk.h"
+#include "read/work_pool.h"
+#include "testing/header_builder.h"
 
 namespace {
 
@@ -55,6 +58,35 @@ TEST(ImageMemoryTest, TheFirstRecordThatHoldsAByteKeepsIt) {
     ASSERT_EQ(got, expected) << "round " << round;
     ASSERT_FALSE(memory.failure());
   }
+}
+
+// A memory of 12 MiB, half in the file and half decoded (past 8 MiB in a
+// scratch file of the real disk), with a header in each part: scanned on
+// a pool, whose threads read the view at once, it gives what one thread
+// gives.
+TEST(ImageMemoryTest, AScanOnAPoolReadsAsOneThreadReads) {
+  std::string content(6 << 20, '\xFF');
+  const Bytes boot = espBootImage(EspBootSpec());
+  std::copy(boot.begin(), boot.end(), content.begin() + (3 << 20));
+  MemoryDisk disk;
+  disk.addFile("f", content);
+  std::unique_ptr<File> file = disk.openForRead("f");
+  const std::unique_ptr<Disk> real = makeRealDisk();
+  ImageMemory memory(*file, real.get());
+  memory.addFileBytes(0, 0, content.size());
+  Bytes decoded(6 << 20, 0xFF);
+  const Bytes app = espAppDescriptor(EspAppSpec());
+  std::copy(app.begin(), app.end(), decoded.begin() + (5 << 20));
+  for (size_t at = 0; at < decoded.size(); at += 4096) {
+    memory.addBytes(content.size() + at, decoded.data() + at, 4096);
+  }
+  const MemoryView view = memory.view();
+  ASSERT_EQ(view.spans.size(), 1u);
+  const std::vector<FoundHeader> alone = scanHeaders(view);
+  ASSERT_EQ(alone.size(), 2u);
+  WorkPool pool(8);
+  EXPECT_EQ(scanHeaders(view, &pool), alone);
+  EXPECT_FALSE(memory.failure());
 }
 
 }  // namespace

@@ -30,8 +30,11 @@ class KeptBytes {
   // file's write failed (nothing after that is kept).
   bool append(const uint8_t* data, size_t size);
   // Copies the `size` kept bytes at `offset` into `buffer`; false when they
-  // are not all kept or the scratch file's read failed.
+  // are not all kept or the scratch file's read failed. After seal(), and
+  // until the next append, several threads may read at once.
   bool readAt(uint64_t offset, uint8_t* buffer, size_t size);
+  // Writes the bytes that wait for the scratch file; false when that fails.
+  bool seal() { return flush(); }
   // Forgets every byte.
   void clear();
 

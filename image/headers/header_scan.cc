@@ -7,6 +7,7 @@
 #include "image/headers/mcuboot_header.h"
 #include "image/headers/zephyr_bindesc.h"
 #include "image/little_endian.h"
+#include "read/work_pool.h"
 
 namespace {
 
@@ -43,20 +44,39 @@ void scanBlock(const MemoryView& view, const uint8_t* block, size_t size, uint64
   }
 }
 
-// Scans the aligned words that lie whole in `span`.
-void scanSpan(const MemoryView& view, const MemorySpan& span, std::vector<uint8_t>* buffer,
-              std::vector<FoundHeader>* found) {
-  const uint64_t skip = (4 - span.address % 4) % 4;
-  if (span.size < skip + 4) return;
-  uint64_t address = span.address + skip;
-  uint64_t words = (span.size - skip) / 4 * 4;  // bytes in whole aligned words
-  while (words > 0) {
-    const size_t size = static_cast<size_t>(std::min<uint64_t>(words, kScanBlockBytes));
-    if (!view.read(address, buffer->data(), size)) return;
-    scanBlock(view, buffer->data(), size, address, found);
-    words -= size;
-    address += size;  // wraps to 0 only after the last block
+// A piece of a scan: `size` bytes of whole aligned words from `address`,
+// at most a block, all in one span.
+struct ScanBlock {
+  uint64_t address;
+  size_t size;
+};
+
+// The blocks of the aligned words that lie whole in each span, in address
+// order.
+std::vector<ScanBlock> blocksOf(const MemoryView& view) {
+  std::vector<ScanBlock> blocks;
+  for (const MemorySpan& span : view.spans) {
+    const uint64_t skip = (4 - span.address % 4) % 4;
+    if (span.size < skip + 4) continue;
+    uint64_t address = span.address + skip;
+    uint64_t words = (span.size - skip) / 4 * 4;  // bytes in whole aligned words
+    while (words > 0) {
+      const size_t size = static_cast<size_t>(std::min<uint64_t>(words, kScanBlockBytes));
+      blocks.push_back({address, size});
+      words -= size;
+      address += size;  // wraps to 0 only after the last block
+    }
   }
+  return blocks;
+}
+
+// Scans one block through `buffer`; false when the view could not read it.
+bool scanOne(const MemoryView& view, const ScanBlock& block, std::vector<uint8_t>* buffer,
+             std::vector<FoundHeader>* found) {
+  buffer->resize(block.size);
+  if (!view.read(block.address, buffer->data(), block.size)) return false;
+  scanBlock(view, buffer->data(), block.size, block.address, found);
+  return true;
 }
 
 }  // namespace
@@ -72,11 +92,26 @@ std::optional<FoundHeader> recogniseHeader(HeaderKind kind, const MemoryView& vi
   return std::nullopt;
 }
 
-std::vector<FoundHeader> scanHeaders(const MemoryView& view) {
+std::vector<FoundHeader> scanHeaders(const MemoryView& view, WorkPool* pool) {
+  const std::vector<ScanBlock> blocks = blocksOf(view);
   std::vector<FoundHeader> found;
-  uint64_t widest = 0;
-  for (const MemorySpan& span : view.spans) widest = std::max(widest, span.size);
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(widest, kScanBlockBytes)));
-  for (const MemorySpan& span : view.spans) scanSpan(view, span, &buffer, &found);
+  if (pool == nullptr || blocks.size() < 2) {
+    std::vector<uint8_t> buffer;
+    for (const ScanBlock& block : blocks) {
+      // A span that cannot be read is left; the view's owner tells why.
+      if (!scanOne(view, block, &buffer, &found)) break;
+    }
+    return found;
+  }
+  // Each block on a thread of the pool, its headers kept apart, then all
+  // of them in the blocks' order, which is the addresses' order.
+  std::vector<std::vector<FoundHeader>> each(blocks.size());
+  forEachIndex(*pool, blocks.size(), [&](size_t i) {
+    std::vector<uint8_t> buffer;
+    scanOne(view, blocks[i], &buffer, &each[i]);
+  });
+  for (std::vector<FoundHeader>& headers : each) {
+    for (FoundHeader& header : headers) found.push_back(std::move(header));
+  }
   return found;
 }

@@ -8,6 +8,7 @@
 #include "image/headers/esp_descriptors.h"
 #include "image/headers/mcuboot_header.h"
 #include "image/headers/zephyr_bindesc.h"
+#include "read/work_pool.h"
 #include "testing/header_builder.h"
 
 namespace {
@@ -111,6 +112,28 @@ TEST(HeaderScanTest, FindsNothingInRandomBytesWithMagics) {
   }
   EXPECT_EQ(foundTexts(scanHeaders(memoryViewOf(image.data(), image.size(), 0))),
             std::vector<std::string>{});
+}
+
+// On a pool, the blocks of 1 MiB are scanned apart: a header that starts
+// in one block and is checked by bytes in the next, or that starts just
+// below a block's end, is found as a scan on one thread finds it.
+TEST(HeaderScanTest, APoolFindsWhatOneThreadFinds) {
+  Bytes image(5 << 20, 0xFF);
+  McubootSpec spanning;
+  spanning.imageSize = 3 << 19;  // its TLV area two blocks on
+  place(&image, (1 << 20) - 32, mcubootImage(spanning));
+  place(&image, (3 << 20) - 4, zephyrBlock({zephyrString(0x800, "1.0.0")}));
+  place(&image, (4 << 20) - 0x20, espBootImage(EspBootSpec()));
+  EspAppSpec app;
+  app.version = "v2.0";
+  place(&image, (4 << 20) + 0x1000, espAppDescriptor(app));
+  const MemoryView view = memoryViewOf(image.data(), image.size(), 0x10000000);
+  const std::vector<std::string> alone = foundTexts(scanHeaders(view));
+  ASSERT_EQ(alone.size(), 4u);
+  for (unsigned threads : {2u, 5u, 15u}) {
+    WorkPool pool(threads);
+    EXPECT_EQ(foundTexts(scanHeaders(view, &pool)), alone) << threads << " threads";
+  }
 }
 
 }  // namespace
