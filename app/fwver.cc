@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/check_status.h"
+#include "app/found_headers.h"
 #include "app/json_report.h"
 #include "app/options.h"
 #include "app/ordered_outcomes.h"
@@ -19,7 +20,6 @@
 #include "app/text_report.h"
 #include "app/verbose_notes.h"
 #include "image/header_search.h"
-#include "image/headers/header_version.h"
 #include "platform/directory_search.h"
 #include "platform/disk.h"
 #include "platform/platform.h"
@@ -62,8 +62,7 @@ struct Run {
   StandardInputItem standardInput;
   std::vector<NamedLocation> named;  // none: the locations are not named
   bool scan = false;                 // --scan: found headers are components too
-  // --expect NAME=VERSION of header kinds and headers, by the scan's names.
-  const std::vector<std::pair<std::string, std::string>>& namedExpects;
+  HeaderRun headers;                 // what the run asks of found headers
 
   // Whether a match's outcome is made of components.
   bool readsComponents() const { return !named.empty() || scan; }
@@ -104,69 +103,6 @@ Outcome componentOf(const NamedLocation& location, const ImageFormat& format,
 }
 
 Outcome noMatch(const std::string& pattern);
-
-// The version that the found `header` must give: --expect's for its own
-// name, else for its kind, else the plain --expect.
-std::optional<std::string> headerExpect(const FoundHeader& header, const Run& run) {
-  for (const std::string& name : {headerName(header), std::string(headerKindName(header.kind))}) {
-    for (const auto& [named, version] : run.namedExpects) {
-      if (named == name) return version;
-    }
-  }
-  return run.expect;
-}
-
-// A component of a match's outcome that --scan found: `header`, named by
-// its kind and address.
-Outcome headerComponentOf(const std::string& file, const FoundHeader& header, const Run& run) {
-  Outcome component;
-  component.name = headerName(header);
-  component.address = static_cast<uint32_t>(header.address);
-  component.version = headerVersionOf(header, file);
-  component.header = header;
-  if (component.version.valid) {
-    component.result = OutcomeResult::kVersion;
-    component.expected = headerExpect(header, run);
-    component.textComparison = TextComparison::kOrdered;
-  } else {
-    component.result = OutcomeResult::kNoVersion;
-    component.reasonCode = ReasonCode::kHeaderWithoutVersion;
-    component.reason = "the " + std::string(headerKindName(header.kind)) + " header at " +
-                       addressText(header.address) + " names no version";
-  }
-  return component;
-}
-
-// Whether a named location of the run reads the header at `address`: its
-// ADDRESS is the header's, as --location 0x10000+20:mcuboot reads the
-// MCUboot header at 0x10000.
-bool namedAt(const Run& run, uint64_t address) {
-  for (const NamedLocation& location : run.named) {
-    const VersionLocation& at = location.request.locations().locations[0];
-    if (at.targetAddress == address) return true;
-  }
-  return false;
-}
-
-// Adds to `outcome` the headers that --scan found, by address, past those
-// that a named location reads; a match in which it found none gives no
-// version.
-void addFoundHeaders(const std::string& name, const std::vector<FoundHeader>& headers,
-                     const Run& run, Outcome* outcome) {
-  for (const FoundHeader& header : headers) {
-    if (namedAt(run, header.address)) continue;
-    outcome->components.push_back(headerComponentOf(name, header, run));
-    if (outcome->components.back().result != OutcomeResult::kVersion) {
-      outcome->result = OutcomeResult::kNoVersion;
-    }
-  }
-  if (headers.empty()) {
-    outcome->result = OutcomeResult::kNoVersion;
-    outcome->reasonCode = ReasonCode::kNoHeader;
-    outcome->reason = "--scan found no header of a known kind (mcuboot, esp-app, esp-boot or "
-                      "zephyr)";
-  }
-}
 
 // Reads the file `name` (a match, when it is one) of `format` at each
 // named location of the run, in their order, each reading a component of
@@ -209,7 +145,7 @@ std::optional<Outcome> examineComponents(const std::string& name, const ImageFor
     if (search.read.result != ReadResult::kNoVersion) {
       return outcomeOfRead(name, format, search.read, request);
     }
-    addFoundHeaders(name, search.headers, run, &outcome);
+    addFoundHeaders(name, search.headers, run.headers, &outcome);
   }
   return outcome;
 }
@@ -458,7 +394,8 @@ int examineAll(const Options& options, Platform& platform) {
   ReadRequest alone = request;
   alone.pool = nullptr;
   Run run{platform, request, alone, options.expect, options.type, writers, {},
-          namedLocationsOf(options, request), options.scan, options.namedExpects};
+          namedLocationsOf(options, request), options.scan,
+          {options.locationNames, options.locations, options.namedExpects, options.expect}};
   examinePatterns(options.patterns, run);
   pool.rethrowEscaped();
   writers.finish();

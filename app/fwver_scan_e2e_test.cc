@@ -153,9 +153,11 @@ TEST_F(ScanE2ETest, ReportsExpectsAndJson) {
        "", 0},
       {"JsonOfAHeader",
        {"--scan", "--json", "--expect", "mcuboot=1.4.2", "none.bin", "merged.dfu"},
-       "{\"name\":\"none.bin\",\"kind\":\"bin\",\"outcome\":\"no_version\",\"reason\":\"--scan "
-       "found no header of a known kind (mcuboot, esp-app, esp-boot or zephyr)\","
-       "\"reason_code\":\"no_header\"}\n"
+       "{\"name\":\"none.bin\",\"kind\":\"bin\",\"outcome\":\"no_version\",\"components\":["
+       "{\"name\":\"mcuboot\",\"kind\":\"mcuboot\",\"outcome\":\"no_version\",\"reason\":"
+       "\"--expect asks mcuboot for a version, but --scan found no such header\","
+       "\"reason_code\":\"no_header\"}],\"reason\":\"--scan found no header of a known kind "
+       "(mcuboot, esp-app, esp-boot or zephyr)\",\"reason_code\":\"no_header\"}\n"
        "{\"name\":\"merged.dfu\",\"kind\":\"dfuse\",\"outcome\":\"version\",\"components\":["
        "{\"name\":\"esp-boot@0x20\",\"kind\":\"esp-boot\",\"address\":\"0x20\",\"outcome\":"
        "\"version\",\"version\":\"3\",\"numbers\":[3],\"idf_version\":\"v5.3.1\",\"date_time\":"
@@ -172,6 +174,37 @@ TEST_F(ScanE2ETest, ReportsExpectsAndJson) {
        "\"version\",\"version\":\"2.7.1\",\"app_version_major\":2,\"kernel_version_string\":"
        "\"3.6.0\"}]}\n",
        "", 1},
+      // A header read at a named location takes --expect's value for it.
+      {"ExpectOfAHeaderAtANamedLocation",
+       {"--scan", "-v", "--location", "app=0x10014:mcuboot", "--expect", "mcuboot=9.9.9",
+        "merged.bin"},
+       "\nVersion: 1.4.2+7                         - merged.bin [app]\n"
+       "Version: 3                               - merged.bin [esp-boot@0x20]\n"
+       "Version: v5.1-dev-1702-g8d24aa1760-dirty - merged.bin [esp-app@0x30020]\n"
+       "Version: 2.7.1                           - merged.bin [zephyr@0x40000]\n",
+       "fwver: version locations: app=0x10014:mcuboot\n"
+       "merged.bin [app]: version 1.4.2+7, expected 9.9.9\n",
+       1},
+      // A location that reads other bytes at a header's address hides it not.
+      {"ALocationOfAnotherField",
+       {"--scan", "--location", "word=0x30020:u32le", "merged.bin"},
+       "\nVersion: 2882360370                      - merged.bin [word]\n"
+       "Version: 3                               - merged.bin [esp-boot@0x20]\n"
+       "Version: 1.4.2+7                         - merged.bin [mcuboot@0x10000]\n"
+       "Version: v5.1-dev-1702-g8d24aa1760-dirty - merged.bin [esp-app@0x30020]\n"
+       "Version: 2.7.1                           - merged.bin [zephyr@0x40000]\n",
+       "", 0},
+      {"AHeaderExpectedAndNotFound",
+       {"--scan", "-v", "--expect", "mcuboot@0x20000=1.4.2", "merged.bin"},
+       "\n" + mergedLines(".bin"),
+       "merged.bin [mcuboot@0x20000]: --expect asks mcuboot@0x20000 for a version, but --scan "
+       "found no such header\n",
+       1},
+      {"ALocationNamedAsAKindRefused",
+       {"--scan", "--location", "mcuboot=0x10000+20:mcuboot", "merged.bin"}, "",
+       "fwver: --location mcuboot: beside --scan, mcuboot names a kind of header; name the "
+       "location otherwise" + kUsage,
+       2},
       {"UnnamedLocationRefused", {"--scan", "--location", "0x10000+20:mcuboot", "merged.bin"},
        "",
        "fwver: --scan reads no unnamed --location: name each one, as --location "

@@ -4,6 +4,7 @@
 
 #include "app/image_formats.h"
 #include "app/json_text.h"
+#include "image/headers/header_version.h"
 #include "version/version_locations.h"
 
 namespace {
@@ -112,6 +113,14 @@ std::string reasonFields(const Outcome& outcome) {
 // address, its outcome, and its version and record or its reason.
 std::string componentObject(const Outcome& component) {
   if (component.header) return headerComponentObject(component);
+  // A header that --expect names and --scan did not find: its kind alone.
+  if (const std::optional<HeaderName> missing = component.reasonCode == ReasonCode::kNoHeader
+                                                    ? headerNameOf(component.name)
+                                                    : std::nullopt) {
+    return "{\"name\":" + jsonString(component.name) + ",\"kind\":\"" +
+           headerKindName(missing->kind) + "\",\"outcome\":\"no_version\"" +
+           reasonFields(component) + "}";
+  }
   const VersionClass& v = component.version;
   std::string object = "{\"name\":" + jsonString(component.name);
   if (v.layout.named) object += ",\"layout\":\"" + layoutName(v.layout) + "\"";

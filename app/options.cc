@@ -435,6 +435,12 @@ Options parseInOrder(const std::vector<std::string>& args, RunLocations run) {
     refuse(&options, "--scan reads no unnamed --location: name each one, as "
                      "--location app=0x10000+20:mcuboot");
   }
+  for (const std::string& name : options.locationNames) {
+    if (options.scan && headerNameOf(name)) {
+      refuse(&options, "--location " + name + ": beside --scan, " + name +
+                           " names a kind of header; name the location otherwise");
+    }
+  }
   return options;
 }
 

@@ -32,6 +32,7 @@ class HeldFileDisk : public Disk {
                                        const std::string& name) override {
     return disk_.findEntry(directory, name);
   }
+  std::unique_ptr<ScratchFile> makeScratchFile() override { return disk_.makeScratchFile(); }
 
  private:
   // The held file, left open when the view goes.

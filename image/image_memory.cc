@@ -30,23 +30,24 @@ void ImageMemory::addBytes(uint64_t address, const uint8_t* data, size_t size) {
 }
 
 void ImageMemory::add(uint64_t address, uint64_t end, bool inFile, uint64_t from) {
-  // The pieces that may overlap: the last that starts at or below `address`,
-  // and those that start below `end`.
-  auto next = pieces_.upper_bound(address);
-  if (next != pieces_.begin() && std::prev(next)->second.end > address) {
-    const uint64_t held = std::prev(next)->second.end;  // held before: skipped
-    if (held >= end) return;
-    from += held - address;
-    address = held;
+  // The runs already held that overlap or touch [address, end): the record
+  // fills the gaps between them, and they become one run with it. Each run
+  // is passed over once before it is merged away, so that records over
+  // many earlier ones cost no more than their number.
+  auto run = covered_.upper_bound(address);
+  if (run != covered_.begin() && std::prev(run)->second >= address) --run;
+  uint64_t first = address;
+  uint64_t last = end;
+  uint64_t at = address;  // the record's bytes below `at` are placed or held
+  while (run != covered_.end() && run->first <= end) {
+    if (run->first > at) place(at, Piece{run->first, inFile, from + (at - address)});
+    at = std::max(at, run->second);
+    first = std::min(first, run->first);
+    last = std::max(last, run->second);
+    run = covered_.erase(run);
   }
-  while (address < end) {
-    const uint64_t gapEnd = next == pieces_.end() ? end : std::min(end, next->first);
-    if (gapEnd > address) place(address, Piece{gapEnd, inFile, from});
-    if (next == pieces_.end() || next->second.end >= end) return;
-    from += next->second.end - address;
-    address = next->second.end;
-    next = pieces_.lower_bound(address);  // a piece may start where this one ends
-  }
+  if (at < end) place(at, Piece{end, inFile, from + (at - address)});
+  covered_.emplace(first, last);
 }
 
 void ImageMemory::place(uint64_t start, const Piece& piece) {
@@ -108,13 +109,8 @@ void ImageMemory::readUpTo(uint64_t end) {
 MemoryView ImageMemory::view() {
   if (!kept_.seal()) fail(ReadEnd::kError);
   MemoryView view;
-  for (const auto& [start, piece] : pieces_) {
-    if (!view.spans.empty() && view.spans.back().address + view.spans.back().size == start) {
-      view.spans.back().size += piece.end - start;
-    } else {
-      view.spans.push_back({start, piece.end - start});
-    }
-  }
+  view.spans.reserve(covered_.size());
+  for (const auto& [start, end] : covered_) view.spans.push_back({start, end - start});
   view.read = [this](uint64_t address, uint8_t* buffer, size_t size) {
     return size == 0 || read(address, buffer, size);
   };

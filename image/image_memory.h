@@ -38,6 +38,7 @@ class ImageMemory {
   // Forgets every record given: the file holds no image after all.
   void clear() {
     pieces_.clear();
+    covered_.clear();
     kept_.clear();
     held_ = 0;
   }
@@ -78,6 +79,9 @@ class ImageMemory {
 
   File& file_;
   std::map<uint64_t, Piece> pieces_;
+  // The runs of addresses that the pieces hold, from a run's start (the
+  // key) to its end, runs that touch joined: the view's spans.
+  std::map<uint64_t, uint64_t> covered_;
   uint64_t held_ = 0;  // the bytes of every piece
   KeptBytes kept_;
   // Noted by the view's reads, from any thread.

@@ -19,8 +19,9 @@ KeptBytes::~KeptBytes() = default;
 bool KeptBytes::append(const uint8_t* data, size_t size) {
   if (failed_) return false;
   // Up to the bound, and all of it where there is no scratch file.
-  if (scratch_ == nullptr && memory_.size() + size > inMemory_ && disk_ != nullptr) {
+  if (scratch_ == nullptr && !unmade_ && memory_.size() + size > inMemory_ && disk_ != nullptr) {
     scratch_ = disk_->makeScratchFile();
+    unmade_ = scratch_ == nullptr;  // asked once: the rest stays in memory
   }
   if (scratch_ == nullptr) {
     memory_.insert(memory_.end(), data, data + size);
@@ -54,8 +55,19 @@ bool KeptBytes::readAt(uint64_t offset, uint8_t* buffer, size_t size) {
     offset += count;
   }
   if (size == 0) return true;
-  if (!flush()) return false;
-  return scratch_->readAt(offset - memory_.size(), buffer, size);
+  // The bytes in the scratch file, then those that wait to be written,
+  // read where they wait: a read never writes, so that reads from several
+  // threads at once stay reads.
+  uint64_t scratchOffset = offset - memory_.size();
+  if (scratchOffset < written_) {
+    const size_t inFile = static_cast<size_t>(std::min<uint64_t>(size, written_ - scratchOffset));
+    if (!scratch_->readAt(scratchOffset, buffer, inFile)) return false;
+    buffer += inFile;
+    size -= inFile;
+    scratchOffset += inFile;
+  }
+  if (size > 0) std::memcpy(buffer, pending_.data() + (scratchOffset - written_), size);
+  return true;
 }
 
 void KeptBytes::clear() {
@@ -66,4 +78,5 @@ void KeptBytes::clear() {
   written_ = 0;
   size_ = 0;
   failed_ = false;
+  unmade_ = false;
 }

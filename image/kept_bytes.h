@@ -30,8 +30,8 @@ class KeptBytes {
   // file's write failed (nothing after that is kept).
   bool append(const uint8_t* data, size_t size);
   // Copies the `size` kept bytes at `offset` into `buffer`; false when they
-  // are not all kept or the scratch file's read failed. After seal(), and
-  // until the next append, several threads may read at once.
+  // are not all kept or the scratch file's read failed. A read changes
+  // nothing: several threads may read at once, while none appends.
   bool readAt(uint64_t offset, uint8_t* buffer, size_t size);
   // Writes the bytes that wait for the scratch file; false when that fails.
   bool seal() { return flush(); }
@@ -50,6 +50,7 @@ class KeptBytes {
   uint64_t written_ = 0;                 // bytes in the scratch file
   uint64_t size_ = 0;
   bool failed_ = false;
+  bool unmade_ = false;  // the disk made no scratch file when asked
 };
 
 #endif  // FWVER_IMAGE_KEPT_BYTES_H_

@@ -148,8 +148,6 @@ int64_t copyToEnd(int from, int to, char* block, std::string* error) {
   }
 }
 
-// Standard input that is no regular file, copied to its end into an
-// unlinked temporary file.
 // A scratch file on an unlinked temporary file.
 class PosixScratchFile : public ScratchFile {
  public:
@@ -184,6 +182,8 @@ class PosixScratchFile : public ScratchFile {
   uint64_t end_ = 0;  // the bytes written
 };
 
+// Standard input that is no regular file, copied to its end into an
+// unlinked temporary file.
 StandardInput copiedStandardInput() {
   StandardInput input;
   const std::unique_ptr<char[]> block(new char[kCopyBlock]);

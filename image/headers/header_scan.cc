@@ -1,6 +1,7 @@
 #include "image/headers/header_scan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "image/headers/esp_descriptors.h"
@@ -27,10 +28,61 @@ std::optional<HeaderKind> kindOfWord(uint32_t word) {
   return std::nullopt;
 }
 
+// Reads of a view through a window of its bytes, within one span.
+class ReadWindowOf {
+ public:
+  explicit ReadWindowOf(const MemoryView& view) : view_(view) {}
+
+  bool read(uint64_t at, uint8_t* buffer, size_t count) {
+    if (count == 0) return true;
+    if (!holds(at, count)) fill(at);
+    if (!holds(at, count)) return view_.read(at, buffer, count);
+    std::memcpy(buffer, bytes_.data() + (at - start_), count);
+    return true;
+  }
+
+ private:
+  static constexpr uint64_t kWindow = 64 * 1024;
+
+  bool holds(uint64_t at, size_t count) const {
+    return at >= start_ && at - start_ <= bytes_.size() && count <= bytes_.size() - (at - start_);
+  }
+  // The window from the page of `at` on, up to kWindow bytes of its span.
+  void fill(uint64_t at) {
+    bytes_.clear();
+    const auto span = std::upper_bound(
+        view_.spans.begin(), view_.spans.end(), at,
+        [](uint64_t a, const MemorySpan& s) { return a < s.address; });
+    if (span == view_.spans.begin()) return;
+    const MemorySpan& in = *std::prev(span);
+    if (at - in.address >= in.size) return;
+    start_ = std::max(in.address, at & ~uint64_t{4095});
+    const uint64_t size = std::min(kWindow, in.size - (start_ - in.address));
+    bytes_.resize(static_cast<size_t>(size));
+    if (!view_.read(start_, bytes_.data(), bytes_.size())) bytes_.clear();
+  }
+
+  const MemoryView& view_;
+  uint64_t start_ = 0;
+  std::vector<uint8_t> bytes_;
+};
+
 // Looks at each aligned word of `block` (`size` bytes, a multiple of 4,
 // from `address`) and appends the headers that start there.
 void scanBlock(const MemoryView& view, const uint8_t* block, size_t size, uint64_t address,
                std::vector<FoundHeader>* found) {
+  // The recognisers read the block's own bytes from it, and other bytes
+  // through a window: a block full of magic words, each checked by bytes a
+  // fixed distance on, costs a read of the memory a window, not one each.
+  ReadWindowOf window(view);
+  MemoryView held;
+  held.read = [&window, block, size, address](uint64_t at, uint8_t* buffer, size_t count) {
+    if (at >= address && at - address <= size && count <= size - (at - address)) {
+      if (count > 0) std::memcpy(buffer, block + (at - address), count);
+      return true;
+    }
+    return window.read(at, buffer, count);
+  };
   for (size_t at = 0; at < size; at += 4) {
     const std::optional<HeaderKind> kind = kindOfWord(littleEndian32(block + at));
     if (!kind) continue;
@@ -38,7 +90,7 @@ void scanBlock(const MemoryView& view, const uint8_t* block, size_t size, uint64
         block[at - kEspBootDescriptorOffset] != kEspImageMagic) {
       continue;
     }
-    if (std::optional<FoundHeader> header = recogniseHeader(*kind, view, address + at)) {
+    if (std::optional<FoundHeader> header = recogniseHeader(*kind, held, address + at)) {
       found->push_back(std::move(*header));
     }
   }

@@ -18,6 +18,16 @@ VersionLayout headerVersionLayout(HeaderKind kind) {
   return layout;
 }
 
+std::optional<uint32_t> headerVersionOffset(HeaderKind kind) {
+  switch (kind) {
+    case HeaderKind::kMcuboot: return 20;
+    case HeaderKind::kEspApp: return 16;
+    case HeaderKind::kEspBoot: return 4;
+    case HeaderKind::kZephyr: break;
+  }
+  return std::nullopt;
+}
+
 VersionClass headerVersionOf(const FoundHeader& header, const std::string& fileName) {
   VersionClass version;
   version.fileName = fileName;

@@ -17,6 +17,11 @@
 // bootloader's number, text for the others.
 VersionLayout headerVersionLayout(HeaderKind kind);
 
+// Where a header of `kind` keeps its version: its offset from the
+// header's address (mcuboot 20, esp-app 16, esp-boot 4); none for a kind
+// whose version has no place of its own (zephyr's is an entry).
+std::optional<uint32_t> headerVersionOffset(HeaderKind kind);
+
 // The version of `header`, found in the file `fileName`; valid only when
 // the header names one.
 VersionClass headerVersionOf(const FoundHeader& header, const std::string& fileName);
