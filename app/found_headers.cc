@@ -76,7 +76,8 @@ Outcome missingHeader(const std::string& name) {
 }  // namespace
 
 void addFoundHeaders(const std::string& file, const std::vector<FoundHeader>& headers,
-                     const HeaderRun& run, Outcome* outcome) {
+                     const std::optional<FormatFault>& fault, const HeaderRun& run,
+                     Outcome* outcome) {
   std::set<std::string> met;  // the names of kinds and headers found
   for (const FoundHeader& header : headers) {
     met.insert(headerName(header));
@@ -102,8 +103,9 @@ void addFoundHeaders(const std::string& file, const std::vector<FoundHeader>& he
   }
   if (headers.empty()) {
     outcome->result = OutcomeResult::kNoVersion;
-    outcome->reasonCode = ReasonCode::kNoHeader;
+    outcome->reasonCode = fault ? fault->code : ReasonCode::kNoHeader;
     outcome->reason = "--scan found no header of a known kind (mcuboot, esp-app, esp-boot or "
                       "zephyr)";
+    if (fault) outcome->reason += ": " + fault->text;
   }
 }

@@ -11,6 +11,7 @@
 
 #include "app/outcome.h"
 #include "image/headers/header_kind.h"
+#include "image/missed_version.h"
 #include "version/version_locations.h"
 
 // What a run asks of the headers: its named locations (each a component of
@@ -29,7 +30,10 @@ struct HeaderRun {
 // it has none of its own. A header that --expect names and the scan did not
 // find is a component without a version; a match in which the scan found
 // nothing gives no version.
+// `fault`, when the format's walk met one, says why a match in which the
+// scan found nothing holds no header.
 void addFoundHeaders(const std::string& file, const std::vector<FoundHeader>& headers,
-                     const HeaderRun& run, Outcome* outcome);
+                     const std::optional<FormatFault>& fault, const HeaderRun& run,
+                     Outcome* outcome);
 
 #endif  // FWVER_APP_FOUND_HEADERS_H_

@@ -145,7 +145,7 @@ std::optional<Outcome> examineComponents(const std::string& name, const ImageFor
     if (search.read.result != ReadResult::kNoVersion) {
       return outcomeOfRead(name, format, search.read, request);
     }
-    addFoundHeaders(name, search.headers, run.headers, &outcome);
+    addFoundHeaders(name, search.headers, search.fault, run.headers, &outcome);
   }
   return outcome;
 }

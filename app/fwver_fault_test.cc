@@ -25,6 +25,7 @@
 #include "read/block_read_ahead.h"
 #include "platform/directory_search.h"
 #include "testing/elf_builder.h"
+#include "testing/header_builder.h"
 #include "testing/image_builder.h"
 #include "testing/process.h"
 
@@ -587,6 +588,45 @@ TEST(ReadFailureTest, NamesTheSystemsReason) {
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exitCode, 0);
+  }
+  fs::remove_all(root);
+}
+
+// A read of --scan that fails, at whichever read it comes, leaves no
+// header of the file behind: the file is "Unable to read", or, struck past
+// the last read, the run is the fault-free one.
+TEST(ScanFaultTest, AFailedReadOfAScanLeavesNoHeader) {
+  char name[] = "/tmp/fwver-fault-XXXXXX";
+  const std::string root = mkdtemp(name);
+  const Bytes image = mcubootImage(McubootSpec());
+  std::ofstream(root + "/m.bin", std::ios::binary)
+      << std::string(image.begin(), image.end());
+  std::string hex;
+  for (size_t at = 0; at < image.size(); at += 16) {
+    hex += ihexLine(0, static_cast<uint16_t>(0x100 + at),
+                    Bytes(image.begin() + at, image.begin() + std::min(at + 16, image.size()))) +
+           "\n";
+  }
+  std::ofstream(root + "/m.hex", std::ios::binary) << hex;
+  for (const std::string file : {"m.bin", "m.hex"}) {
+    const std::string line = file == "m.bin" ? "\nVersion: 1.4.2+7 - m.bin [mcuboot@0x0]\n"
+                                             : "\nVersion: 1.4.2+7 - m.hex [mcuboot@0x100]\n";
+    bool passed = false;  // struck past the last read
+    int struck = 0;
+    for (int n = 1; n < 40 && !passed; ++n) {
+      SCOPED_TRACE(file + ", read " + std::to_string(n));
+      ProcessOptions options;
+      options.environment = {"LD_PRELOAD=" FWVER_FAULT_PRELOAD, "FWVER_FAULT=read_eio",
+                             "FWVER_FAULT_N=" + std::to_string(n), "FWVER_THREADS=1"};
+      const ProcessResult result = runProcess({FWVER_EXE, "--scan", file}, root, options);
+      passed = result.out == line;
+      struck += !passed;
+      if (!passed) EXPECT_EQ(result.out, "Unable to read " + file + "\n");
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.exitCode, 0);
+    }
+    EXPECT_TRUE(passed) << file << ": every read failed";
+    EXPECT_GT(struck, 0) << file << ": no read struck";
   }
   fs::remove_all(root);
 }

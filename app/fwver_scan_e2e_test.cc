@@ -135,6 +135,10 @@ TEST_F(ScanE2ETest, MagicsInRandomDataAreNoHeaders) {
 TEST_F(ScanE2ETest, ReportsExpectsAndJson) {
   writeEveryFormat("merged", mergedMemory());
   dir_.write("none.bin", std::string(64, '\x11'));
+  dir_.write("empty.bin", "");
+  dir_.write("junk.elf", "no ELF file at all");
+  const std::string dfu = dfuseImage({{0, "Internal Flash", {{0x0, mergedMemory()}}}});
+  dir_.write("flipped.dfu", dfu.substr(0, 1000) + "\x01" + dfu.substr(1001));
   const std::string kUsage = " (fwver --help lists the options)\n";
   expectRunCases({
       {"ExpectByKindAndName",
@@ -205,6 +209,15 @@ TEST_F(ScanE2ETest, ReportsExpectsAndJson) {
        "fwver: --location mcuboot: beside --scan, mcuboot names a kind of header; name the "
        "location otherwise" + kUsage,
        2},
+      // A file without headers: the format's own reason where it has one.
+      {"WhyNoHeader", {"--scan", "-v", "--check", "empty.bin", "junk.elf", "flipped.dfu"}, "",
+       "empty.bin: --scan found no header of a known kind (mcuboot, esp-app, esp-boot or "
+       "zephyr): the file is empty\n"
+       "junk.elf: --scan found no header of a known kind (mcuboot, esp-app, esp-boot or "
+       "zephyr): not an ELF file\n"
+       "flipped.dfu: --scan found no header of a known kind (mcuboot, esp-app, esp-boot or "
+       "zephyr): the DFU suffix's CRC is 0x014DAE83, but the file's bytes give 0x9372896B\n",
+       1},
       {"UnnamedLocationRefused", {"--scan", "--location", "0x10000+20:mcuboot", "merged.bin"},
        "",
        "fwver: --scan reads no unnamed --location: name each one, as --location "

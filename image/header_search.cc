@@ -36,6 +36,11 @@ HeaderSearch searchHeaders(const std::string& name, Disk& disk, const ReadReques
   // the size at the open.
   const uint64_t readTo = memory.failure() ? memory.readTo() : file->size();
   endImageRead(end, *file, readTo, &search.read);
-  if (search.read.result != ReadResult::kNoVersion) search.headers.clear();
+  if (search.read.result != ReadResult::kNoVersion) {
+    search.headers.clear();
+    return search;
+  }
+  search.fault = memory.fault();
+  if (file->size() == 0) search.fault = FormatFault{ReasonCode::kEmptyFile, "the file is empty"};
   return search;
 }

@@ -4,6 +4,7 @@
 #ifndef FWVER_IMAGE_HEADER_SEARCH_H_
 #define FWVER_IMAGE_HEADER_SEARCH_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 struct HeaderSearch {
   ImageRead read;
   std::vector<FoundHeader> headers;
+  // Why the walk ended before the file's end or laid out no memory: a
+  // fault of the format's own; an empty file's too.
+  std::optional<FormatFault> fault;
 };
 
 // Opens the file `name`, walks its records with `walk` into its memory, and

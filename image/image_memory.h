@@ -13,9 +13,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "image/headers/memory_view.h"
+#include "image/missed_version.h"
 #include "image/kept_bytes.h"
 #include "read/read_end.h"
 
@@ -34,6 +36,14 @@ class ImageMemory {
   void addFileBytes(uint64_t address, uint64_t offset, uint64_t size);
   // The `size` bytes at `data`, decoded from a record, stand at `address`.
   void addBytes(uint64_t address, const uint8_t* data, size_t size);
+
+  // Why the walk ended before the file's end, or gave nothing: a fault of
+  // the format's own (a damaged structure, a CRC that does not hold), as
+  // the readers word it; the first noted is kept.
+  void noteFault(FormatFault fault) {
+    if (!fault_) fault_ = std::move(fault);
+  }
+  const std::optional<FormatFault>& fault() const { return fault_; }
 
   // Forgets every record given: the file holds no image after all.
   void clear() {
@@ -91,6 +101,7 @@ class ImageMemory {
   mutable std::mutex mutex_;  // guards failure_
   std::optional<ReadEnd> failure_;
   std::atomic<uint64_t> readTo_{0};
+  std::optional<FormatFault> fault_;
 };
 
 // Gives every record of one format's open file to `memory`, in the order

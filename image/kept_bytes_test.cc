@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/memory_disk.h"
 
 namespace {
 
@@ -47,6 +49,63 @@ TEST(KeptBytesTest, ReadsBackWhatWasKeptInMemoryAndInTheScratchFile) {
   }
   KeptBytes inMemoryAlone;  // no disk: every byte in memory
   appendAndReadBack(inMemoryAlone, random);
+}
+
+// A disk whose scratch files keep their bytes in memory, and count what
+// they were given; or, with `makes` false, one that makes none.
+class CountingDisk : public MemoryDisk {
+ public:
+  explicit CountingDisk(bool makes) : makes_(makes) {}
+
+  std::unique_ptr<ScratchFile> makeScratchFile() override {
+    ++asked;
+    if (!makes_) return nullptr;
+    return std::make_unique<Scratch>(&written);
+  }
+
+  int asked = 0;
+  size_t written = 0;  // bytes given to every scratch file made
+
+ private:
+  class Scratch : public ScratchFile {
+   public:
+    explicit Scratch(size_t* written) : written_(written) {}
+    bool append(const void* data, size_t size) override {
+      const uint8_t* in = static_cast<const uint8_t*>(data);
+      bytes_.insert(bytes_.end(), in, in + size);
+      *written_ += size;
+      return true;
+    }
+    bool readAt(uint64_t offset, void* buffer, size_t size) override {
+      if (offset + size > bytes_.size()) return false;
+      std::copy(bytes_.begin() + offset, bytes_.begin() + offset + size,
+                static_cast<uint8_t*>(buffer));
+      return true;
+    }
+
+   private:
+    size_t* written_;
+    std::vector<uint8_t> bytes_;
+  };
+
+  const bool makes_;
+};
+
+TEST(KeptBytesTest, BytesPastTheBoundGoToOneScratchFile) {
+  const std::vector<uint8_t> run(3000, 7);
+  CountingDisk disk(true);
+  KeptBytes kept(&disk, 4096);
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(kept.append(run.data(), run.size()));
+  ASSERT_TRUE(kept.seal());
+  EXPECT_EQ(disk.asked, 1);
+  EXPECT_GE(disk.written, kept.size() - 4096);  // all but what fits the bound
+  CountingDisk none(false);
+  KeptBytes inMemory(&none, 4096);
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(inMemory.append(run.data(), run.size()));
+  EXPECT_EQ(none.asked, 1);  // asked once; the rest stays in memory
+  uint8_t last;
+  EXPECT_TRUE(inMemory.readAt(inMemory.size() - 1, &last, 1));
+  EXPECT_EQ(last, 7);
 }
 
 }  // namespace

@@ -264,16 +264,28 @@ ImageRead readDfuseImage(const std::string& name, Disk& disk, const ReadRequest&
 
 ReadEnd dfuseMemory(File& file, const ReadRequest& request, ImageMemory* memory) {
   ImageRead read;
-  RecordTaker taker(request, "", &read);
+  // Explained, so that a fault of the walk's is kept for the memory.
+  ReadRequest explained = request;
+  explained.detail = Detail::kExplained;
+  RecordTaker taker(explained, "", &read);
   FormatFault fault;
   uint64_t readTo = 0;
-  if (const auto end = checkDfuSuffixTag(file, &fault, &readTo)) return *end;
+  if (const auto end = checkDfuSuffixTag(file, &fault, &readTo)) {
+    if (*end == ReadEnd::kEnd) memory->noteFault(fault);
+    return *end;
+  }
   DfuCrcPass pass(file);
   DfuseWalk walk(pass, file.size() - kDfuSuffixSize, taker, memory);
   const ReadEnd end = walk.run();
   if (end != ReadEnd::kEnd) return end;
   if (const auto failed = pass.finish()) return *failed;
   // A file whose CRC does not hold holds no image.
-  if (pass.crc() != pass.stored()) memory->clear();
+  if (pass.crc() != pass.stored()) {
+    memory->clear();
+    memory->noteFault(
+        FormatFault{ReasonCode::kCrcMismatch, dfuCrcFault(pass.stored(), pass.crc())});
+  } else if (read.missed.structureFault) {
+    memory->noteFault(*read.missed.structureFault);
+  }
   return ReadEnd::kEnd;
 }

@@ -14,7 +14,14 @@ ReadEnd elfMemory(File& file, const ReadRequest& /*request*/, ImageMemory* memor
     if (record.address <= 0xFFFFFFFFu) records.push_back(record);
     return true;
   });
-  if (!whole) return walk.end();
+  if (!whole) {
+    if (walk.fault() == ElfFault::kNotElf) {
+      memory->noteFault(FormatFault{ReasonCode::kNotFormat, "not an ELF file"});
+    } else if (walk.fault() == ElfFault::kDamaged) {
+      memory->noteFault(FormatFault{ReasonCode::kDamagedStructure, walk.why()});
+    }
+    return walk.end();
+  }
   std::sort(records.begin(), records.end(), comesBefore);
   for (const ElfRecord& record : records) {
     memory->addFileBytes(record.address, record.offset, record.size);

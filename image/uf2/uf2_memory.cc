@@ -21,9 +21,19 @@ ReadEnd uf2Memory(File& file, const ReadRequest& request, ImageMemory* memory) {
     if (status != ReadWindow::Status::kOk) {
       return status == ReadWindow::Status::kError ? ReadEnd::kError : ReadEnd::kShrank;
     }
-    if (!isUf2Block(b)) return ReadEnd::kEnd;
+    if (!isUf2Block(b)) {
+      memory->noteFault(FormatFault{ReasonCode::kDamagedStructure,
+                                    uf2BlockFault(b, offset / kUf2BlockSize, offset)});
+      return ReadEnd::kEnd;
+    }
     if (!countsAsRecord(b, request.family)) continue;
-    memory->addFileBytes(uf2Address(b), offset + kUf2PayloadAt, uf2PayloadSize(b));
+    // Copied: the payloads of a run of blocks are then one piece of the
+    // memory, where the blocks' headers part them in the file.
+    memory->addBytes(uf2Address(b), b + kUf2PayloadAt, uf2PayloadSize(b));
+  }
+  if (length % kUf2BlockSize != 0) {
+    const uint64_t cut = length - length % kUf2BlockSize;
+    memory->noteFault(FormatFault{ReasonCode::kCutRecord, cutRecordReason(cut)});
   }
   return ReadEnd::kEnd;
 }
