@@ -1,6 +1,7 @@
 #include "image/headers/zephyr_bindesc.h"
 
 #include <cstdio>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -130,9 +131,13 @@ std::optional<FoundHeader> recogniseZephyr(const MemoryView& view, uint64_t addr
   const Entry* version = entryTagged(*entries, kTypeString << 12 | kAppVersionString);
   if (!version) version = entryTagged(*entries, kTypeString << 12 | kKernelVersionString);
   if (version) found.version = version->value.text;
+  // Each descriptor once, by name: a tag given again is the first one's.
+  std::set<std::string> named;
+  if (version) named.insert(zephyrDescriptorName(version->tag & 0xfff));
   for (const Entry& entry : *entries) {
-    if (&entry == version) continue;
-    found.fields.push_back({zephyrDescriptorName(entry.tag & 0xfff), entry.value});
+    std::string name = zephyrDescriptorName(entry.tag & 0xfff);
+    if (!named.insert(name).second) continue;
+    found.fields.push_back({std::move(name), entry.value});
   }
   return found;
 }

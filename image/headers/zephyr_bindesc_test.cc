@@ -49,6 +49,12 @@ TEST(ZephyrBindescTest, TakesTheKernelVersionOrNone) {
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->version, "");
   EXPECT_EQ(fieldTexts(*found), Fields{"app_version_string=5"});
+  // A tag given again is the first one's: each name once.
+  found = recognise(zephyrBlock({zephyrString(0x800, "1.0"), zephyrUint(0x801, 1),
+                                 zephyrString(0x800, "9.9"), zephyrUint(0x801, 9)}));
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->version, "1.0");
+  EXPECT_EQ(fieldTexts(*found), Fields{"app_version_major=1"});
   found = recognise(zephyrBlock({}));
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->version, "");
