@@ -13,6 +13,18 @@ void expectWalkCases(MemoryWalk walk, ReferenceOf reference, const std::vector<W
   }
 }
 
+void expectMemoryCases(MemoryWalk walk, ReferenceOf reference,
+                       const std::vector<MemoryCase>& cases) {
+  for (const MemoryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WalkedMemory walked = walkMemory(walk, c.content);
+    EXPECT_TRUE(walked.viewRead);
+    EXPECT_EQ(walked.end, ReadEnd::kEnd);
+    EXPECT_EQ(walked.bytes, c.bytes);
+    EXPECT_EQ(walked.bytes, reference(c.content).bytes);
+  }
+}
+
 void expectCutCases(MemoryWalk walk, ReferenceOf reference, const std::string& image,
                     uint64_t readFrom, const std::vector<CutCase>& cases) {
   for (const CutCase& c : cases) {

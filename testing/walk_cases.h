@@ -25,6 +25,18 @@ struct WalkCase {
 // Each case's walk lays out the memory that `reference` gives of it.
 void expectWalkCases(MemoryWalk walk, ReferenceOf reference, const std::vector<WalkCase>& cases);
 
+// One image and the memory it holds, byte by byte.
+struct MemoryCase {
+  const char* what;
+  std::string content;
+  MemoryBytes bytes;
+};
+
+// Each case's walk ends at the file's end with the case's memory, which
+// `reference` lays out too, and its view reads every span it gives.
+void expectMemoryCases(MemoryWalk walk, ReferenceOf reference,
+                       const std::vector<MemoryCase>& cases);
+
 // A file cut to `cutTo` bytes (CuttingFile::kFails: failing) at its read
 // from `readFrom` on; its walk ends as `end`, with the memory of the first
 // `read` bytes of the image.

@@ -12,11 +12,16 @@
 #include "testing/changing_files.h"
 #include "testing/elf_builder.h"
 #include "testing/reference_readers.h"
+#include "testing/walk_cases.h"
 #include "testing/walked_memory.h"
 
 namespace {
 
 using namespace elf_values;
+
+WalkedMemory referenceOf(const std::string& content) {
+  return referenceMemory(referenceElfRecordsInOrder(content));
+}
 
 // The walk of `content`, whose view reads every span it gives.
 WalkedMemory walk(const std::string& content) {
@@ -76,11 +81,7 @@ std::string damaged(void (*damage)(ElfBuilder&)) {
 }
 
 TEST(ElfMemoryTest, HoldsTheRecordsThatAReadingByAddressTakes) {
-  const struct {
-    const char* what;
-    std::string content;
-    MemoryBytes bytes;
-  } cases[] = {
+  expectMemoryCases(elfMemory, referenceOf, {
       {"overlapping sections, 32-bit", overlapping(false).build(), kOverlapping},
       {"overlapping sections, 64-bit", overlapping(true).build(), kOverlapping},
       {"sections at their load addresses", loaded(true, 0x100, 0x8000),
@@ -104,14 +105,7 @@ TEST(ElfMemoryTest, HoldsTheRecordsThatAReadingByAddressTakes) {
       {"a name table's index that names code",
        damaged([](ElfBuilder& b) { b.fields.shstrndx = 2; }), {}},
       {"not ELF", "\x7F" "ELG" + std::string(60, '\0'), {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const WalkedMemory walked = walk(c.content);
-    EXPECT_EQ(walked.end, ReadEnd::kEnd);
-    EXPECT_EQ(walked.bytes, c.bytes);
-    EXPECT_EQ(walked.bytes, referenceMemory(referenceElfRecordsInOrder(c.content)).bytes);
-  }
+  });
 }
 
 TEST(ElfMemoryTest, AgreesWithTheRecordsInMemory) {

@@ -13,9 +13,14 @@
 #include "testing/changing_files.h"
 #include "testing/image_builder.h"
 #include "testing/reference_readers.h"
+#include "testing/walk_cases.h"
 #include "testing/walked_memory.h"
 
 namespace {
+
+WalkedMemory referenceOf(const std::string& content) {
+  return referenceMemory(referenceSbinRecords(content));
+}
 
 // The walk of `content`, whose view reads every span it gives.
 WalkedMemory walk(const std::string& content) {
@@ -25,11 +30,7 @@ WalkedMemory walk(const std::string& content) {
 }
 
 TEST(SbinMemoryTest, HoldsEveryRecordUpToTheFirstCutOne) {
-  const struct {
-    const char* what;
-    std::string content;
-    MemoryBytes bytes;
-  } cases[] = {
+  expectMemoryCases(sbinMemory, referenceOf, {
       {"empty", "", {}},
       {"lead-in alone", "\xA5\x5A", {}},
       {"overlapping: the first in file order holds",
@@ -43,14 +44,7 @@ TEST(SbinMemoryTest, HoldsEveryRecordUpToTheFirstCutOne) {
       {"data past the end after the last",
        sbinImage({sbinRecord(0x100, {1}), sbinHeader(0x200, 9)}) + "ab", runsOf({{0x100, {1}}})},
       {"a cut header", sbinImage({sbinRecord(0x100, {1})}) + "abc", runsOf({{0x100, {1}}})},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const WalkedMemory walked = walk(c.content);
-    EXPECT_EQ(walked.end, ReadEnd::kEnd);
-    EXPECT_EQ(walked.bytes, c.bytes);
-    EXPECT_EQ(walked.bytes, referenceMemory(referenceSbinRecords(c.content)).bytes);
-  }
+  });
 }
 
 TEST(SbinMemoryTest, AgreesWithTheRecordsInMemory) {
