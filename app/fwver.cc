@@ -19,7 +19,7 @@
 #include "app/standard_input.h"
 #include "app/text_report.h"
 #include "app/verbose_notes.h"
-#include "image/header_search.h"
+#include "image/memory_reading.h"
 #include "platform/directory_search.h"
 #include "platform/disk.h"
 #include "platform/platform.h"
@@ -62,6 +62,7 @@ struct Run {
   StandardInputItem standardInput;
   std::vector<NamedLocation> named;  // none: the locations are not named
   bool scan = false;                 // --scan: found headers are components too
+  bool digest = false;               // --digest: each match's memory hashed
   HeaderRun headers;                 // what the run asks of found headers
 
   // Whether a match's outcome is made of components.
@@ -138,15 +139,39 @@ std::optional<Outcome> examineComponents(const std::string& name, const ImageFor
     outcome.components.push_back(componentOf(location, format, read));
     if (read.result != ReadResult::kVersion) outcome.result = OutcomeResult::kNoVersion;
   }
-  if (run.scan) {
+  if (run.scan || run.digest) {
     const ReadRequest& request = sharing == Sharing::kAlone ? run.alone : run.request;
-    const HeaderSearch search = searchHeaders(name, disk, request, format.memory);
-    if (const auto ended = unopened(search.read)) return *ended;
-    if (search.read.result != ReadResult::kNoVersion) {
-      return outcomeOfRead(name, format, search.read, request);
+    const MemoryReading reading =
+        readMemory(name, disk, request, format.memory, {run.scan, run.digest});
+    if (const auto ended = unopened(reading.read)) return *ended;
+    if (reading.read.result != ReadResult::kNoVersion) {
+      return outcomeOfRead(name, format, reading.read, request);
     }
-    addFoundHeaders(name, search.headers, search.fault, run.headers, &outcome);
+    if (run.scan) addFoundHeaders(name, reading.headers, reading.fault, run.headers, &outcome);
+    if (reading.sha256) outcome.sha256 = digestText(*reading.sha256);
   }
+  return outcome;
+}
+
+// With --digest, `outcome` of the match `name` with the SHA-256 of its
+// memory, read in a pass of its own; a file that this pass cannot read is
+// told as one that cannot be read. Shared with other files, nothing when
+// the files open at once took every file handle. An outcome of a file that
+// was not read is left as it is.
+std::optional<Outcome> withDigest(Outcome outcome, const std::string& name,
+                                  const ImageFormat& format, Disk& disk, const Run& run,
+                                  Sharing sharing) {
+  const bool read = outcome.result == OutcomeResult::kVersion ||
+                    outcome.result == OutcomeResult::kNoVersion;
+  if (!run.digest || !read) return outcome;
+  const ReadRequest& request = sharing == Sharing::kAlone ? run.alone : run.request;
+  const MemoryReading reading = readMemory(name, disk, request, format.memory, {false, true});
+  if (sharing == Sharing::kShared && reading.read.result == ReadResult::kUnableToOpen &&
+      reading.read.error == kTooManyOpenFiles) {
+    return std::nullopt;
+  }
+  if (!reading.sha256) return outcomeOfRead(name, format, reading.read, request);
+  outcome.sha256 = digestText(*reading.sha256);
   return outcome;
 }
 
@@ -176,7 +201,7 @@ std::optional<Outcome> examine(const DirectoryMatch& match, const Run& run, Shar
   }
   Outcome outcome = outcomeOfRead(match.path, *format, read, run.request);
   if (outcome.result == OutcomeResult::kVersion) outcome.expected = run.expect;
-  return outcome;
+  return withDigest(std::move(outcome), match.path, *format, run.platform.disk, run, sharing);
 }
 
 // Reads standard input (StandardInputItem), as examine reads a match.
@@ -188,8 +213,10 @@ std::optional<Outcome> examineStandardInput(Run& run, Sharing sharing) {
         if (run.readsComponents()) {
           return examineComponents(kStandardInput, format, held, run, sharing, nullptr);
         }
-        return outcomeOfRead(kStandardInput, format, format.read(kStandardInput, held, request),
-                             run.request);
+        return withDigest(
+            outcomeOfRead(kStandardInput, format, format.read(kStandardInput, held, request),
+                          run.request),
+            kStandardInput, format, held, run, sharing);
       });
   if (outcome && outcome->result == OutcomeResult::kVersion && outcome->components.empty()) {
     outcome->expected = run.expect;
@@ -394,7 +421,7 @@ int examineAll(const Options& options, Platform& platform) {
   ReadRequest alone = request;
   alone.pool = nullptr;
   Run run{platform, request, alone, options.expect, options.type, writers, {},
-          namedLocationsOf(options, request), options.scan,
+          namedLocationsOf(options, request), options.scan, options.digest,
           {options.locationNames, options.locations, options.namedExpects, options.expect}};
   examinePatterns(options.patterns, run);
   pool.rethrowEscaped();

@@ -1,5 +1,5 @@
-// Runs the built fwver with --scan on one merged memory image, written in
-// each of the six formats: an ESP-IDF bootloader at 0x0, imgtool's signed
+// Runs the built fwver with --scan and --digest on one merged memory
+// image, written in each of the six formats: an ESP-IDF bootloader at 0x0, imgtool's signed
 // MCUboot image at 0x10000, esptool's application image at 0x30000 and a
 // block of Zephyr binary descriptors at 0x40000 (.srec and .hex by
 // srec_cat, .elf by objcopy, .uf2 and .dfu by the container builder).
@@ -228,6 +228,59 @@ TEST_F(ScanE2ETest, ReportsExpectsAndJson) {
        "as 1.2.3+4" + kUsage,
        2},
   }, dir_.path());
+}
+
+// The SHA-256 of `file` in `directory`, as sha256sum writes it.
+std::string sha256sumOf(const std::string& file, const std::string& directory) {
+  const ProcessResult result = runProcess({"sha256sum", file}, directory);
+  return result.out.substr(0, 64);
+}
+
+TEST_F(ScanE2ETest, DigestIsOneForEveryFormatOfOneBuild) {
+  writeEveryFormat("merged", mergedMemory());
+  const std::string digest = sha256sumOf("merged.bin", dir_.path());
+  ASSERT_EQ(digest.size(), 64u);
+  for (const char* extension : kFormats) {
+    SCOPED_TRACE(extension);
+    const std::string file = std::string("merged") + extension;
+    const ProcessResult result = runProgramUnderTest({"--digest", file}, dir_.path());
+    EXPECT_EQ(result.out, withPlatformLineEnds("\nDigest: sha256:" + digest + " - " + file + "\n"));
+    EXPECT_EQ(result.exitCode, 0);
+  }
+  // Beside the scan's lines, and in JSON.
+  const std::string scan = mergedLines(".uf2");
+  expectRunCases({{"AfterTheVersions", {"--scan", "--digest", "merged.uf2"},
+                   "\n" + scan + "Digest: sha256:" + digest + " - merged.uf2\n", "", 0},
+                  // A file without a version has its digest too.
+                  {"Json", {"--digest", "--json", "--location", "0x10014:mcuboot", "merged.hex"},
+                   "{\"name\":\"merged.hex\",\"kind\":\"ihex\",\"outcome\":\"no_version\","
+                   "\"reason\":\"the record at line 2051 spans 0x10000-0x1001F and covers "
+                   "0x10014, but a version record must start there\",\"reason_code\":"
+                   "\"covering_record\",\"sha256\":\"" + digest + "\"}\n",
+                   "", 0}},
+                 dir_.path());
+}
+
+// Holes between records are hashed as 0xFF, as objcopy --gap-fill 0xff
+// lays them out; an ELF file that objcopy makes of the .hex has the digest
+// of the .hex.
+TEST_F(ScanE2ETest, DigestFillsHolesAsObjcopyDoes) {
+  dir_.write("a.bin", std::string(100, '\x11'));
+  dir_.write("b.bin", std::string(300, '\x22'));
+  const std::vector<std::vector<std::string>> tools = {
+      {"srec_cat", "a.bin", "-binary", "-offset", "0x1000", "b.bin", "-binary", "-offset",
+       "0x3003", "-o", "gap.hex", "-intel"},
+      {"objcopy", "-I", "ihex", "-O", "binary", "--gap-fill", "0xff", "gap.hex", "gap.bin"},
+      {"objcopy", "-I", "ihex", "-O", "elf32-little", "gap.hex", "gap.elf"},
+      {"srec_cat", "gap.hex", "-intel", "-o", "gap.srec"},
+  };
+  for (const auto& tool : tools) ASSERT_EQ(runProcess(tool, dir_.path()).exitCode, 0);
+  const std::string digest = sha256sumOf("gap.bin", dir_.path());
+  const ProcessResult result =
+      runProgramUnderTest({"--digest", "gap.hex", "gap.elf", "gap.srec"}, dir_.path());
+  EXPECT_EQ(result.out, withPlatformLineEnds("\nDigest: sha256:" + digest + " - gap.hex\n" +
+                                             "Digest: sha256:" + digest + " - gap.elf\n" +
+                                             "Digest: sha256:" + digest + " - gap.srec\n"));
 }
 
 }  // namespace

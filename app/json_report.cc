@@ -159,5 +159,6 @@ std::string jsonLine(const Outcome& outcome) {
   } else {
     line += reasonFields(outcome);
   }
+  if (!outcome.sha256.empty()) line += ",\"sha256\":\"" + outcome.sha256 + "\"";
   return line + "}";
 }

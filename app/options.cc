@@ -25,6 +25,7 @@ bool takeFlag(const std::string& arg, Options* options) {
       {"-v", "--verbose", &Options::verbose},
       {nullptr, "--by-address", &Options::byAddress},
       {nullptr, "--scan", &Options::scan},
+      {nullptr, "--digest", &Options::digest},
   };
   for (const auto& flag : kFlags) {
     if (arg == flag.longName || (flag.shortName && arg == flag.shortName)) {
@@ -505,6 +506,9 @@ const char* usageText() {
          "      --scan     report every MCUboot, ESP-IDF and Zephyr header in each\n"
          "                 image's memory as FILE [KIND@ADDRESS], in place of the\n"
          "                 built-in locations; named locations are read too\n"
+         "      --digest   after each file's versions, Digest: sha256:HEX - FILE, the\n"
+         "                 SHA-256 of its memory from its lowest address to its\n"
+         "                 highest, holes as 0xFF: one for one build in any format\n"
          "      --base ADDRESS\n"
          "                 the address of a raw binary's (.bin) first byte; 0 without it\n"
          "      --type FORMAT\n"

@@ -26,6 +26,8 @@ struct Options {
   // --scan: every header of a known kind in each image is a component,
   // named KIND@ADDRESS; no built-in location is read.
   bool scan = false;
+  // --digest: the SHA-256 of each image's memory, holes as 0xFF.
+  bool digest = false;
   // --base ADDRESS: where a raw image's first byte stands; none: 0.
   std::optional<uint32_t> base;
   // --type FORMAT: every match is read as this format, whatever its name;

@@ -57,6 +57,9 @@ struct Outcome {
   std::vector<Outcome> components;
   // A component that --scan found: its header, with the fields it adds.
   std::optional<FoundHeader> header;
+  // With --digest, a match that was read: the SHA-256 of its memory, in
+  // hex (JSON "sha256"); "" otherwise.
+  std::string sha256;
 
   // Whether the match, or a component of it, gave a version other than
   // the one expected.

@@ -13,8 +13,15 @@ void TextReport::finish() {
   std::string text = "\n";
   const std::string_view texts = texts_;
   for (const PendingLine& line : lines_) {
-    appendReportLine(&text, texts.substr(line.at, line.versionSize),
-                     texts.substr(line.at + line.versionSize, line.nameSize), maxVersionWidth_);
+    const std::string_view name = texts.substr(line.at + line.versionSize, line.nameSize);
+    if (line.digest) {
+      text += "Digest: sha256:";
+      text += texts.substr(line.at, line.versionSize);
+      text += " - ";
+      text += name;
+    } else {
+      appendReportLine(&text, texts.substr(line.at, line.versionSize), name, maxVersionWidth_);
+    }
     text += '\n';
     if (text.size() >= 64 * 1024) {
       out_ << text;
@@ -31,6 +38,13 @@ void TextReport::keep(const VersionClass& version, const std::string& name) {
   texts_ += text;
   texts_ += name;
   widenVersionWidth(&maxVersionWidth_, text);
+}
+
+void TextReport::keepDigest(const std::string& sha256, const std::string& name) {
+  lines_.push_back({texts_.size(), static_cast<uint32_t>(sha256.size()),
+                    static_cast<uint32_t>(name.size()), true});
+  texts_ += sha256;
+  texts_ += name;
 }
 
 void TextReport::write(const Outcome& outcome) {
@@ -61,4 +75,6 @@ void TextReport::write(const Outcome& outcome) {
     case OutcomeResult::kNoMatch:
       break;
   }
+  // After the file's version lines, also for a file without a version.
+  if (!outcome.sha256.empty()) keepDigest(outcome.sha256, nameText(outcome.name));
 }

@@ -31,6 +31,7 @@ add_executable(fwver_tests
   image/ihex/ihex_tools_test.cc
   image/address_fields_test.cc
   image/image_memory_test.cc
+  image/memory_digest_test.cc
   image/kept_bytes_test.cc
   image/missed_version_test.cc
   image/printable_text_test.cc
@@ -50,6 +51,7 @@ add_executable(fwver_tests
   platform/directory_search_test.cc
   platform/disk_test.cc
   platform/extension_test.cc
+  platform/sha256_test.cc
   platform/utf16_test.cc
   read/read_window_test.cc
   read/text_reader_test.cc

@@ -12,7 +12,7 @@
 #include "image/bin/bin_memory.h"
 #include "image/elf/elf_image.h"
 #include "image/elf/elf_memory.h"
-#include "image/header_search.h"
+#include "image/memory_reading.h"
 #include "image/headers/header_scan.h"
 #include "image/hex_digits.h"
 #include "image/ihex/ihex_image.h"
@@ -200,11 +200,28 @@ void checkMemoryWalk(MemoryWalk walk, const std::string& content,
   check(difference.empty(), "the memory walk lays out the reference records' memory");
   MemoryDisk disk;
   disk.addFile("image", content);
-  const HeaderSearch search = searchHeaders("image", disk, request, walk);
-  check(search.read.result == ReadResult::kNoVersion, "a file in memory is searched to its end");
-  for (const FoundHeader& header : search.headers) {
+  const MemoryReading reading = readMemory("image", disk, request, walk, {true, true});
+  check(reading.read.result == ReadResult::kNoVersion, "a file in memory is read to its end");
+  for (const FoundHeader& header : reading.headers) {
     check(header.address % 4 == 0 && walked.bytes.count(header.address) == 1,
           "a header found lies, aligned, in the image's memory");
+  }
+  // The digest is the one of the bytes laid out flat, holes as 0xFF, where
+  // that layout is small enough to make here.
+  check(reading.sha256.has_value(), "the memory of a file in memory is hashed");
+  const MemoryBytes& bytes = walked.bytes;
+  if (bytes.empty() || bytes.rbegin()->first - bytes.begin()->first < (uint64_t{16} << 20)) {
+    std::string flat;
+    if (!bytes.empty()) {
+      flat.assign(static_cast<size_t>(bytes.rbegin()->first - bytes.begin()->first + 1), '\xFF');
+      for (const auto& [address, byte] : bytes) {
+        flat[static_cast<size_t>(address - bytes.begin()->first)] = static_cast<char>(byte);
+      }
+    }
+    Sha256 flatHash;
+    flatHash.update(flat.data(), flat.size());
+    check(reading.sha256 && *reading.sha256 == flatHash.finish(),
+          "the digest is the one of the memory laid out flat");
   }
 }
 

@@ -1,0 +1,47 @@
+#include "image/memory_reading.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "image/headers/header_scan.h"
+#include "image/memory_digest.h"
+#include "image/open_image.h"
+#include "platform/disk.h"
+
+namespace {
+
+// The pool that scans the memory: the request's, for memory of a few
+// blocks and more, when the request reads ahead on it.
+WorkPool* scanPool(const ReadRequest& request, const ImageMemory& memory) {
+  return request.pool != nullptr && memory.held() >= request.readAheadFrom ? request.pool
+                                                                           : nullptr;
+}
+
+}  // namespace
+
+MemoryReading readMemory(const std::string& name, Disk& disk, const ReadRequest& request,
+                         MemoryWalk walk, const MemoryAsk& ask) {
+  MemoryReading reading;
+  std::unique_ptr<File> file = openImage(disk, name, &reading.read);
+  if (!file) return reading;
+  ImageMemory memory(*file, &disk);
+  ReadEnd end = walk != nullptr ? walk(*file, request, &memory) : ReadEnd::kEnd;
+  if (end == ReadEnd::kEnd) {
+    const MemoryView view = memory.view();
+    if (ask.headers) reading.headers = scanHeaders(view, scanPool(request, memory));
+    if (ask.digest && !memory.failure()) reading.sha256 = memoryDigest(view);
+    if (const auto failed = memory.failure()) end = *failed;
+  }
+  // A short read of the view's was at its reach; one of the walk's, within
+  // the size at the open.
+  const uint64_t readTo = memory.failure() ? memory.readTo() : file->size();
+  endImageRead(end, *file, readTo, &reading.read);
+  if (reading.read.result != ReadResult::kNoVersion) {
+    reading.headers.clear();
+    reading.sha256.reset();
+    return reading;
+  }
+  reading.fault = memory.fault();
+  if (file->size() == 0) reading.fault = FormatFault{ReasonCode::kEmptyFile, "the file is empty"};
+  return reading;
+}
