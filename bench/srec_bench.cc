@@ -36,7 +36,8 @@
 //     image, an ESP-IDF application descriptor and bare magics planted in
 //     it, as a raw binary and as Intel HEX (at most 3 runs), read with
 //     --scan: fwver, cat, and fwver's most memory; its every report must
-//     name the planted headers and no other;
+//     name the planted headers and no other; and the .hex with --digest
+//     against sha256sum of the .bin, whose digest every run must give;
 //   - 64-bit ELF files of a million section headers (64 MB), the version's
 //     the last, the others null entries in a hole, or sections that take
 //     no memory: fwver, cat; and one whose every section holds the
@@ -323,6 +324,32 @@ bool compareScan(const std::string& label, const std::string& fwver, const std::
   return asPlanted;
 }
 
+// Times fwver --digest on `file` in `dir` against sha256sum of `binary`,
+// the same memory as a raw binary, in `runs` turns, and adds its row,
+// named `label`, with the goal of a digest on the pool; false when a
+// digest fwver gives is not sha256sum's.
+bool compareDigest(const std::string& label, const std::string& fwver, const std::string& dir,
+                   const std::string& file, const std::string& binary, int runs) {
+  const double mib = mibOf(std::filesystem::file_size(dir + "/" + file));
+  const std::string line =
+      "Digest: sha256:" + runProcess({"sha256sum", binary}, dir).out.substr(0, 64) + " - " + file;
+  bool same = true;
+  const auto digest = [&] {
+    const ProcessResult result = runProcess({fwver, "--digest", file}, dir);
+    same &= result.exitCode == 0 && result.out.find(line) != std::string::npos;
+  };
+  warmUp({"sha256sum", binary}, dir);
+  std::vector<Timed> commands = {inProcess("fwver", digest),
+                                 {"sha256sum", {"sha256sum", binary}, {}}};
+  takeTurns(commands, dir, runs);
+  report("--digest of " + file + " against sha256sum of its bytes as a raw binary", mib,
+         commands);
+  std::printf("digest: %s\n", same ? "sha256sum's" : "NOT sha256sum's");
+  summary.push_back(
+      {label, medianOf(commands, "fwver"), "sha256sum", medianOf(commands, "sha256sum"), 1.3});
+  return same;
+}
+
 // The most turns of the --scan case of Intel HEX.
 constexpr int kHexScanRuns = 3;
 
@@ -342,11 +369,13 @@ bool runScanCases(const Settings& settings, const std::string& dir) {
   }
   bool asBuilt = compareScan(size + " .bin, --scan", settings.fwver, dir, "scan.bin", planted,
                              settings.runs);
-  std::filesystem::remove(dir + "/scan.bin");
   // Every record of the .hex is decoded, nearly 3 bytes of text a byte: a
   // run takes many times one of the .bin, and so it is timed fewer times.
   asBuilt &= compareScan(size + " .hex, --scan", settings.fwver, dir, "scan.hex", planted,
                          std::min(settings.runs, kHexScanRuns));
+  asBuilt &= compareDigest(size + " .hex, --digest", settings.fwver, dir, "scan.hex", "scan.bin",
+                           std::min(settings.runs, kHexScanRuns));
+  std::filesystem::remove(dir + "/scan.bin");
   std::filesystem::remove(dir + "/scan.hex");
   return asBuilt;
 }
