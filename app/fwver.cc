@@ -23,6 +23,7 @@
 #include "platform/directory_search.h"
 #include "platform/disk.h"
 #include "platform/platform.h"
+#include "platform/sha256.h"
 #include "read/work_pool.h"
 
 namespace {
@@ -464,6 +465,12 @@ int runFwver(const std::vector<std::string>& args, Platform& platform) {
   if (options.version) {
     platform.out << "fwver " << fwverVersion() << "\n";
     return 0;
+  }
+  if (options.digest) {
+    if (const std::string why = sha256Unavailable(); !why.empty()) {
+      platform.err << "fwver: --digest cannot hash: " << why << "\n";
+      return 2;
+    }
   }
   return examineAll(options, platform);
 }

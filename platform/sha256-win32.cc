@@ -7,6 +7,15 @@
 #include <new>
 #include <stdexcept>
 
+std::string sha256Unavailable() {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) < 0) {
+    return "the system's CNG has no SHA-256";
+  }
+  BCryptCloseAlgorithmProvider(algorithm, 0);
+  return "";
+}
+
 struct Sha256::State {
   BCRYPT_ALG_HANDLE algorithm = nullptr;
   BCRYPT_HASH_HANDLE hash = nullptr;

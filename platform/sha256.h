@@ -1,5 +1,6 @@
 // The SHA-256 of bytes given a piece at a time, computed by the system's
-// cryptography: OpenSSL's libcrypto, or Windows' CNG.
+// cryptography: OpenSSL's libcrypto, loaded on the first hash, or
+// Windows' CNG.
 #ifndef FWVER_PLATFORM_SHA256_H_
 #define FWVER_PLATFORM_SHA256_H_
 
@@ -29,6 +30,10 @@ class Sha256 {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Why no hash can be made here, in a user's words ("libcrypto.so.3
+// (OpenSSL's libcrypto) cannot be loaded"); "" when one can.
+std::string sha256Unavailable();
 
 // `digest` in lower-case hex, as sha256sum writes it.
 std::string digestText(const Sha256Digest& digest);
