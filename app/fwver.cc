@@ -150,6 +150,7 @@ std::optional<Outcome> examineComponents(const std::string& name, const ImageFor
     }
     if (run.scan) addFoundHeaders(name, reading.headers, reading.fault, run.headers, &outcome);
     if (reading.sha256) outcome.sha256 = digestText(*reading.sha256);
+    outcome.noDigest = reading.noDigest;
   }
   return outcome;
 }
@@ -171,8 +172,11 @@ std::optional<Outcome> withDigest(Outcome outcome, const std::string& name,
       reading.read.error == kTooManyOpenFiles) {
     return std::nullopt;
   }
-  if (!reading.sha256) return outcomeOfRead(name, format, reading.read, request);
-  outcome.sha256 = digestText(*reading.sha256);
+  if (reading.read.result != ReadResult::kNoVersion) {
+    return outcomeOfRead(name, format, reading.read, request);
+  }
+  if (reading.sha256) outcome.sha256 = digestText(*reading.sha256);
+  outcome.noDigest = reading.noDigest;
   return outcome;
 }
 

@@ -14,6 +14,7 @@
 
 #include "testing/container_builder.h"
 #include "testing/header_builder.h"
+#include "testing/image_builder.h"
 #include "testing/process.h"
 #include "testing/program_under_test.h"
 #include "testing/run_cases.h"
@@ -281,6 +282,35 @@ TEST_F(ScanE2ETest, DigestFillsHolesAsObjcopyDoes) {
   EXPECT_EQ(result.out, withPlatformLineEnds("\nDigest: sha256:" + digest + " - gap.hex\n" +
                                              "Digest: sha256:" + digest + " - gap.elf\n" +
                                              "Digest: sha256:" + digest + " - gap.srec\n"));
+}
+
+// Where the memory may lack bytes that the file means it to hold, no
+// digest stands for the file: -v says why, JSON gives null.
+TEST_F(ScanE2ETest, NoDigestWhereTheMemoryMayLackBytes) {
+  std::string damaged = ihexLine(0, 0x10, {1, 2, 3, 4});
+  damaged.back() = damaged.back() == '0' ? '1' : '0';  // its checksum
+  dir_.write("damaged.hex", ihexLine(0, 0, {9}) + "\n" + damaged + "\n:00000001FF\n");
+  dir_.write("top.srec", srecLine(3, 0xFFFFFFF8, filled(16, 7)) + "\n");
+  dir_.write("empty.hex", "");
+  expectRunCases(
+      {{"Verbose", {"--digest", "-v", "damaged.hex", "top.srec"}, "",
+        "damaged.hex: no digest: line 2 is no Intel HEX line, or fails its checksum\n"
+        "damaged.hex: no record starts at a version location (0x82000, 0x86000, 0x86008, "
+        "0x108010, 0x3D8010, 0x3DC010)\n"
+        "top.srec: no digest: a record holds bytes past 0xFFFFFFFF, which the memory leaves "
+        "out\n"
+        "top.srec: no record starts at a version location (0x82000, 0x86000, 0x86008, "
+        "0x108010, 0x3D8010, 0x3DC010)\n",
+        0},
+       {"Json", {"--digest", "--json", "top.srec", "empty.hex"},
+        "{\"name\":\"top.srec\",\"kind\":\"srec\",\"outcome\":\"no_version\",\"reason\":"
+        "\"no record starts at a version location (0x82000, 0x86000, 0x86008, 0x108010, "
+        "0x3D8010, 0x3DC010)\",\"reason_code\":\"no_record_at_location\",\"sha256\":null}\n"
+        "{\"name\":\"empty.hex\",\"kind\":\"ihex\",\"outcome\":\"no_version\",\"reason\":"
+        "\"the file is empty\",\"reason_code\":\"empty_file\",\"sha256\":"
+        "\"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\"}\n",
+        "", 0}},
+      dir_.path());
 }
 
 }  // namespace

@@ -160,5 +160,6 @@ std::string jsonLine(const Outcome& outcome) {
     line += reasonFields(outcome);
   }
   if (!outcome.sha256.empty()) line += ",\"sha256\":\"" + outcome.sha256 + "\"";
+  if (!outcome.noDigest.empty()) line += ",\"sha256\":null";
   return line + "}";
 }

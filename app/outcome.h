@@ -60,6 +60,9 @@ struct Outcome {
   // With --digest, a match that was read: the SHA-256 of its memory, in
   // hex (JSON "sha256"); "" otherwise.
   std::string sha256;
+  // With --digest, a match read whose memory has no digest that stands for
+  // it: why (-v; JSON "sha256" null).
+  std::string noDigest;
 
   // Whether the match, or a component of it, gave a version other than
   // the one expected.

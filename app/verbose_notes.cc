@@ -3,6 +3,9 @@
 #include "image/printable_text.h"
 
 void VerboseNotes::write(const Outcome& outcome) {
+  if (!outcome.noDigest.empty()) {
+    err_ << nameText(outcome.name) << ": no digest: " << outcome.noDigest << "\n";
+  }
   if (outcome.components.empty()) {
     note(outcome, nameText(outcome.name));
     return;

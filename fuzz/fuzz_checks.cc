@@ -208,9 +208,11 @@ void checkMemoryWalk(MemoryWalk walk, const std::string& content,
   }
   // The digest is the one of the bytes laid out flat, holes as 0xFF, where
   // that layout is small enough to make here.
-  check(reading.sha256.has_value(), "the memory of a file in memory is hashed");
+  check(reading.sha256.has_value() == reading.noDigest.empty(),
+        "the memory is hashed, or the reading says why not");
   const MemoryBytes& bytes = walked.bytes;
-  if (bytes.empty() || bytes.rbegin()->first - bytes.begin()->first < (uint64_t{16} << 20)) {
+  if (reading.sha256 &&
+      (bytes.empty() || bytes.rbegin()->first - bytes.begin()->first < (uint64_t{16} << 20))) {
     std::string flat;
     if (!bytes.empty()) {
       flat.assign(static_cast<size_t>(bytes.rbegin()->first - bytes.begin()->first + 1), '\xFF');

@@ -14,12 +14,16 @@ constexpr uint64_t kAddressEnd = uint64_t{1} << 32;
 }  // namespace
 
 void ImageMemory::addFileBytes(uint64_t address, uint64_t offset, uint64_t size) {
-  if (address >= kAddressEnd || size == 0) return;
+  if (size == 0) return;
+  clipped_ |= address >= kAddressEnd || size > kAddressEnd - address;
+  if (address >= kAddressEnd) return;
   add(address, address + std::min(size, kAddressEnd - address), true, offset);
 }
 
 void ImageMemory::addBytes(uint64_t address, const uint8_t* data, size_t size) {
-  if (address >= kAddressEnd || size == 0) return;
+  if (size == 0) return;
+  clipped_ |= address >= kAddressEnd || size > kAddressEnd - address;
+  if (address >= kAddressEnd) return;
   const uint64_t end = address + std::min<uint64_t>(size, kAddressEnd - address);
   const uint64_t from = kept_.size();
   if (!kept_.append(data, static_cast<size_t>(end - address))) {

@@ -44,6 +44,9 @@ class ImageMemory {
     if (!fault_) fault_ = std::move(fault);
   }
   const std::optional<FormatFault>& fault() const { return fault_; }
+  // Whether a record held bytes at or past 2^32, which the memory leaves
+  // out.
+  bool clipped() const { return clipped_; }
 
   // Forgets every record given: the file holds no image after all.
   void clear() {
@@ -102,6 +105,7 @@ class ImageMemory {
   std::optional<ReadEnd> failure_;
   std::atomic<uint64_t> readTo_{0};
   std::optional<FormatFault> fault_;
+  bool clipped_ = false;
 };
 
 // Gives every record of one format's open file to `memory`, in the order

@@ -17,6 +17,17 @@ WorkPool* scanPool(const ReadRequest& request, const ImageMemory& memory) {
                                                                            : nullptr;
 }
 
+// Why the memory has no digest that stands for the file: a fault of the
+// format's (a damaged line or structure, a CRC that does not hold, a cut
+// record) or a record past 0xFFFFFFFF may leave out bytes the file means
+// it to hold; "" when it has one. An empty file's is the digest of no byte.
+std::string digestRefusal(const ImageMemory& memory, uint64_t fileSize) {
+  if (fileSize == 0) return "";
+  if (memory.fault()) return memory.fault()->text;
+  if (memory.clipped()) return "a record holds bytes past 0xFFFFFFFF, which the memory leaves out";
+  return "";
+}
+
 }  // namespace
 
 MemoryReading readMemory(const std::string& name, Disk& disk, const ReadRequest& request,
@@ -29,7 +40,10 @@ MemoryReading readMemory(const std::string& name, Disk& disk, const ReadRequest&
   if (end == ReadEnd::kEnd) {
     const MemoryView view = memory.view();
     if (ask.headers) reading.headers = scanHeaders(view, scanPool(request, memory));
-    if (ask.digest && !memory.failure()) reading.sha256 = memoryDigest(view);
+    if (ask.digest && !memory.failure()) {
+      reading.noDigest = digestRefusal(memory, file->size());
+      if (reading.noDigest.empty()) reading.sha256 = memoryDigest(view);
+    }
     if (const auto failed = memory.failure()) end = *failed;
   }
   // A short read of the view's was at its reach; one of the walk's, within
@@ -39,6 +53,7 @@ MemoryReading readMemory(const std::string& name, Disk& disk, const ReadRequest&
   if (reading.read.result != ReadResult::kNoVersion) {
     reading.headers.clear();
     reading.sha256.reset();
+    reading.noDigest.clear();
     return reading;
   }
   reading.fault = memory.fault();

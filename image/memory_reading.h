@@ -31,6 +31,10 @@ struct MemoryReading {
   // The SHA-256 of the memory from its lowest address to its highest, the
   // holes between as 0xFF bytes.
   std::optional<Sha256Digest> sha256;
+  // Asked for a digest and read to its end: why there is none ("line 3 is
+  // no S-record line, ..."), where the memory may lack bytes that the file
+  // means it to hold.
+  std::string noDigest;
 };
 
 // Opens the file `name`, walks its records with `walk` into its memory, and

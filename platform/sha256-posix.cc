@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/crypto.h>
 #include <openssl/opensslv.h>
 
 #include <mutex>
@@ -45,7 +46,23 @@ const Libcrypto& libcrypto() {
                        bind(library, "EVP_DigestInit_ex", &loaded.init) &&
                        bind(library, "EVP_DigestUpdate", &loaded.update) &&
                        bind(library, "EVP_DigestFinal_ex", &loaded.final);
-    if (!bound) loaded.error = std::string(kLibcrypto) + " (OpenSSL's libcrypto) cannot be loaded";
+    int (*initialise)(uint64_t, const OPENSSL_INIT_SETTINGS*) = nullptr;
+    // Its settings are its own: a configuration file (OPENSSL_CONF) that
+    // takes SHA-256 away changes no digest of fwver's.
+    if (!bound || !bind(library, "OPENSSL_init_crypto", &initialise) ||
+        initialise(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1) {
+      loaded.error = std::string(kLibcrypto) + " (OpenSSL's libcrypto) cannot be loaded";
+      return;
+    }
+    // One hash of nothing, so that what the library sets up on its first
+    // hash is set up here, on the thread that asks first.
+    EVP_MD_CTX* const context = loaded.newContext();
+    unsigned int size = 0;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    const bool hashes = context != nullptr && loaded.init(context, loaded.sha256(), nullptr) == 1 &&
+                        loaded.final(context, digest, &size) == 1 && size == 32;
+    loaded.freeContext(context);
+    if (!hashes) loaded.error = std::string(kLibcrypto) + " makes no SHA-256";
   });
   return loaded;
 }
@@ -63,9 +80,10 @@ Sha256::Sha256() : state_(std::make_unique<State>()) {
   if (!crypto.error.empty()) throw std::runtime_error(crypto.error);
   state_->context = crypto.newContext();
   if (state_->context == nullptr) throw std::bad_alloc();
+  // The library made a hash before: now it can fail only for want of memory.
   if (crypto.init(state_->context, crypto.sha256(), nullptr) != 1) {
     crypto.freeContext(state_->context);
-    throw std::runtime_error("libcrypto has no SHA-256");
+    throw std::bad_alloc();
   }
 }
 

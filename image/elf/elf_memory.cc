@@ -9,9 +9,9 @@ ReadEnd elfMemory(File& file, const ReadRequest& /*request*/, ImageMemory* memor
   // The records are given only once the walk has checked both tables whole.
   std::vector<ElfRecord> records;
   ElfRecordWalk walk(file);
+  // An address past 32 bits holds no byte of the memory, which notes it.
   const bool whole = walk.run([&records](const ElfRecord& record) {
-    // An address past 32 bits holds no byte of the memory.
-    if (record.address <= 0xFFFFFFFFu) records.push_back(record);
+    records.push_back(record);
     return true;
   });
   if (!whole) {

@@ -4,13 +4,19 @@
 #include <string_view>
 
 #include "image/ihex/ihex_line.h"
+#include "image/text_line_fault.h"
 #include "read/line_blocks.h"
 
 ReadEnd ihexMemory(File& file, const ReadRequest& /*request*/, ImageMemory* memory) {
   IhexRecord record{};
   uint32_t base = 0;
+  uint64_t lineNumber = 1;
   return forEachTextLine(file, [&](std::string_view line) {
-    if (!decodeIhexLine(record, line)) return false;  // refused: no bytes, no base
+    ++lineNumber;
+    if (!decodeIhexLine(record, line)) {  // refused: no bytes, no base
+      noteRefusedLine(line, lineNumber - 1, "Intel HEX", memory);
+      return false;
+    }
     const uint32_t value = uint32_t{record.data[0]} << 8 | record.data[1];
     switch (record.type) {
       case kIhexData:

@@ -39,9 +39,14 @@ ReadEnd tiTxtMemory(File& file, const ReadRequest& /*request*/, ImageMemory* mem
     // As the reading, nothing of a block that came back short: the file
     // was cut, whatever the block holds.
     if (blocks.end() == ReadEnd::kShrank) return ReadEnd::kShrank;
-    if (!parser.feed(run.data(), run.size())) return ReadEnd::kEnd;  // "q" or a fault
+    if (!parser.feed(run.data(), run.size())) break;  // "q" or a fault
   }
   // The last line, without a line feed, counts at the file's end.
-  if (blocks.end() == ReadEnd::kEnd) parser.finish();
-  return blocks.end();
+  if (parser.state() == TiTxtParser::State::kGoing && blocks.end() == ReadEnd::kEnd) {
+    parser.finish();
+  }
+  if (parser.state() == TiTxtParser::State::kFault) {
+    memory->noteFault(FormatFault{ReasonCode::kDamagedLine, parser.fault()});
+  }
+  return parser.state() == TiTxtParser::State::kGoing ? blocks.end() : ReadEnd::kEnd;
 }
