@@ -598,7 +598,7 @@ TEST(ReadFailureTest, NamesTheSystemsReason) {
 TEST(ScanFaultTest, AFailedReadOfAScanLeavesNoHeader) {
   char name[] = "/tmp/fwver-fault-XXXXXX";
   const std::string root = mkdtemp(name);
-  const Bytes image = mcubootImage(McubootSpec());
+  const Bytes image = mcubootImage(McubootValues());
   std::ofstream(root + "/m.bin", std::ios::binary)
       << std::string(image.begin(), image.end());
   std::string hex;

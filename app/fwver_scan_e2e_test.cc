@@ -32,7 +32,7 @@ Bytes mergedMemory() {
     if (memory.size() < at + bytes.size()) memory.resize(at + bytes.size(), 0xFF);
     std::copy(bytes.begin(), bytes.end(), memory.begin() + at);
   };
-  EspBootSpec boot;
+  EspBootValues boot;
   boot.version = 3;
   place(0x0, espBootImage(boot));
   place(0x10000, bytesOf(sourceFile("image/headers/testdata/app-ec256.bin")));

@@ -44,13 +44,13 @@ ScanImage scanImage(uint64_t megabytes) {
   fillPseudoRandom(&image.memory);
   const uint64_t size = image.memory.size();
   // The headers, each at a 64 KiB boundary as flash images are laid out.
-  McubootSpec mcuboot;
+  McubootValues mcuboot;
   mcuboot.headerSize = 0x200;
   mcuboot.imageSize = 0x4000;
   mcuboot.major = 2, mcuboot.minor = 1, mcuboot.revision = 0, mcuboot.build = 5;
   const uint64_t mcubootAt = size / 4 & ~uint64_t{0xFFFF};
   plant(&image.memory, mcubootAt, mcubootImage(mcuboot));
-  EspAppSpec app;
+  EspAppValues app;
   app.version = "v5.2.1-bench";
   const uint64_t appAt = (size * 3 / 4 & ~uint64_t{0xFFFF}) + 0x20;
   plant(&image.memory, appAt, espAppDescriptor(app));

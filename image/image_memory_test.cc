@@ -66,7 +66,7 @@ TEST(ImageMemoryTest, TheFirstRecordThatHoldsAByteKeepsIt) {
 // gives.
 TEST(ImageMemoryTest, AScanOnAPoolReadsAsOneThreadReads) {
   std::string content(6 << 20, '\xFF');
-  const Bytes boot = espBootImage(EspBootSpec());
+  const Bytes boot = espBootImage(EspBootValues());
   std::copy(boot.begin(), boot.end(), content.begin() + (3 << 20));
   MemoryDisk disk;
   disk.addFile("f", content);
@@ -75,7 +75,7 @@ TEST(ImageMemoryTest, AScanOnAPoolReadsAsOneThreadReads) {
   ImageMemory memory(*file, real.get());
   memory.addFileBytes(0, 0, content.size());
   Bytes decoded(6 << 20, 0xFF);
-  const Bytes app = espAppDescriptor(EspAppSpec());
+  const Bytes app = espAppDescriptor(EspAppValues());
   std::copy(app.begin(), app.end(), decoded.begin() + (5 << 20));
   for (size_t at = 0; at < decoded.size(); at += 4096) {
     memory.addBytes(content.size() + at, decoded.data() + at, 4096);

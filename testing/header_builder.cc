@@ -37,55 +37,55 @@ void appendTlvArea(Bytes* image, uint16_t magic,
 
 }  // namespace
 
-Bytes mcubootImage(const McubootSpec& spec) {
-  Bytes image(spec.headerSize + spec.imageSize, 0x11);
-  std::fill(image.begin(), image.begin() + spec.headerSize, 0);
+Bytes mcubootImage(const McubootValues& values) {
+  Bytes image(values.headerSize + values.imageSize, 0x11);
+  std::fill(image.begin(), image.begin() + values.headerSize, 0);
   putLittleEndian(&image, 0, 0x96F3B83D, 4);
-  putLittleEndian(&image, 4, spec.loadAddress, 4);
-  putLittleEndian(&image, 8, spec.headerSize, 2);
-  putLittleEndian(&image, 10, spec.securityCounter ? 12 : 0, 2);
-  putLittleEndian(&image, 12, spec.imageSize, 4);
-  putLittleEndian(&image, 16, spec.flags, 4);
-  image[20] = spec.major;
-  image[21] = spec.minor;
-  putLittleEndian(&image, 22, spec.revision, 2);
-  putLittleEndian(&image, 24, spec.build, 4);
-  if (spec.securityCounter) {
+  putLittleEndian(&image, 4, values.loadAddress, 4);
+  putLittleEndian(&image, 8, values.headerSize, 2);
+  putLittleEndian(&image, 10, values.securityCounter ? 12 : 0, 2);
+  putLittleEndian(&image, 12, values.imageSize, 4);
+  putLittleEndian(&image, 16, values.flags, 4);
+  image[20] = values.major;
+  image[21] = values.minor;
+  putLittleEndian(&image, 22, values.revision, 2);
+  putLittleEndian(&image, 24, values.build, 4);
+  if (values.securityCounter) {
     Bytes counter(4);
-    putLittleEndian(&counter, 0, spec.counter, 4);
+    putLittleEndian(&counter, 0, values.counter, 4);
     appendTlvArea(&image, 0x6908, {{0x50, counter}});
   }
   appendTlvArea(&image, 0x6907, {{0x10, Bytes(32, 0x5A)}});
   return image;
 }
 
-Bytes espAppDescriptor(const EspAppSpec& spec) {
+Bytes espAppDescriptor(const EspAppValues& values) {
   Bytes desc(256, 0);
   putLittleEndian(&desc, 0, 0xABCD5432, 4);
-  putLittleEndian(&desc, 4, spec.secureVersion, 4);
+  putLittleEndian(&desc, 4, values.secureVersion, 4);
   const std::pair<const std::string*, std::pair<size_t, size_t>> strings[] = {
-      {&spec.version, {16, 32}}, {&spec.projectName, {48, 32}}, {&spec.time, {80, 16}},
-      {&spec.date, {96, 16}},    {&spec.idfVersion, {112, 32}}};
+      {&values.version, {16, 32}}, {&values.projectName, {48, 32}}, {&values.time, {80, 16}},
+      {&values.date, {96, 16}},    {&values.idfVersion, {112, 32}}};
   for (const auto& [text, place] : strings) {
     const Bytes field = stringField(*text, place.second);
     std::copy(field.begin(), field.end(), desc.begin() + place.first);
   }
-  std::fill(desc.begin() + 144, desc.begin() + 176, spec.shaByte);
+  std::fill(desc.begin() + 144, desc.begin() + 176, values.shaByte);
   return desc;
 }
 
-Bytes espBootImage(const EspBootSpec& spec) {
+Bytes espBootImage(const EspBootValues& values) {
   Bytes image(0x20 + 80, 0);
   image[0] = 0xE9;
   image[1] = 3;  // segments
   Bytes& desc = image;
   const size_t at = 0x20;
   desc[at] = 0x50;
-  desc[at + 3] = spec.secureVersion;
-  putLittleEndian(&desc, at + 4, spec.version, 4);
-  const Bytes idf = stringField(spec.idfVersion, 32);
+  desc[at + 3] = values.secureVersion;
+  putLittleEndian(&desc, at + 4, values.version, 4);
+  const Bytes idf = stringField(values.idfVersion, 32);
   std::copy(idf.begin(), idf.end(), desc.begin() + at + 8);
-  const Bytes dateTime = stringField(spec.dateTime, 24);
+  const Bytes dateTime = stringField(values.dateTime, 24);
   std::copy(dateTime.begin(), dateTime.end(), desc.begin() + at + 40);
   return image;
 }

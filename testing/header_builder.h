@@ -12,7 +12,7 @@
 #include "testing/image_builder.h"
 
 // An MCUboot image: header, payload, protected TLVs, TLVs.
-struct McubootSpec {
+struct McubootValues {
   uint32_t loadAddress = 0;
   uint16_t headerSize = 0x20;
   uint32_t imageSize = 16;  // payload bytes
@@ -23,13 +23,13 @@ struct McubootSpec {
   bool securityCounter = true;  // a protected TLV area holding it
   uint32_t counter = 9;
 };
-Bytes mcubootImage(const McubootSpec& spec);
+Bytes mcubootImage(const McubootValues& values);
 
 // A string field of `size` bytes: `text`, then NULs.
 Bytes stringField(const std::string& text, size_t size);
 
 // ESP-IDF's esp_app_desc_t, 256 bytes.
-struct EspAppSpec {
+struct EspAppValues {
   uint32_t secureVersion = 3;
   std::string version = "v1.2.3";
   std::string projectName = "blinky";
@@ -38,17 +38,17 @@ struct EspAppSpec {
   std::string idfVersion = "v5.3.1";
   uint8_t shaByte = 0xA5;  // every byte of app_elf_sha256
 };
-Bytes espAppDescriptor(const EspAppSpec& spec);
+Bytes espAppDescriptor(const EspAppValues& values);
 
 // The start of an ESP-IDF bootloader image: 0x20 bytes of image header
 // (magic 0xE9) and esp_bootloader_desc_t, 80 bytes.
-struct EspBootSpec {
+struct EspBootValues {
   uint8_t secureVersion = 2;
   uint32_t version = 1;
   std::string idfVersion = "v5.3.1";
   std::string dateTime = "Jan  2 2025 12:34:56";
 };
-Bytes espBootImage(const EspBootSpec& spec);
+Bytes espBootImage(const EspBootValues& values);
 
 // A Zephyr binary descriptor: the tag (type << 12 | id) and its data.
 struct ZephyrEntry {

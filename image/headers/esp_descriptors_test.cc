@@ -46,12 +46,12 @@ TEST(EspDescriptorsTest, ReadsTheApplicationOfEsptool) {
 // Strings at their fullest (a NUL in the last byte), empty ones beside the
 // version, and a built descriptor's every field.
 TEST(EspDescriptorsTest, ReadsBuiltApplicationDescriptors) {
-  EspAppSpec spec;
-  spec.version = std::string(31, 'v');
-  spec.projectName = "";
-  spec.time = "";
-  spec.secureVersion = 0xFFFFFFFF;
-  const std::optional<FoundHeader> found = recogniseEspApp(viewOf(espAppDescriptor(spec)), 0);
+  EspAppValues values;
+  values.version = std::string(31, 'v');
+  values.projectName = "";
+  values.time = "";
+  values.secureVersion = 0xFFFFFFFF;
+  const std::optional<FoundHeader> found = recogniseEspApp(viewOf(espAppDescriptor(values)), 0);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->version, std::string(31, 'v'));
   EXPECT_EQ(fieldTexts(*found),
@@ -61,10 +61,10 @@ TEST(EspDescriptorsTest, ReadsBuiltApplicationDescriptors) {
 
 // A bootloader's descriptor, 0x20 bytes past its image's header.
 TEST(EspDescriptorsTest, ReadsBootloaderDescriptors) {
-  EspBootSpec spec;
-  spec.version = 4000000000u;
-  spec.dateTime = std::string(23, 'd');
-  const Bytes image = espBootImage(spec);
+  EspBootValues values;
+  values.version = 4000000000u;
+  values.dateTime = std::string(23, 'd');
+  const Bytes image = espBootImage(values);
   for (uint64_t base : {uint64_t{0}, uint64_t{0x1000}}) {
     const std::optional<FoundHeader> found = recogniseEspBoot(viewOf(image, base), base + 0x20);
     ASSERT_TRUE(found.has_value());
@@ -73,7 +73,7 @@ TEST(EspDescriptorsTest, ReadsBootloaderDescriptors) {
     EXPECT_EQ(found->size, 64u);
     EXPECT_EQ(found->version, "4000000000");
     EXPECT_EQ(found->numbers, std::vector<uint32_t>{4000000000u});
-    EXPECT_EQ(fieldTexts(*found), (Fields{"idf_version=v5.3.1", "date_time=" + spec.dateTime,
+    EXPECT_EQ(fieldTexts(*found), (Fields{"idf_version=v5.3.1", "date_time=" + values.dateTime,
                                           "secure_version=2"}));
   }
 }
@@ -87,7 +87,7 @@ struct Damage {
 
 // Descriptors that hold the magic, with a field that no descriptor holds.
 TEST(EspDescriptorsTest, RefusesTheMagicWithoutItsDescriptor) {
-  const Bytes app = espAppDescriptor(EspAppSpec{});
+  const Bytes app = espAppDescriptor(EspAppValues{});
   for (const Damage& damage : {Damage{"an empty version", 16, 0},
                                Damage{"a control byte in the version", 17, 0x07},
                                Damage{"a byte past ASCII in the name", 48, 0x80},
@@ -98,7 +98,7 @@ TEST(EspDescriptorsTest, RefusesTheMagicWithoutItsDescriptor) {
     image[damage.at] = damage.value;
     EXPECT_FALSE(recogniseEspApp(viewOf(image), 0).has_value());
   }
-  EspAppSpec full;
+  EspAppValues full;
   full.idfVersion = std::string(32, 'i');  // no room for the NUL
   EXPECT_FALSE(recogniseEspApp(viewOf(espAppDescriptor(full)), 0).has_value());
   const Bytes cut(app.begin(), app.begin() + 175);
@@ -109,7 +109,7 @@ TEST(EspDescriptorsTest, RefusesTheMagicWithoutItsDescriptor) {
 }
 
 TEST(EspDescriptorsTest, RefusesTheMagicByteWithoutItsDescriptor) {
-  const Bytes boot = espBootImage(EspBootSpec{});
+  const Bytes boot = espBootImage(EspBootValues{});
   for (const Damage& damage : {Damage{"no image header below", 0, 0xE8},
                                Damage{"an empty IDF version", 0x28, 0},
                                Damage{"a control byte in the date", 0x20 + 40, 0x1F},
@@ -119,7 +119,7 @@ TEST(EspDescriptorsTest, RefusesTheMagicByteWithoutItsDescriptor) {
     image[damage.at] = damage.value;
     EXPECT_FALSE(recogniseEspBoot(viewOf(image), 0x20).has_value());
   }
-  EspBootSpec full;
+  EspBootValues full;
   full.dateTime = std::string(24, 't');
   EXPECT_FALSE(recogniseEspBoot(viewOf(espBootImage(full)), 0x20).has_value());
   // The image's header outside the view, and the descriptor cut.

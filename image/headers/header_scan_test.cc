@@ -41,12 +41,12 @@ TEST(HeaderScanTest, NamesTheKinds) {
 TEST(HeaderScanTest, FindsEveryKindByAddress) {
   const size_t mib = size_t{1} << 20;
   Bytes image(2 * mib + 0x1000, 0xFF);
-  McubootSpec mcuboot;
+  McubootValues mcuboot;
   mcuboot.build = 8;
   place(&image, 0x100, mcubootImage(mcuboot));
   place(&image, 0x200, zephyrBlock({zephyrString(0x800, "2.0.0")}));
-  place(&image, mib - 16, espAppDescriptor(EspAppSpec{}));
-  place(&image, 2 * mib + 0x10 - 0x20, espBootImage(EspBootSpec{}));
+  place(&image, mib - 16, espAppDescriptor(EspAppValues{}));
+  place(&image, 2 * mib + 0x10 - 0x20, espBootImage(EspBootValues{}));
   place(&image, 2 * mib + 0x800, zephyrBlock({}));
   for (uint64_t base : {uint64_t{0}, uint64_t{0x8000000}, uint64_t{0xFFFFFFFFFF000000}}) {
     SCOPED_TRACE(base);
@@ -119,12 +119,12 @@ TEST(HeaderScanTest, FindsNothingInRandomBytesWithMagics) {
 // below a block's end, is found as a scan on one thread finds it.
 TEST(HeaderScanTest, APoolFindsWhatOneThreadFinds) {
   Bytes image(5 << 20, 0xFF);
-  McubootSpec spanning;
+  McubootValues spanning;
   spanning.imageSize = 3 << 19;  // its TLV area two blocks on
   place(&image, (1 << 20) - 32, mcubootImage(spanning));
   place(&image, (3 << 20) - 4, zephyrBlock({zephyrString(0x800, "1.0.0")}));
-  place(&image, (4 << 20) - 0x20, espBootImage(EspBootSpec()));
-  EspAppSpec app;
+  place(&image, (4 << 20) - 0x20, espBootImage(EspBootValues()));
+  EspAppValues app;
   app.version = "v2.0";
   place(&image, (4 << 20) + 0x1000, espAppDescriptor(app));
   const MemoryView view = memoryViewOf(image.data(), image.size(), 0x10000000);

@@ -39,20 +39,20 @@ TEST(McubootHeaderTest, ReadsImgtoolImages) {
 // Built images: the version's numbers at their widest, and an image
 // without protected TLVs, which has no security counter.
 TEST(McubootHeaderTest, ReadsBuiltImages) {
-  McubootSpec spec;
-  spec.loadAddress = 0x8020000;
-  spec.flags = 0x10;
-  spec.major = 255;
-  spec.minor = 0;
-  spec.revision = 65535;
-  spec.build = 4294967295u;
-  std::optional<FoundHeader> found = recognise(mcubootImage(spec));
+  McubootValues values;
+  values.loadAddress = 0x8020000;
+  values.flags = 0x10;
+  values.major = 255;
+  values.minor = 0;
+  values.revision = 65535;
+  values.build = 4294967295u;
+  std::optional<FoundHeader> found = recognise(mcubootImage(values));
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->version, "255.0.65535+4294967295");
   EXPECT_EQ(fieldTexts(*found), (Fields{"load_addr=134348800", "header_size=32", "image_size=16",
                                         "flags=16", "security_counter=9"}));
-  spec.securityCounter = false;
-  found = recognise(mcubootImage(spec));
+  values.securityCounter = false;
+  found = recognise(mcubootImage(values));
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->size, 32u + 16 + 4);
   EXPECT_EQ(fieldTexts(*found).size(), 4u);
@@ -60,7 +60,7 @@ TEST(McubootHeaderTest, ReadsBuiltImages) {
 
 // Bytes that hold the magic but no header around it.
 TEST(McubootHeaderTest, RefusesTheMagicWithoutItsHeader) {
-  const Bytes good = mcubootImage(McubootSpec{});
+  const Bytes good = mcubootImage(McubootValues{});
   const size_t tlv = 32 + 16;  // the protected TLV area
   struct Case {
     const char* what;
@@ -95,9 +95,9 @@ TEST(McubootHeaderTest, RefusesTheMagicWithoutItsHeader) {
 // A header whose sizes put its TLV area past 2^64 - 1 has none: the sum
 // must not wrap round to the TLV info at the bottom of memory.
 TEST(McubootHeaderTest, RefusesATlvAreaPastTheTopOfMemory) {
-  McubootSpec spec;
-  spec.securityCounter = false;
-  Bytes header = mcubootImage(spec);
+  McubootValues values;
+  values.securityCounter = false;
+  Bytes header = mcubootImage(values);
   header.resize(32);
   const uint64_t top = 0 - uint64_t{0x100};
   putLittleEndian(&header, 12, 0x100 - 32 + 0x40, 4);  // to 2^64 + 0x40
