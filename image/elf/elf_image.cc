@@ -186,7 +186,7 @@ bool ElfReading::finish() {
 }
 
 void ElfReading::keepFieldHolders() {
-  std::sort(fieldRecords_.begin(), fieldRecords_.end(), comesBefore);
+  std::sort(fieldRecords_.begin(), fieldRecords_.end(), RecordOrder());
   AddressFields held(set_);
   const auto zeros = [](uint64_t, size_t size, uint8_t* into) {
     std::memset(into, 0, size);

@@ -22,7 +22,7 @@ ReadEnd elfMemory(File& file, const ReadRequest& /*request*/, ImageMemory* memor
     }
     return walk.end();
   }
-  std::sort(records.begin(), records.end(), comesBefore);
+  std::sort(records.begin(), records.end(), RecordOrder());
   for (const ElfRecord& record : records) {
     memory->addFileBytes(record.address, record.offset, record.size);
   }

@@ -44,6 +44,12 @@ inline bool comesBefore(const ElfRecord& a, const ElfRecord& b) {
   return a.address != b.address ? a.address < b.address : a.index < b.index;
 }
 
+// comesBefore as a sort's comparison: a type of its own, so that a sort of
+// a million records calls no function for each comparison.
+struct RecordOrder {
+  bool operator()(const ElfRecord& a, const ElfRecord& b) const { return comesBefore(a, b); }
+};
+
 // Why a walk gave no records: the file is empty, no ELF file, or has a
 // damaged table or entry.
 enum class ElfFault { kNone, kEmptyFile, kNotElf, kDamaged };
